@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+class CliContext;
+
+// One subcommand: takes the words after its name, prints its answer, returns the exit status.
+// Errors: LanhengError (exit 1, message on stderr) and UsageError (exit 2).
+using CliCommand = int (*)(CliContext &context, const QStringList &args);
+
+struct CliCommandEntry
+{
+    const char *name;
+    CliCommand run;
+    const char *usage;
+};
+
+int RunProvinces(CliContext &context, const QStringList &args);
+int RunAbout(CliContext &context, const QStringList &args);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "catalogue/CatalogueDatabase.h"
+#include "catalogue/CatalogueOpen.h"
+#include "platform/SiteSettings.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+
+// A wrong command line: its text goes to stderr and the tool exits with 2.
+struct UsageError
+{
+    QString message;
+};
+
+// The words of one subcommand: positional arguments, options with a value and flags.
+// Options may come anywhere; an unknown option is a UsageError.
+class CliArgs
+{
+public:
+    CliArgs(const QStringList &args, const QSet<QString> &valueOptions, const QSet<QString> &flags);
+
+    const QStringList &positional() const { return m_positional; }
+    bool has(const QString &option) const { return m_values.contains(option) || m_flags.contains(option); }
+    QString value(const QString &option, const QString &fallback = QString()) const
+    {
+        return m_values.value(option, fallback);
+    }
+    // Exactly n positional arguments, or a UsageError naming the expected form.
+    void expectPositional(qsizetype n, const QString &usage) const;
+
+private:
+    QStringList m_positional;
+    QHash<QString, QString> m_values;
+    QSet<QString> m_flags;
+};
+
+// What every subcommand shares: the site settings, the catalogue (opened on first use) and the
+// folder of the user's custom files.
+class CliContext
+{
+public:
+    CliContext(const QString &siteFile, const QString &catalogueFile, const QString &programFolder);
+    ~CliContext();
+
+    const SiteSettings &site() const { return m_site; }
+    const QString &programFolder() const { return m_programFolder; }
+
+    // The open catalogue; throws LanhengError with the system's message when it cannot be used.
+    CatalogueDatabase &catalogue();
+    const CatalogueOpenResult &catalogueFacts();
+    // The lines of the custom formula file in the program folder (empty when there is none).
+    QStringList customFormulaLines() const;
+
+private:
+    SiteSettings m_site;
+    QString m_catalogueFile;
+    bool m_catalogueIsTemporary = false;
+    QString m_programFolder;
+    std::unique_ptr<CatalogueDatabase> m_db;
+    CatalogueOpenResult m_facts;
+};
+
+// UTF-8 lines on stdout and stderr.
+void PrintLine(const QString &line);
+void PrintError(const QString &line);

@@ -1,0 +1,69 @@
+// lanheng-cli: the calculations of 澜衡 without windows.
+// lanheng-cli [--site FILE] [--catalogue FILE] [--program-folder DIR] COMMAND [ARGS…]
+
+#include "CliCommands.h"
+#include "CliContext.h"
+
+#include "LanhengError.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+namespace {
+
+const CliCommandEntry kCommands[] = {
+    {"provinces", RunProvinces, "provinces"},
+    {"about", RunAbout, "about"},
+};
+
+void printUsage()
+{
+    PrintError(QStringLiteral("用法：lanheng-cli [--site FILE] [--catalogue FILE] [--program-folder DIR] 命令 [参数…]"));
+    PrintError(QStringLiteral("命令："));
+    for (const CliCommandEntry &entry : kCommands)
+        PrintError(QStringLiteral("  ") + QString::fromUtf8(entry.usage));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QLocale::setDefault(QLocale::c());
+    QStringList args = app.arguments().mid(1);
+
+    QString site, catalogue, programFolder;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString option = args.takeFirst();
+        QString *target = option == QLatin1String("--site")             ? &site
+                          : option == QLatin1String("--catalogue")      ? &catalogue
+                          : option == QLatin1String("--program-folder") ? &programFolder
+                                                                        : nullptr;
+        if (!target || args.isEmpty()) {
+            printUsage();
+            return 2;
+        }
+        *target = args.takeFirst();
+    }
+    if (args.isEmpty()) {
+        printUsage();
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    for (const CliCommandEntry &entry : kCommands) {
+        if (name != QLatin1String(entry.name))
+            continue;
+        try {
+            CliContext context(site, catalogue, programFolder);
+            return entry.run(context, args);
+        } catch (const UsageError &e) {
+            PrintError(e.message);
+            return 2;
+        } catch (const LanhengError &e) {
+            PrintError(QStringLiteral("出错：") + e.message());
+            return 1;
+        }
+    }
+    printUsage();
+    return 2;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QStringList>
+#include <QVariant>
+
+struct sqlite3;
+
+// The result of one catalogue query: column names and rows of values (NULL is an invalid QVariant).
+class CatalogueRows
+{
+public:
+    QStringList columns;
+    QList<QVariantList> rows;
+
+    bool hasRows() const { return !rows.isEmpty(); }
+    qsizetype size() const { return rows.size(); }
+
+    // Value of a column by name (compared without regard to case); throws LanhengError for an
+    // unknown column, as a query against a catalogue of another layout would.
+    QVariant value(qsizetype row, const QString &column) const;
+    QString text(qsizetype row, const QString &column) const;
+    qint64 integer(qsizetype row, const QString &column) const;
+    double real(qsizetype row, const QString &column) const;
+};
+
+// One SQLCipher connection to the catalogue. Every outside value reaches SQL as a bound parameter.
+class CatalogueDatabase
+{
+public:
+    CatalogueDatabase() = default;
+    ~CatalogueDatabase();
+    CatalogueDatabase(const CatalogueDatabase &) = delete;
+    CatalogueDatabase &operator=(const CatalogueDatabase &) = delete;
+
+    // Opens the file with the catalogue's connection settings (AES-256 keyed by the password, a page
+    // cache of 100000 pages, temporary storage in memory, exclusive locking, UTF-8). An empty
+    // password opens a plain SQLite file. Throws LanhengError when the file cannot be read as a
+    // database (damaged, or keyed with another password). A connection already open is closed first.
+    void open(const QString &path, const QString &password);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    CatalogueRows query(const QString &sql, const QVariantList &parameters = {}) const;
+    void execute(const QString &sql, const QVariantList &parameters = {});
+
+private:
+    sqlite3 *m_db = nullptr;
+};

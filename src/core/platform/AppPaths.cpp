@@ -1,0 +1,82 @@
+#include "AppPaths.h"
+
+#include "LanhengError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <functional>
+
+namespace AppPaths {
+
+static QString withSlash(QString path)
+{
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+QString settingsFolder()
+{
+#ifdef Q_OS_WIN
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#else
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#endif
+    const QString folder = withSlash(base) + QStringLiteral("tarmon/Pluvix/");
+    if (!QDir().mkpath(folder))
+        throw LanhengError(QStringLiteral("无法创建设置文件夹“%1”").arg(QDir::toNativeSeparators(folder)));
+    return folder;
+}
+
+QString programFolder()
+{
+    return withSlash(QCoreApplication::applicationDirPath());
+}
+
+void seedPicturesFolder(const QString &programFolder)
+{
+    QDir program(programFolder);
+    if (program.exists(QStringLiteral("res")))
+        return;
+    if (!program.mkdir(QStringLiteral("res")))
+        return;
+    const QString source = programFolder + QStringLiteral("update/res");
+    if (!QDir(source).exists())
+        return;
+    const QString target = programFolder + QStringLiteral("res");
+    // Copy the whole tree, creating each folder before its files.
+    std::function<void(const QString &, const QString &)> copyTree = [&](const QString &from, const QString &to) {
+        QDir fromDir(from);
+        for (const QFileInfo &info :
+             fromDir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            const QString dest = to + QLatin1Char('/') + info.fileName();
+            if (info.isDir()) {
+                QDir().mkpath(dest);
+                copyTree(info.filePath(), dest);
+            } else {
+                QFile::copy(info.filePath(), dest);
+            }
+        }
+    };
+    copyTree(source, target);
+    QDir(programFolder + QStringLiteral("update")).removeRecursively();
+}
+
+QString writeTemporaryFile(const QByteArray &bytes)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tmpXXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw LanhengError(QStringLiteral("无法创建临时文件：%1").arg(file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.remove();
+        throw LanhengError(QStringLiteral("无法写入临时文件：%1").arg(error));
+    }
+    return file.fileName();
+}
+
+} // namespace AppPaths

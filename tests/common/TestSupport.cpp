@@ -1,0 +1,116 @@
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+
+#include <cmath>
+
+void expectNear(double actual, double reference, double rtol, double atol, const char *file, int line)
+{
+    const double tolerance = atol + rtol * std::fabs(reference);
+    if (!(std::fabs(actual - reference) <= tolerance)) {
+        const QByteArray message = QStringLiteral("%1 differs from %2 by more than %3")
+                                       .arg(actual, 0, 'g', 17)
+                                       .arg(reference, 0, 'g', 17)
+                                       .arg(tolerance)
+                                       .toUtf8();
+        QTest::qFail(message.constData(), file, line);
+    }
+}
+
+const QStringList FixtureCatalogue::kStormColumns = {
+    QStringLiteral("id"),     QStringLiteral("type"),      QStringLiteral("a1"),       QStringLiteral("c"),
+    QStringLiteral("a1c"),    QStringLiteral("b"),         QStringLiteral("n"),        QStringLiteral("area"),
+    QStringLiteral("source"), QStringLiteral("title"),     QStringLiteral("condition"), QStringLiteral("province"),
+    QStringLiteral("city"),   QStringLiteral("hide"),      QStringLiteral("prior")};
+
+FixtureCatalogue::FixtureCatalogue(const QString &password) : m_password(password)
+{
+    options({QStringLiteral("2.13"), QStringLiteral("2026-12-15")});
+}
+
+FixtureCatalogue &FixtureCatalogue::options(const QStringList &values)
+{
+    QList<QStringList> rows;
+    for (const QString &v : values)
+        rows << QStringList{v};
+    m_tables.erase(std::remove_if(m_tables.begin(), m_tables.end(),
+                                  [](const CatalogueTable &t) { return t.name == QLatin1String("options"); }),
+                   m_tables.end());
+    m_tables << CatalogueTable{QStringLiteral("options"), {QStringLiteral("value")}, rows};
+    return *this;
+}
+
+FixtureCatalogue &FixtureCatalogue::storm(const QList<QStringList> &rows)
+{
+    m_tables << CatalogueTable{QStringLiteral("storm"), kStormColumns, rows};
+    return *this;
+}
+
+FixtureCatalogue &FixtureCatalogue::autocity(const QList<QStringList> &rows)
+{
+    m_tables << CatalogueTable{QStringLiteral("autocity"),
+                               {QStringLiteral("autocityid"), QStringLiteral("city"), QStringLiteral("province"),
+                                QStringLiteral("calc_type")},
+                               rows};
+    return *this;
+}
+
+FixtureCatalogue &FixtureCatalogue::substorm(const QList<QStringList> &rows)
+{
+    m_tables << CatalogueTable{QStringLiteral("substorm"),
+                               {QStringLiteral("autocityid"), QStringLiteral("repeatyear"), QStringLiteral("stormtime"),
+                                QStringLiteral("storm"), QStringLiteral("type")},
+                               rows};
+    return *this;
+}
+
+FixtureCatalogue &FixtureCatalogue::pipe(const QList<QStringList> &rows)
+{
+    m_tables << CatalogueTable{QStringLiteral("pipe"),
+                               {QStringLiteral("PipeName"), QStringLiteral("PipeType"), QStringLiteral("Diamter"),
+                                QStringLiteral("InnerDiamter"), QStringLiteral("Prefix"), QStringLiteral("CrudeRadio")},
+                               rows};
+    return *this;
+}
+
+FixtureCatalogue &FixtureCatalogue::tableG(const QList<QStringList> &rows)
+{
+    m_tables << CatalogueTable{QStringLiteral("Table_G"),
+                               {QStringLiteral("pipename"), QStringLiteral("flow"), QStringLiteral("diameter"),
+                                QStringLiteral("pre")},
+                               rows};
+    return *this;
+}
+
+QString FixtureCatalogue::path()
+{
+    const QString file = m_dir.path() + QStringLiteral("/catalogue.db");
+    if (!m_written) {
+        BuildCatalogue(file, m_password, m_tables);
+        m_written = true;
+    }
+    return file;
+}
+
+QStringList StormRow(const QString &id, const QString &province, const QString &city, const QString &title,
+                     const QString &condition, const QString &hide, const QString &prior)
+{
+    return {id,     QStringLiteral("4369"), QStringLiteral("2011"), QStringLiteral("0.811"), QString(),
+            QStringLiteral("8"), QStringLiteral("0.711"), QStringLiteral("测试地区"), QStringLiteral("测试出处"),
+            title,  condition, province, city, hide, prior};
+}
+
+int RunCli(const QStringList &args, QString *out, QString *err)
+{
+    QProcess process;
+    process.start(QStringLiteral(LANHENG_CLI), args);
+    process.waitForFinished(60000);
+    if (out)
+        *out = QString::fromUtf8(process.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}

@@ -1,0 +1,185 @@
+// Opening the catalogue: version check, facts, the province list from visible rows and the
+// user's formula file.
+
+#include "TestSupport.h"
+
+#include "LanhengError.h"
+#include "catalogue/CatalogueDatabase.h"
+#include "catalogue/CatalogueOpen.h"
+#include "catalogue/CustomFormulaFile.h"
+#include "platform/GbkText.h"
+
+#include <QFile>
+#include <QTest>
+
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void versionDecidesWhetherTheCatalogueOpens_data();
+    void versionDecidesWhetherTheCatalogueOpens();
+    void missingFileIsReported();
+    void wrongPasswordIsAnError();
+    void encryptedFileOpensWithItsPassword();
+    void provincesComeFromVisibleRowsAndCustomLines();
+    void customLineWithOneFieldStopsTheOpening();
+    void customFileEncodings_data();
+    void customFileEncodings();
+    void splitFieldsHonoursQuotes_data();
+    void splitFieldsHonoursQuotes();
+};
+
+void TestCatalogue::versionDecidesWhetherTheCatalogueOpens_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("lastUpdate");
+    QTest::newRow("2.13 with date") << QStringList{QStringLiteral("2.13"), QStringLiteral("2026-12-15")} << true
+                                    << QStringLiteral("2026-12-15");
+    QTest::newRow("single row is taken again") << QStringList{QStringLiteral("2.13")} << true << QStringLiteral("2.13");
+    QTest::newRow("older version") << QStringList{QStringLiteral("2.12"), QStringLiteral("x")} << false << QString();
+    QTest::newRow("blank around version") << QStringList{QStringLiteral(" 2.13"), QStringLiteral("x")} << false
+                                          << QString();
+    QTest::newRow("no rows") << QStringList{} << false << QString();
+}
+
+void TestCatalogue::versionDecidesWhetherTheCatalogueOpens()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, opens);
+    QFETCH(QString, lastUpdate);
+    FixtureCatalogue fixture;
+    fixture.options(options).storm({StormRow(QStringLiteral("1"), QStringLiteral("北京"), QStringLiteral("北京")),
+                                    StormRow(QStringLiteral("2"), QStringLiteral("北京"), QStringLiteral("北京"))});
+    CatalogueDatabase db;
+    const CatalogueOpenResult result = OpenCatalogueFile(db, fixture.path(), QString());
+    QCOMPARE(result.status == CatalogueOpenStatus::Opened, opens);
+    if (opens) {
+        QCOMPARE(result.lastUpdateText, lastUpdate);
+        QCOMPARE(result.formulaCount, QStringLiteral("2"));
+    } else {
+        QCOMPARE(result.status, CatalogueOpenStatus::WrongVersion);
+        QVERIFY(!db.isOpen());
+    }
+}
+
+void TestCatalogue::missingFileIsReported()
+{
+    CatalogueDatabase db;
+    const CatalogueOpenResult result = OpenCatalogueFile(db, QStringLiteral("/nonexistent/catalogue.db"), QString());
+    QCOMPARE(result.status, CatalogueOpenStatus::FileMissing);
+    QVERIFY(!QFile::exists(QStringLiteral("/nonexistent/catalogue.db")));
+}
+
+void TestCatalogue::wrongPasswordIsAnError()
+{
+    FixtureCatalogue fixture(QStringLiteral("正确的密码abc123"));
+    const QString path = fixture.path();
+    CatalogueDatabase db;
+    try {
+        OpenCatalogueFile(db, path, QStringLiteral("错误的密码abc123"));
+        QFAIL("a wrong password must not open the catalogue");
+    } catch (const LanhengError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("无法打开公式数据库")));
+    }
+    QVERIFY(!db.isOpen());
+    // An unkeyed open of an enciphered file fails the same way.
+    QVERIFY_THROWS_EXCEPTION(LanhengError, OpenCatalogueFile(db, path, QString()));
+}
+
+void TestCatalogue::encryptedFileOpensWithItsPassword()
+{
+    FixtureCatalogue fixture(QStringLiteral("正确的密码abc123"));
+    fixture.storm({StormRow(QStringLiteral("1"), QStringLiteral("上海"), QStringLiteral("上海"))});
+    const QString path = fixture.path();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().startsWith("SQLite format 3"));
+    CatalogueDatabase db;
+    QCOMPARE(OpenCatalogueFile(db, path, fixture.password()).status, CatalogueOpenStatus::Opened);
+    QCOMPARE(BuildProvinceList(db, {}).values(), QList<QString>{QStringLiteral("上海")});
+}
+
+void TestCatalogue::provincesComeFromVisibleRowsAndCustomLines()
+{
+    FixtureCatalogue fixture;
+    fixture.storm({StormRow(QStringLiteral("1"), QStringLiteral("北京"), QStringLiteral("北京")),
+                   StormRow(QStringLiteral("2"), QStringLiteral(" 广东 "), QStringLiteral("广州")),
+                   StormRow(QStringLiteral("3"), QStringLiteral("江苏"), QStringLiteral("南京"), QStringLiteral("总公式"),
+                            QString(), QStringLiteral("superseded")),
+                   StormRow(QStringLiteral("4"), QStringLiteral("重庆"), QStringLiteral("渝中区"))});
+    CatalogueDatabase db;
+    const CatalogueOpenResult result = OpenCatalogueFile(db, fixture.path(), QString());
+    QCOMPARE(result.formulaCount, QStringLiteral("4")); // the hidden row counts
+    const QStringList custom = {
+        QStringLiteral("  // 注释|山东|济南"),
+        QStringLiteral("   "),
+        QString(),
+        QStringLiteral("0|4|5"),
+        QStringLiteral("50001|浙江|杭州|4369|2011|0.811||8|0.711"),
+        QStringLiteral("50002|北京|北京|4369|2011|0.811||8|0.711"),
+    };
+    const NameList provinces = BuildProvinceList(db, custom);
+    // Sorted by initials: BJ, CQ, GD, ZJ. 江苏 has only hidden rows; 北京 is listed once.
+    QCOMPARE(provinces.values(), (QList<QString>{QStringLiteral("北京"), QStringLiteral("重庆"), QStringLiteral("广东"),
+                                                 QStringLiteral("浙江")}));
+    QCOMPARE(provinces.at(2).name, QStringLiteral("GD"));
+}
+
+void TestCatalogue::customLineWithOneFieldStopsTheOpening()
+{
+    FixtureCatalogue fixture;
+    CatalogueDatabase db;
+    OpenCatalogueFile(db, fixture.path(), QString());
+    QVERIFY_THROWS_EXCEPTION(LanhengError, BuildProvinceList(db, {QStringLiteral("50001")}));
+    // The deleted-formulas line may have a single field.
+    QVERIFY(BuildProvinceList(db, {QStringLiteral("0")}).isEmpty());
+}
+
+void TestCatalogue::customFileEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("50001|浙江|衢州|4369|2011|0.811||8|0.711\r\n// 注释\r\n");
+    QTest::newRow("GBK") << GbkText::encode(text);
+    QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QTest::newRow("UTF-16LE BOM") << utf16;
+}
+
+void TestCatalogue::customFileEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(CustomFormulaFile::fileName());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QStringList lines = CustomFormulaFile::readLines(path);
+    QCOMPARE(lines, (QStringList{QStringLiteral("50001|浙江|衢州|4369|2011|0.811||8|0.711"), QStringLiteral("// 注释")}));
+}
+
+void TestCatalogue::splitFieldsHonoursQuotes_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("plain") << QStringLiteral("1| a |b") << QStringList{QStringLiteral("1"), QStringLiteral(" a "), QStringLiteral("b")};
+    QTest::newRow("empty fields") << QStringLiteral("1||") << QStringList{QStringLiteral("1"), QString(), QString()};
+    QTest::newRow("quoted bar") << QStringLiteral("1|\"a|b\"|c")
+                                << QStringList{QStringLiteral("1"), QStringLiteral("a|b"), QStringLiteral("c")};
+    QTest::newRow("doubled quote") << QStringLiteral("\"say \"\"hi\"\"\"|x")
+                                   << QStringList{QStringLiteral("say \"hi\""), QStringLiteral("x")};
+    QTest::newRow("single") << QStringLiteral("0") << QStringList{QStringLiteral("0")};
+}
+
+void TestCatalogue::splitFieldsHonoursQuotes()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    QCOMPARE(CustomFormulaFile::splitFields(line), fields);
+}
+
+QTEST_APPLESS_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"

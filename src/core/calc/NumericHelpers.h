@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Rounding, unit conversion and number texts shared by every calculation. Units: intensity in
+// L/s·ha, mm/min and mm/h (1 mm/min = 10000 ÷ 60 L/s·ha); flow in L/s, m³/s and m³/h.
+
+// x rounded to n decimals, half away from zero for x ≥ 0; a negative x is cut toward zero
+// (−1.27 → −1.2). Ties are judged on the double x·10ⁿ, so 1.005 with n = 2 gives 1.
+double RoundHalfUp(double x, int decimals);
+
+// RoundHalfUp(x, n) with exactly n decimals, no grouping, the point as separator (2.5, 3 → "2.500").
+QString FormatRounded(double x, int decimals);
+
+// Fills the two units that are 0 from the first non-zero one, in the order L/s·ha, mm/min, mm/h.
+void ConvertIntensity(double &lsPerHa, double &mmPerMin, double &mmPerHour);
+
+// Fills the two units that are 0 from the first non-zero one, looked for in the order
+// L/s, m³/h, m³/s.
+void ConvertFlow(double &litresPerSecond, double &cubicMetresPerSecond, double &cubicMetresPerHour);
+
+// The first number written in the text: from its first digit over digits and points
+// ("DN100" → 100, "De75.5mm" → 75.5, "ab.5" → 5); 0 when the text holds no digit.
+// Throws LanhengError for a piece that is not a number ("1.2.3").
+double ExtractNumber(const QString &text);
+
+// Measures a text's width in pixels (the window's font) or in character cells (the CLI).
+using TextWidthFunction = std::function<int(const QString &)>;
+
+// The text with pad characters appended until measure(text) is at least width.
+QString PadToWidth(const QString &text, int width, QChar pad, const TextWidthFunction &measure);
+
+// Width in character cells: a CJK or full-width character counts two, any other one.
+int CharacterCellWidth(const QString &text);
+
+// The text after startMarker (searched from the 1-based position from) up to endMarker or the end.
+QString TextBetween(const QString &text, const QString &startMarker, const QString &endMarker, int from = 1);
+
+// "%g": the general format with up to 15 significant digits and no trailing zeros (2 → "2",
+// 0.65 → "0.65"); the point is the separator in every locale.
+QString FormatG(double x);
+
+// "###0.#####": at least one digit before the point, at most five after it, no trailing zeros.
+QString FormatShort(double x);
+
+// Reads an edit box's text as a decimal number with the point as separator; blanks at the ends
+// are allowed. False for empty text, anything else that is not a finite number.
+bool ParseDecimal(const QString &text, double *value);

@@ -1,0 +1,94 @@
+// lanheng-cli provinces and about, on the built-in catalogue and on fixture catalogues.
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QTest>
+
+class TestCliCatalogue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void builtInCatalogue();
+    void fixtureCatalogueAndCustomProvince();
+    void failuresExitWithAMessage_data();
+    void failuresExitWithAMessage();
+
+private:
+    static QString writeSite(const QString &folder, const QString &password)
+    {
+        const QString path = folder + QStringLiteral("site.ini");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write((QStringLiteral("[site]\nCataloguePassword=") + password + QLatin1Char('\n')).toUtf8());
+        return path;
+    }
+};
+
+void TestCliCatalogue::builtInCatalogue()
+{
+    QString out, err;
+    QCOMPARE(RunCli({QStringLiteral("provinces")}, &out, &err), 0);
+    const QStringList provinces = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(provinces, (QStringList{QStringLiteral("北京"), QStringLiteral("重庆"), QStringLiteral("广东"),
+                                     QStringLiteral("江苏"), QStringLiteral("上海"), QStringLiteral("天津")}));
+    QCOMPARE(RunCli({QStringLiteral("about")}, &out, &err), 0);
+    QCOMPARE(out, QStringLiteral("版本：Ver2.13\n公式总数：240\n最后更新：2026-12-15\n"));
+}
+
+void TestCliCatalogue::fixtureCatalogueAndCustomProvince()
+{
+    FixtureCatalogue fixture(QStringLiteral("夹具密码123"));
+    fixture.storm({StormRow(QStringLiteral("1"), QStringLiteral("上海"), QStringLiteral("上海"))});
+    const QString site = writeSite(fixture.folder(), fixture.password());
+    QFile custom(fixture.folder() + QStringLiteral("自定义暴雨强度公式.txt"));
+    QVERIFY(custom.open(QIODevice::WriteOnly));
+    custom.write("50001|\xD5\xE3\xBD\xAD|\xBA\xBC\xD6\xDD|4369|2011|0.811||8|0.711\r\n"); // 浙江, 杭州 in GBK
+    custom.close();
+    QString out;
+    QCOMPARE(RunCli({QStringLiteral("--site"), site, QStringLiteral("--catalogue"), fixture.path(),
+                     QStringLiteral("--program-folder"), fixture.folder(), QStringLiteral("provinces")},
+                    &out),
+             0);
+    QCOMPARE(out, QStringLiteral("上海\n浙江\n"));
+}
+
+void TestCliCatalogue::failuresExitWithAMessage_data()
+{
+    QTest::addColumn<QString>("catalogueVersion");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong password") << QStringLiteral("2.13") << QStringLiteral("别的密码")
+                                    << QStringList{QStringLiteral("about")} << 1 << QStringLiteral("无法打开公式数据库");
+    QTest::newRow("other version") << QStringLiteral("2.12") << QStringLiteral("夹具密码123")
+                                   << QStringList{QStringLiteral("provinces")} << 1 << QStringLiteral("版本");
+    QTest::newRow("unknown command") << QStringLiteral("2.13") << QStringLiteral("夹具密码123")
+                                     << QStringList{QStringLiteral("nonsense")} << 2 << QStringLiteral("用法");
+    QTest::newRow("extra argument") << QStringLiteral("2.13") << QStringLiteral("夹具密码123")
+                                    << QStringList{QStringLiteral("about"), QStringLiteral("x")} << 2
+                                    << QStringLiteral("用法");
+}
+
+void TestCliCatalogue::failuresExitWithAMessage()
+{
+    QFETCH(QString, catalogueVersion);
+    QFETCH(QString, password);
+    QFETCH(QStringList, command);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    FixtureCatalogue fixture(QStringLiteral("夹具密码123"));
+    fixture.options({catalogueVersion, QStringLiteral("x")});
+    const QString site = writeSite(fixture.folder(), password);
+    QString out, err;
+    QCOMPARE(RunCli(QStringList{QStringLiteral("--site"), site, QStringLiteral("--catalogue"), fixture.path()} + command,
+                    &out, &err),
+             exitCode);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QVERIFY(out.isEmpty());
+}
+
+QTEST_APPLESS_MAIN(TestCliCatalogue)
+#include "tst_cli_catalogue.moc"

@@ -1,0 +1,131 @@
+// Start-up and shutdown of the main window: settings folder, temporary catalogue, menus,
+// the deferred start that fills and enables the selectors.
+
+#include "TestSupport.h"
+
+#include "app/UnitStormCalc.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void temporaryCatalogueLivesAsLongAsTheWindow();
+    void deferredStartFillsAndEnablesTheSelectors();
+    void menusHoldTheirEntries_data();
+    void menusHoldTheirEntries();
+
+private:
+    StartupOptions options() const
+    {
+        return {QStringLiteral(LANHENG_SITE_INI), m_programFolder.path()};
+    }
+    QTemporaryDir m_config;
+    QTemporaryDir m_programFolder;
+};
+
+void TestStartup::initTestCase()
+{
+    // A first run: the settings folder does not exist yet.
+    qputenv("XDG_CONFIG_HOME", (m_config.path() + QStringLiteral("/fresh")).toLocal8Bit());
+}
+
+void TestStartup::temporaryCatalogueLivesAsLongAsTheWindow()
+{
+    QString first, second;
+    {
+        TFormStormCalc one(options());
+        TFormStormCalc two(options());
+        first = one.catalogueFile();
+        second = two.catalogueFile();
+        QVERIFY(QFile::exists(first));
+        QVERIFY(QFile::exists(second));
+        QVERIFY(first != second);
+        QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("tmp")));
+        QVERIFY(QDir(m_config.path() + QStringLiteral("/fresh/tarmon/Pluvix")).exists());
+        QCOMPARE(one.settingsFile(), m_config.path() + QStringLiteral("/fresh/tarmon/Pluvix/options.ini"));
+        one.DeferredStart();
+        two.DeferredStart();
+        QVERIFY(one.isStarted() && two.isStarted());
+    }
+    QVERIFY(!QFile::exists(first));
+    QVERIFY(!QFile::exists(second));
+}
+
+void TestStartup::deferredStartFillsAndEnablesTheSelectors()
+{
+    TFormStormCalc window(options());
+    auto *province = window.findChild<QComboBox *>(QStringLiteral("cbb_Province"));
+    auto *city = window.findChild<QComboBox *>(QStringLiteral("cbb_City"));
+    QVERIFY(province && city);
+    QVERIFY(!province->isEnabled());
+    QVERIFY(!city->isEnabled());
+    QCOMPARE(province->count(), 0);
+    QVERIFY(window.isLoading());
+
+    window.show();
+    QTRY_VERIFY(window.isStarted());
+    QVERIFY(province->isEnabled());
+    QVERIFY(city->isEnabled());
+    QVERIFY(!window.isLoading());
+    QCOMPARE(province->itemText(0), QStringLiteral("北京"));
+    QVERIFY(province->count() >= 6);
+    QCOMPARE(window.formulaCount(), QStringLiteral("240"));
+    QVERIFY(window.windowTitle().startsWith(QStringLiteral("澜衡(")));
+}
+
+void TestStartup::menusHoldTheirEntries_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("entries");
+    const QString sep = QStringLiteral("-");
+    QTest::newRow("file") << QStringLiteral("文件(&F)")
+                          << QStringList{QStringLiteral("显示适用范围图示"), sep, QStringLiteral("编辑管道参数"), sep,
+                                         QStringLiteral("退出")};
+    QTest::newRow("edit") << QStringLiteral("编辑(&E)")
+                          << QStringList{QStringLiteral("保存公式图片(BMP格式)"), QStringLiteral("保存公式图片(JPG格式)"),
+                                         QStringLiteral("保存公式图片(PNG格式)"), sep, QStringLiteral("添加新公式"),
+                                         QStringLiteral("修改公式"), sep, QStringLiteral("删除公式")};
+    QTest::newRow("tools") << QStringLiteral("工具(&T)")
+                           << QStringList{QStringLiteral("雨水管优化计算"), QStringLiteral("矩形(梯形)明沟计算")};
+    QTest::newRow("help") << QStringLiteral("帮助(&H)")
+                          << QStringList{QStringLiteral("帮助"), QStringLiteral("检查更新..."), sep,
+                                         QStringLiteral("加QQ讨论群"), sep, QStringLiteral("关于")};
+    QTest::newRow("formula context menu")
+        << QString() << QStringList{QStringLiteral("保存公式图片(BMP格式)"), QStringLiteral("保存公式图片(JPG格式)"),
+                                    QStringLiteral("保存公式图片(PNG格式)"), sep, QStringLiteral("编辑公式"),
+                                    QStringLiteral("删除公式")};
+}
+
+void TestStartup::menusHoldTheirEntries()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, entries);
+    TFormStormCalc window(options());
+    QMenu *found = nullptr;
+    if (menu.isEmpty()) {
+        found = window.findChild<QMenu *>(QStringLiteral("PopupMenuFormula"));
+    } else {
+        for (QAction *action : window.menuBar()->actions()) {
+            if (action->text() == menu)
+                found = action->menu();
+        }
+    }
+    QVERIFY(found);
+    QStringList texts;
+    for (QAction *action : found->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(texts, entries);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -2,6 +2,7 @@
 
 #include "ui_UnitStormCalc.h"
 
+#include "InputPanel.h"
 #include "LanhengError.h"
 #include "MessageHelpers.h"
 #include "catalogue/BuiltInCatalogue.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -33,6 +35,7 @@ TFormStormCalc::TFormStormCalc(const StartupOptions &options, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     ui->centralwidget->setContentsMargins(4, 4, 4, 4);
+    m_panel = new InputPanel(ui->GroupBox2);
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     setUpMenus();
     FormCreate(options);
@@ -97,6 +100,18 @@ void TFormStormCalc::showEvent(QShowEvent *event)
             move(screen->availableGeometry().center() - rect().center());
         QTimer::singleShot(0, this, &TFormStormCalc::DeferredStart);
     }
+}
+
+void TFormStormCalc::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // The upper group keeps its height; the lower one fills the rest of the client area.
+    const QSize client = ui->centralwidget->size();
+    const int margin = 4;
+    ui->GroupBox1->resize(client.width() - 2 * margin, ui->GroupBox1->height());
+    const int top = ui->GroupBox1->y() + ui->GroupBox1->height() + margin;
+    ui->GroupBox2->setGeometry(margin, top, client.width() - 2 * margin, client.height() - top - margin);
+    m_panel->fitResultArea();
 }
 
 void TFormStormCalc::DeferredStart()

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class InputPanel;
+
 namespace Ui {
 class TFormStormCalc;
 }
@@ -40,6 +42,8 @@ public:
     const QString &formulaCount() const { return FormulaCount; }
     const QString &lastUpdateText() const { return LastUpdateText; }
 
+    InputPanel *inputPanel() const { return m_panel; }
+
     // Runs the deferred start-up now if it has not run yet (the first show schedules it).
     void DeferredStart();
 
@@ -48,6 +52,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void FormCreate(const StartupOptions &options);
@@ -57,6 +62,7 @@ private:
     void endProgram(int exitCode);
 
     std::unique_ptr<Ui::TFormStormCalc> ui;
+    InputPanel *m_panel = nullptr;
     SiteSettings m_site;
     CatalogueDatabase m_catalogue;
 

@@ -1,4 +1,7 @@
 // 澜衡: rainstorm intensity and rainwater drainage design.
+//   lanheng                      the program
+//   lanheng --quit-after-start   runs the whole start-up, closes the window the normal way and
+//                                exits; message boxes go to stderr and make the exit status 1
 
 #include "app/MessageHelpers.h"
 #include "app/UnitStormCalc.h"
@@ -12,10 +15,22 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
     const SiteSettings site = SiteSettings::load(SiteSettings::defaultPath());
-    QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(QStringLiteral("澜衡 ") + site.webAddress);
 
-    TFormStormCalc window;
-    window.show();
-    return app.exec();
+    const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
+    MessageHelpers::setHeadless(quitAfterStart);
+
+    int status = 0;
+    {
+        TFormStormCalc window;
+        if (quitAfterStart) {
+            QObject::connect(&window, &TFormStormCalc::startupFinished, &window, &QWidget::close,
+                             Qt::QueuedConnection);
+        }
+        window.show();
+        status = app.exec();
+    }
+    if (quitAfterStart && MessageHelpers::shownCount() > 0 && status == 0)
+        status = 1;
+    return status;
 }

@@ -17,3 +17,6 @@ struct CliCommandEntry
 
 int RunProvinces(CliContext &context, const QStringList &args);
 int RunAbout(CliContext &context, const QStringList &args);
+int RunPipe(CliContext &context, const QStringList &args);
+int RunEval(CliContext &context, const QStringList &args);
+int RunDitch(CliContext &context, const QStringList &args);

@@ -14,6 +14,9 @@ namespace {
 const CliCommandEntry kCommands[] = {
     {"provinces", RunProvinces, "provinces"},
     {"about", RunAbout, "about"},
+    {"pipe", RunPipe, "pipe --material NAME --flow Q [--unit L/s|m3/s|m3/h] (--slope S | --diameter D) [--by-nominal]"},
+    {"eval", RunEval, "eval 表达式"},
+    {"ditch", RunDitch, "ditch --width B --roughness N --gradient I [--side-slope M] (--depth H | --flow Q [--unit L/s|m3/s|m3/h])"},
 };
 
 void printUsage()

@@ -3,6 +3,7 @@
 #include "LanhengError.h"
 
 #include <QList>
+#include <QVarLengthArray>
 
 #include <charconv>
 #include <cmath>
@@ -110,9 +111,6 @@ bool isAsciiDigit(QChar c)
 // are operators). The point is the separator whatever the locale.
 bool readNumber(QStringView token, double *value)
 {
-    char buffer[64];
-    if (token.isEmpty() || token.size() >= qsizetype(sizeof buffer))
-        return false;
     qsizetype i = 0;
     int mantissaDigits = 0;
     for (; i < token.size() && isAsciiDigit(token[i]); ++i)
@@ -134,13 +132,14 @@ bool readNumber(QStringView token, double *value)
     }
     if (i != token.size())
         return false;
+    QVarLengthArray<char, 64> buffer(token.size());
     for (qsizetype k = 0; k < token.size(); ++k)
         buffer[k] = char(token[k].unicode());
-    const auto [end, ec] = std::from_chars(buffer, buffer + token.size(), *value);
+    const auto [end, ec] = std::from_chars(buffer.cbegin(), buffer.cend(), *value);
     // Without a sign in the exponent only an overflow can be out of range.
     if (ec == std::errc::result_out_of_range)
         throwMath(QStringLiteral("数值超出范围"));
-    return ec == std::errc() && end == buffer + token.size();
+    return ec == std::errc() && end == buffer.cend();
 }
 
 double TokenValue(QStringView token, const QHash<QString, double> &constants)

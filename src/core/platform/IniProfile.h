@@ -63,8 +63,8 @@ private:
         QByteArray raw; // the bytes read, written back while the line is unchanged
         bool hasRaw = false;
         LineKind kind = LineKind::Other;
-        QString name;   // section or key name, trimmed
-        QString value;  // key value, trimmed and unquoted
+        QString name;  // section or key name, trimmed
+        QString value; // key value, trimmed and unquoted
     };
 
     static Line parseLine(const QString &text);

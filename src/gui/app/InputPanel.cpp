@@ -94,7 +94,7 @@ InputPanel::InputPanel(QGroupBox *group) : QObject(group), m_group(group)
     Memo_Result->setObjectName(QStringLiteral("Memo_Result"));
     Memo_Result->setReadOnly(true);
     Memo_Result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo_Result->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo_Result->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     Panel_CalcDetail = new QFrame(m_group);
     Panel_CalcDetail->setObjectName(QStringLiteral("Panel_CalcDetail"));

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class CatalogueDatabase;
+
+// One pipe material. Diameters are in mm, kept as the texts of the catalogue or the custom pipe
+// file; entry k of the nominal list belongs to entry k of the inner list. Lists keep their stored
+// order: "the smallest diameter" of the searches is the first one in that order.
+struct PipeSpec
+{
+    QString name;
+    QString type; // "塑料管", "铸铁管" or "钢管": the velocity limit and the riser rows
+    QStringList nominalDiameters;
+    QStringList innerDiameters;
+    QString prefix;       // written before a diameter in reports: dn, DN, De …
+    double roughness = 0; // Manning's n
+};
+
+// Where materials come from: the catalogue's `pipe` table and the custom pipe file beside the
+// program, whose sections take the place of catalogue rows of the same name.
+struct PipeSource
+{
+    const CatalogueDatabase *catalogue = nullptr; // may be null: the custom file alone
+    QString customPipeFile;                       // ProgramFolder + CustomPipeFileName()
+};
+
+// "自定义管道.ini", the file name inside the program folder.
+QString CustomPipeFileName();
+
+// A diameter list as stored: texts joined by "|"; an entry in double quotes may hold "|" (a doubled
+// quote stands for one). An empty text is an empty list.
+QStringList SplitPipeList(const QString &text);
+
+// The material's data: the section of the custom pipe file when it has one of that name (names
+// compared without regard to case, as the profile functions compare them), else the catalogue row
+// of that `PipeName`; a material in neither gives empty lists and texts and roughness 0. A missing
+// or unreadable roughness in the file counts as 0.
+// Throws LanhengError when the custom file cannot be read or the catalogue query fails.
+PipeSpec ReadPipeSpec(const PipeSource &source, const QString &name);
+
+// The material names of the main window's list: the catalogue's `pipe` rows in stored order, then
+// AddCustomPipes. Database errors propagate as LanhengError.
+QStringList LoadPipeMaterials(const PipeSource &source);
+
+// The names with the custom file's sections appended that are not listed yet (compared without
+// regard to case), taken from the last section to the first. A missing file adds nothing; an
+// unreadable one throws LanhengError.
+QStringList AddCustomPipes(const QString &customPipeFile, QStringList names);

@@ -1,0 +1,188 @@
+#include "PipeHydraulics.h"
+
+#include "LanhengError.h"
+#include "calc/NumericHelpers.h"
+#include "catalogue/CatalogueDatabase.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Entry k of the material as numbers (mm). False for a text that is not a number and for an entry
+// without an inner diameter: the two lists may differ in length when edited by hand.
+bool entryDiameters(const PipeSpec &spec, qsizetype k, double *nominal_mm, double *inner_mm)
+{
+    return k < spec.innerDiameters.size() && ParseDecimal(spec.innerDiameters.at(k), inner_mm) &&
+           ParseDecimal(spec.nominalDiameters.at(k), nominal_mm);
+}
+
+// Highest velocity a pipe type may run at: non-metal (the type 塑料管) 5 m/s, metal 10 m/s.
+double velocityLimit_ms(const QString &type)
+{
+    return type == QStringLiteral("塑料管") ? 5.0 : 10.0;
+}
+
+} // namespace
+
+bool PartialPipeFlow(double diameter_mm, double fullness, double slope_permille, double roughness,
+                     PartialFlow *out)
+{
+    const double d = diameter_mm / 1000.0; // m
+    double area = 0;
+    double perimeter = 0;
+    if (fullness == 1.0) {
+        area = std::numbers::pi * (d / 2) * (d / 2);
+        perimeter = std::numbers::pi * d;
+    } else {
+        // alpha is half the central angle of the wetted arc.
+        const double g = 1 - 2 * fullness;
+        const double alpha = std::acos(g);
+        area = d * d * (2 * alpha - 2 * g * std::sqrt(1 - g * g)) / 8;
+        perimeter = d * alpha;
+    }
+    if (!std::isfinite(area))
+        return false;
+    out->area_m2 = area;
+    if (!std::isfinite(perimeter))
+        return false;
+    out->wettedPerimeter_m = perimeter;
+    const double radius = area / perimeter;
+    if (!std::isfinite(radius))
+        return false;
+    out->hydraulicRadius_m = radius;
+    const double velocity = std::pow(radius, 2.0 / 3.0) * std::sqrt(slope_permille / 1000.0) / roughness;
+    if (!std::isfinite(velocity))
+        return false;
+    out->velocity_ms = velocity;
+    const double flow = area * velocity;
+    if (!std::isfinite(flow))
+        return false;
+    out->flow_m3s = flow;
+    return true;
+}
+
+bool FindMinDiameter(const PipeSource &source, const QString &material, bool byInner, double flow_m3s,
+                     double fullness, double slope_permille, PipeSizing *out)
+{
+    try {
+        const PipeSpec spec = ReadPipeSpec(source, material);
+        out->prefix = spec.prefix;
+        for (qsizetype k = 0; k < spec.nominalDiameters.size(); ++k) {
+            double nominal = 0;
+            double inner = 0;
+            if (!entryDiameters(spec, k, &nominal, &inner))
+                return false;
+            out->nominalDiameter_mm = nominal;
+            out->calculationDiameter_mm = byInner ? inner : nominal;
+            PartialFlow hydraulics;
+            // A failed computation is bad material data, never a diameter that carries the flow.
+            if (!PartialPipeFlow(out->calculationDiameter_mm, fullness, slope_permille, spec.roughness,
+                                 &hydraulics))
+                return false;
+            out->velocity_ms = hydraulics.velocity_ms;
+            out->capacity_m3s = hydraulics.flow_m3s;
+            if (hydraulics.flow_m3s >= flow_m3s)
+                return true;
+        }
+        return false;
+    } catch (const LanhengError &) {
+        return false;
+    }
+}
+
+bool FindMinSlope(const PipeSource &source, const QString &material, bool byInner, double nominal_mm,
+                  double flow_m3s, double fullness, PipeSizing *out)
+{
+    try {
+        const PipeSpec spec = ReadPipeSpec(source, material);
+        out->prefix = spec.prefix;
+        if (spec.nominalDiameters.isEmpty())
+            return false;
+        double nominal = 0;
+        double inner = 0;
+        for (qsizetype k = 0; k < spec.nominalDiameters.size(); ++k) {
+            if (!entryDiameters(spec, k, &nominal, &inner))
+                return false;
+            if (nominal == nominal_mm)
+                break;
+        }
+        out->nominalDiameter_mm = nominal;
+        out->calculationDiameter_mm = byInner ? inner : nominal;
+        const double limit = velocityLimit_ms(spec.type);
+        constexpr int kMaxSlopes = 10000;
+        for (int i = 0; i < kMaxSlopes; ++i) {
+            out->slope_permille = 2 + i;
+            PartialFlow hydraulics;
+            if (!PartialPipeFlow(out->calculationDiameter_mm, fullness, out->slope_permille, spec.roughness,
+                                 &hydraulics))
+                return false;
+            out->velocity_ms = hydraulics.velocity_ms;
+            out->capacity_m3s = hydraulics.flow_m3s;
+            // The velocity test comes first: a slope that carries the flow only too fast fails.
+            if (hydraulics.velocity_ms > limit)
+                return false;
+            if (hydraulics.flow_m3s >= flow_m3s)
+                return true;
+        }
+        return false;
+    } catch (const LanhengError &) {
+        return false;
+    }
+}
+
+bool PipeFlowAtDiameter(const PipeSource &source, const QString &material, bool byInner, double nominal_mm,
+                        double fullness, double slope_permille, PipeSizing *out)
+{
+    try {
+        const PipeSpec spec = ReadPipeSpec(source, material);
+        out->prefix = spec.prefix;
+        for (qsizetype k = 0; k < spec.nominalDiameters.size(); ++k) {
+            double nominal = 0;
+            double inner = 0;
+            if (!entryDiameters(spec, k, &nominal, &inner))
+                return false;
+            if (nominal != nominal_mm)
+                continue;
+            out->nominalDiameter_mm = nominal;
+            out->calculationDiameter_mm = byInner ? inner : nominal;
+            PartialFlow hydraulics;
+            if (!PartialPipeFlow(out->calculationDiameter_mm, fullness, slope_permille, spec.roughness,
+                                 &hydraulics))
+                return false;
+            out->velocity_ms = hydraulics.velocity_ms;
+            out->capacity_m3s = hydraulics.flow_m3s;
+            return true;
+        }
+        return false;
+    } catch (const LanhengError &) {
+        return false;
+    }
+}
+
+RiserSize FindRiser(const CatalogueDatabase &catalogue, const QString &material, double flow_ls)
+{
+    const CatalogueRows pipe =
+        catalogue.query(QStringLiteral("SELECT PipeType FROM pipe WHERE PipeName = ?"), {material});
+    // The riser rows are kept per pipe type, not per material.
+    const QString type = pipe.hasRows() ? pipe.text(0, QStringLiteral("PipeType")) : QString();
+    const CatalogueRows risers = catalogue.query(
+        QStringLiteral(
+            "SELECT flow, diameter, pre FROM Table_G WHERE pipename = ? AND flow >= ? ORDER BY flow"),
+        {type.isNull() ? QStringLiteral("") : type, RoundHalfUp(flow_ls, 2)});
+    RiserSize riser;
+    if (!risers.hasRows())
+        return riser;
+    const QVariant diameter = risers.value(0, QStringLiteral("diameter"));
+    bool isNumber = false;
+    const double diameter_mm = diameter.toDouble(&isNumber);
+    riser.size =
+        risers.text(0, QStringLiteral("pre")) + (isNumber ? FormatG(diameter_mm) : diameter.toString());
+    riser.capacity_ls = risers.real(0, QStringLiteral("flow"));
+    return riser;
+}
+
+QString PipeDiameterText(const QString &prefix, double nominal_mm)
+{
+    return prefix + FormatG(nominal_mm);
+}

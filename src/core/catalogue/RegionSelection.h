@@ -1,0 +1,185 @@
+#pragma once
+
+#include "FormulaObject.h"
+#include "NameList.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CatalogueDatabase;
+
+// The Chinese numeral of k as the formula selector names its items: 一 … 十, 十一 … 十九, 二十,
+// 二十一 …; k from 1 to 99.
+QString ChineseNumeral(int k);
+
+// Region and formula selection: the province, city and formula selectors of the main window and
+// the lists behind them. The model performs the steps of the selectors' change handlers; the
+// window only mirrors its state into the controls after each call and forwards user actions.
+//
+// Typical use by the window:
+//   - fillProvinces() after the catalogue is opened (and after the custom file changed);
+//   - selectProvince(i), selectCity(i), selectFormula(i) when the user picks an item;
+//   - setShowMainFormulaOnly(checked) when chk_ShowMainFOnly is clicked;
+//   - then copy provinceItems()/cityItems()/formulaItems() and the flags into the controls, and
+//     show the messages of takeMessages().
+// Every completed selection ends in the `calculate` hook (MyCalcFuncMain).
+class RegionSelection
+{
+public:
+    // One entry of FormulaList: the formula's id text and the record the list owns.
+    struct FormulaEntry
+    {
+        QString id;
+        std::unique_ptr<TFormulaObject> formula;
+    };
+
+    // One item of ComboBoxFormulaInCity: its text and the record it carries (none for the spare
+    // item "临时" of an automatic city, which the calculation relabels).
+    struct FormulaItem
+    {
+        QString text;
+        TFormulaObject *formula = nullptr;
+    };
+
+    // A message box the window must show, in order.
+    struct Message
+    {
+        enum Kind { Information, Warning };
+        Kind kind = Information;
+        QString text;
+        QString title;
+    };
+
+    // What the owner decides; an unset hook does nothing.
+    struct Hooks
+    {
+        std::function<void()> calculate;   // MyCalcFuncMain at the end of a selection
+        std::function<void()> clearResult; // empty Memo_Result
+        // The applicability-area picture of (province, city), run after a city change while
+        // showAreaDefine() is set.
+        std::function<void(const QString &province, const QString &city)> showAreaPicture;
+        // The type-ahead of the province selector, run when no province item is selected.
+        std::function<void()> provinceTypeAhead;
+        // The type-ahead of the city selector, run when no city item is selected; true when the
+        // handler goes on rebuilding the formulas of the current city (text was typed).
+        std::function<bool()> cityTypeAhead;
+    };
+
+    explicit RegionSelection(CatalogueDatabase &db);
+    ~RegionSelection();
+    RegionSelection(const RegionSelection &) = delete;
+    RegionSelection &operator=(const RegionSelection &) = delete;
+
+    CatalogueDatabase &database() const { return m_db; }
+    Hooks hooks;
+
+    // ----- lists -----
+    const NameList &ProvinceList() const { return m_provinceList; }
+    const NameList &CityList() const { return m_cityList; }
+    const std::vector<FormulaEntry> &FormulaList() const { return m_formulaList; }
+    const QStringList &CustomFormulaLines() const { return m_customFormulaLines; }
+    void setCustomFormulaLines(const QStringList &lines) { m_customFormulaLines = lines; }
+    const QString &CurrentProvince() const { return m_currentProvince; }
+    const QString &CurrentCity() const { return m_currentCity; }
+    // Changes whenever FormulaList is rebuilt: a record pointer taken before is then freed.
+    quint64 formulaListGeneration() const { return m_generation; }
+
+    // ----- handlers -----
+    // Rebuilds ProvinceList from the catalogue and CustomFormulaLines, refills the province items,
+    // selects the first and runs cbb_ProvinceChange. Throws LanhengError (queries, custom lines).
+    void fillProvinces();
+    void selectProvince(int index); // the user picked an item (-1: typing)
+    void selectCity(int index);
+    void selectFormula(int index);  // runs ComboBoxFormulaInCityChange
+    // Clicking chk_ShowMainFOnly: a change of state runs cbb_CityChange.
+    void setShowMainFormulaOnly(bool checked);
+    // menu_ShowAreaDefine checked: a city change then shows its area picture.
+    void setShowAreaDefine(bool checked) { m_showAreaDefine = checked; }
+    // Picking a return period of ComboBoxRepeatYear: its text goes into EditRepeatYear, then
+    // the calculation runs.
+    void selectRepeatYear(int index);
+
+    void cbb_ProvinceChange();
+    void BuildCityList(const QString &province);
+    void cbb_CityChange();
+    void ComboBoxFormulaInCityChange();
+
+    // ----- the state the window mirrors -----
+    const QStringList &provinceItems() const { return m_provinceItems; }
+    int provinceIndex() const { return m_provinceIndex; }
+    QString selectedProvinceText() const; // empty when no item is selected
+    const QStringList &cityItems() const { return m_cityItems; }
+    int cityIndex() const { return m_cityIndex; }
+    QString selectedCityText() const;
+
+    const QList<FormulaItem> &formulaItems() const { return m_formulaItems; }
+    int formulaIndex() const { return m_formulaIndex; }
+    TFormulaObject *selectedFormula() const; // none without a selection or for the spare item
+    bool formulaSelectorEnabled() const { return m_formulaSelectorEnabled; }
+    const QString &formulaSelectorHint() const { return m_formulaHint; }
+
+    const QString &noticeCaption() const { return m_noticeCaption; } // Label_Notice
+    bool formulaPanelVisible() const { return m_formulaPanelVisible; } // PanelFormula
+    // ButtonModify, menu_modify and menu_Del.
+    bool modifyEnabled() const { return m_modifyEnabled; }
+    bool showMainFormulaOnly() const { return m_showMainFormulaOnly; } // chk_ShowMainFOnly
+    bool showAreaDefine() const { return m_showAreaDefine; }
+    // calc_type of the current city's autocity row, 0 without one.
+    int calcType() const { return m_calcType; }
+
+    // ComboBoxRepeatYear stands over EditRepeatYear (visible) for a city of calc_type 4.
+    bool repeatYearSelectorVisible() const { return m_repeatYearVisible; }
+    const QStringList &repeatYearItems() const { return m_repeatYearItems; }
+    int repeatYearIndex() const { return m_repeatYearIndex; }
+    // The text the last selection put into EditRepeatYear; empty when it put none.
+    const QString &editRepeatYearText() const { return m_editRepeatYearText; }
+
+    // The message boxes to show since the last call, in order.
+    QList<Message> takeMessages();
+
+    // ----- used by the calculation -----
+    // Selects an item without running its change handler.
+    void setFormulaIndex(int index);
+    // Relabels the spare last item ("没有对应的公式", "直接查表", "插值法公式 P=…") and selects it.
+    void setSpareItem(const QString &text);
+
+private:
+    void runCalculate();
+    void clearFormulaList();
+    int deletedLineIndex() const;
+
+    CatalogueDatabase &m_db;
+
+    NameList m_provinceList;
+    NameList m_cityList;
+    std::vector<FormulaEntry> m_formulaList;
+    QStringList m_customFormulaLines;
+    QString m_currentProvince;
+    QString m_currentCity;
+    quint64 m_generation = 0;
+
+    QStringList m_provinceItems;
+    int m_provinceIndex = -1;
+    QStringList m_cityItems;
+    int m_cityIndex = -1;
+    QList<FormulaItem> m_formulaItems;
+    int m_formulaIndex = -1;
+    bool m_formulaSelectorEnabled = true;
+    QString m_formulaHint;
+    QString m_noticeCaption = QStringLiteral("出处：");
+    bool m_formulaPanelVisible = true;
+    bool m_modifyEnabled = true;
+    bool m_showMainFormulaOnly = false;
+    bool m_showAreaDefine = false;
+    int m_calcType = 0;
+    bool m_repeatYearVisible = false;
+    QStringList m_repeatYearItems;
+    int m_repeatYearIndex = -1;
+    QString m_editRepeatYearText;
+    QList<Message> m_messages;
+};

@@ -1,0 +1,318 @@
+#include "IniProfile.h"
+
+#include "AtomicSave.h"
+#include "GbkText.h"
+#include "LanhengError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringEncoder>
+
+#include <limits>
+
+namespace {
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Splits bytes at CR LF, LF or CR; the bytes of a line break never occur inside a GBK or UTF-8
+// character, so splitting before decoding is safe.
+QList<QByteArray> splitByteLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes.at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        lines << bytes.mid(start, i - start);
+        if (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << bytes.mid(start);
+    return lines;
+}
+
+QString singleLine(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+IniProfile::Line IniProfile::parseLine(const QString &text)
+{
+    Line line;
+    line.text = text;
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QLatin1Char(';'))) {
+        line.kind = LineKind::Comment;
+        return line;
+    }
+    if (trimmed.startsWith(QLatin1Char('['))) {
+        const qsizetype close = trimmed.lastIndexOf(QLatin1Char(']'));
+        if (close > 0) {
+            line.kind = LineKind::Section;
+            line.name = trimmed.mid(1, close - 1).trimmed();
+        }
+        return line;
+    }
+    const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+    if (equals <= 0)
+        return line;
+    line.name = trimmed.left(equals).trimmed();
+    if (line.name.isEmpty())
+        return line;
+    line.kind = LineKind::Key;
+    QString value = trimmed.mid(equals + 1).trimmed();
+    if (value.size() >= 2) {
+        const QChar first = value.front();
+        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
+            value = value.mid(1, value.size() - 2);
+    }
+    line.value = value;
+    return line;
+}
+
+IniProfile IniProfile::fromBytes(const QByteArray &bytes)
+{
+    IniProfile profile;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // UTF-16 cannot be split as bytes; it holds every character, so re-encoding loses nothing.
+        profile.m_encoding = bytes.startsWith("\xFF\xFE") ? Encoding::Utf16LeBom : Encoding::Utf16BeBom;
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+        QStringList texts = GbkText::decodeWithBom(bytes).split(lineBreak);
+        if (!texts.isEmpty() && texts.last().isEmpty())
+            texts.removeLast();
+        for (const QString &text : texts)
+            profile.m_lines << parseLine(text);
+        return profile;
+    }
+    QByteArray body = bytes;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        profile.m_encoding = Encoding::Utf8Bom;
+        body = bytes.mid(3);
+    }
+    for (const QByteArray &raw : splitByteLines(body)) {
+        Line line = parseLine(profile.m_encoding == Encoding::Utf8Bom ? QString::fromUtf8(raw)
+                                                                      : GbkText::decode(raw));
+        line.raw = raw;
+        line.hasRaw = true;
+        profile.m_lines << line;
+    }
+    return profile;
+}
+
+IniProfile IniProfile::load(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw LanhengError(
+            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw LanhengError(
+            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return fromBytes(bytes);
+}
+
+qsizetype IniProfile::findSection(const QString &section) const
+{
+    const QString wanted = section.trimmed();
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (m_lines.at(i).kind == LineKind::Section && sameName(m_lines.at(i).name, wanted))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype IniProfile::sectionEnd(qsizetype header) const
+{
+    qsizetype i = header + 1;
+    while (i < m_lines.size() && m_lines.at(i).kind != LineKind::Section)
+        ++i;
+    return i;
+}
+
+qsizetype IniProfile::findKey(const QString &section, const QString &key) const
+{
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return -1;
+    const QString wanted = key.trimmed();
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (m_lines.at(i).kind == LineKind::Key && sameName(m_lines.at(i).name, wanted))
+            return i;
+    }
+    return -1;
+}
+
+QString IniProfile::readString(const QString &section, const QString &key, const QString &fallback) const
+{
+    const qsizetype i = findKey(section, key);
+    return i < 0 ? fallback : m_lines.at(i).value;
+}
+
+int IniProfile::readInteger(const QString &section, const QString &key, int fallback) const
+{
+    const qsizetype index = findKey(section, key);
+    if (index < 0 || m_lines.at(index).value.isEmpty())
+        return fallback;
+    const QString &value = m_lines.at(index).value;
+    qsizetype i = 0;
+    bool negative = false;
+    if (value.at(0) == QLatin1Char('+') || value.at(0) == QLatin1Char('-')) {
+        negative = value.at(0) == QLatin1Char('-');
+        ++i;
+    }
+    constexpr qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
+    qint64 magnitude = 0;
+    for (; i < value.size() && value.at(i) >= QLatin1Char('0') && value.at(i) <= QLatin1Char('9'); ++i)
+        magnitude = qMin(limit, magnitude * 10 + (value.at(i).unicode() - '0'));
+    const qint64 result = negative ? -magnitude : magnitude;
+    return int(
+        qBound(qint64(std::numeric_limits<int>::min()), result, qint64(std::numeric_limits<int>::max())));
+}
+
+bool IniProfile::readBool(const QString &section, const QString &key, bool fallback) const
+{
+    return readInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+bool IniProfile::hasSection(const QString &section) const
+{
+    return findSection(section) >= 0;
+}
+
+bool IniProfile::hasKey(const QString &section, const QString &key) const
+{
+    return findKey(section, key) >= 0;
+}
+
+QStringList IniProfile::sectionNames() const
+{
+    QStringList names;
+    for (const Line &line : m_lines) {
+        if (line.kind == LineKind::Section && !line.name.isEmpty())
+            names << line.name;
+    }
+    return names;
+}
+
+QStringList IniProfile::keys(const QString &section) const
+{
+    QStringList names;
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return names;
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const Line &line = m_lines.at(i);
+        if (line.kind == LineKind::Key && !names.contains(line.name, Qt::CaseInsensitive))
+            names << line.name;
+    }
+    return names;
+}
+
+void IniProfile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const QString sectionName = singleLine(section).trimmed();
+    const QString keyName = singleLine(key).trimmed();
+    if (sectionName.isEmpty() || keyName.isEmpty())
+        throw LanhengError(QStringLiteral("INI 文件的节名和键名不能为空"));
+    // Such a key would be read back as a comment, a section or another key.
+    if (keyName.contains(QLatin1Char('=')) || keyName.startsWith(QLatin1Char(';')) ||
+        keyName.startsWith(QLatin1Char('[')))
+        throw LanhengError(QStringLiteral("INI 键名“%1”无效").arg(keyName));
+    const QString valueText = singleLine(value);
+
+    const qsizetype existing = findKey(sectionName, keyName);
+    if (existing >= 0) {
+        m_lines[existing] = parseLine(m_lines.at(existing).name + QLatin1Char('=') + valueText);
+        return;
+    }
+    const Line keyLine = parseLine(keyName + QLatin1Char('=') + valueText);
+    const qsizetype header = findSection(sectionName);
+    if (header < 0) {
+        m_lines << parseLine(QLatin1Char('[') + sectionName + QLatin1Char(']')) << keyLine;
+        return;
+    }
+    // After the last key of the section, so that blank lines and comments that lead into the next
+    // section stay with it.
+    qsizetype insertAt = header + 1;
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (m_lines.at(i).kind == LineKind::Key)
+            insertAt = i + 1;
+    }
+    m_lines.insert(insertAt, keyLine);
+}
+
+void IniProfile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniProfile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QByteArray IniProfile::encodeText(const QString &text) const
+{
+    switch (m_encoding) {
+    case Encoding::Gbk:
+        return GbkText::encode(text);
+    case Encoding::Utf8Bom:
+        return text.toUtf8();
+    case Encoding::Utf16LeBom: {
+        QStringEncoder encoder(QStringEncoder::Utf16LE);
+        return encoder.encode(text);
+    }
+    case Encoding::Utf16BeBom: {
+        QStringEncoder encoder(QStringEncoder::Utf16BE);
+        return encoder.encode(text);
+    }
+    }
+    return {};
+}
+
+QByteArray IniProfile::toBytes() const
+{
+    QByteArray bytes;
+    switch (m_encoding) {
+    case Encoding::Gbk:
+        break;
+    case Encoding::Utf8Bom:
+        bytes = QByteArrayLiteral("\xEF\xBB\xBF");
+        break;
+    case Encoding::Utf16LeBom:
+        bytes = QByteArrayLiteral("\xFF\xFE");
+        break;
+    case Encoding::Utf16BeBom:
+        bytes = QByteArrayLiteral("\xFE\xFF");
+        break;
+    }
+    const QByteArray lineEnd = encodeText(QStringLiteral("\r\n"));
+    for (const Line &line : m_lines) {
+        bytes += line.hasRaw ? line.raw : encodeText(line.text);
+        bytes += lineEnd;
+    }
+    return bytes;
+}
+
+void IniProfile::save(const QString &path) const
+{
+    SaveFileAtomically(path, toBytes());
+}

@@ -260,7 +260,7 @@ void TestPipes::findMinDiameter()
     PipeSizing sizing;
     QCOMPARE(FindMinDiameter(open.source, material, byInner, flow, 1.0, 10.0, &sizing), found);
     expectSizing(sizing, nominal, calculation, capacity);
-    if (material == QLatin1String("测试管")) {
+    if (material == QStringLiteral("测试管")) {
         QCOMPARE(sizing.prefix, QStringLiteral("dn"));
         EXPECT_NEAR(sizing.velocity_ms * std::numbers::pi * std::pow(calculation / 2000, 2), capacity,
                     kTolerance, 0);

@@ -21,7 +21,7 @@ QString r(double x, int decimals)
 
 bool isDitch(const QString &material)
 {
-    return material == QLatin1String("梯形明沟") || material == QLatin1String("矩形明沟");
+    return material == QStringLiteral("梯形明沟") || material == QStringLiteral("矩形明沟");
 }
 
 void appendLine(QString &text, const QString &line)
@@ -104,7 +104,7 @@ void WriteFlowReport(TAllData &d, QString &text, int mode, const PipeSource &pip
                                "        管道材质 = %7          明沟宽度 = %8m\r\n")
                     .arg(g(d.A_重现期), g(d.A_降雨历时), g(d.A_汇水面积), g(d.A_综合径流系数), g(d.A_横管坡度),
                          g(d.A_管道数量), d.A_管道材质, g(d.A_明沟宽_m));
-        if (d.A_管道材质 == QLatin1String("矩形明沟"))
+        if (d.A_管道材质 == QStringLiteral("矩形明沟"))
             appendLine(text, QStringLiteral("        粗糙系数 = %1").arg(g(d.A_明沟粗糙系数)));
         else
             appendLine(text, QStringLiteral("        粗糙系数 = %1              边坡系数 = %2")

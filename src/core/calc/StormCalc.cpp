@@ -112,8 +112,8 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
         if (in.mode <= 2 && !read(in.EditFlowK, d.A_流量校正系数, QStringLiteral("[流量校正系数k]"), QStringLiteral("EditFlowK")))
             return out;
         d.A_管道材质 = in.pipeMaterial;
-        const bool rectangular = in.pipeMaterial == QLatin1String("矩形明沟");
-        if (rectangular || in.pipeMaterial == QLatin1String("梯形明沟")) {
+        const bool rectangular = in.pipeMaterial == QStringLiteral("矩形明沟");
+        if (rectangular || in.pipeMaterial == QStringLiteral("梯形明沟")) {
             if (!read(in.EditGouKuan, d.A_明沟宽_m, QStringLiteral("[明沟宽度]"), QStringLiteral("EditGouKuan"))
                 || !read(in.EditGouCuCaoXiShu, d.A_明沟粗糙系数, QStringLiteral("[明沟粗糙系数]"),
                          QStringLiteral("EditGouCuCaoXiShu"))
@@ -179,7 +179,7 @@ bool StormCalc::ReadNumberInput(const QString &text, double &target, bool zeroIs
         if (value < 0)
             return false;
         const QString city = m_selection.selectedCityText();
-        if ((city == QLatin1String("成都") || city == QLatin1String("广汉")) && value < 1)
+        if ((city == QStringLiteral("成都") || city == QStringLiteral("广汉")) && value < 1)
             return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "BalloonHint.h"
 #include "CenteredComboBox.h"
+#include "app/ModeDefaults.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -23,8 +24,8 @@ const int kLeftLabel = 12;     // btn_RepeatYear
 const int kRightLabel = 226;   // btn_StormTime
 const int kRowPitch = kHeight + 6;
 
-const QString kRectDitch = QStringLiteral("矩形明沟");
-const QString kTrapDitch = QStringLiteral("梯形明沟");
+const QString &kRectDitch = kRectangularDitch;
+const QString &kTrapDitch = kTrapezoidalDitch;
 
 int rowTop(int row)
 {
@@ -218,14 +219,15 @@ void InputPanel::RadioButton1Click(QRadioButton *sender)
 {
     sender->setChecked(true);
     const int m = sender->property("Tag").toInt();
+    const ModeDefaults defaults = ModeDefaults::of(m);
 
     Panel_CalcDetail->hide();
     Memo_Result->show();
 
     placeGrid();
-    btn_StormTime->setText(QStringLiteral("降雨历时t(分钟)："));
-    setSlopeCaption(QStringLiteral("排出管坡度(‰)："));
-    btn_Pipe->setText(QStringLiteral("管道材质："));
+    btn_StormTime->setText(defaults.stormTimeCaption);
+    setSlopeCaption(defaults.slopeCaption);
+    btn_Pipe->setText(defaults.materialCaption);
     btn_CalcAreaNum->setText(QStringLiteral("管道数量n："));
     for (QWidget *w : std::initializer_list<QWidget *>{
              btn_RepeatYear, EditRepeatYear, btn_StormTime, EditStormTime, btn_FlowArea, EditFlowArea,
@@ -239,72 +241,46 @@ void InputPanel::RadioButton1Click(QRadioButton *sender)
     if (ComboBoxRepeatYear->isVisible())
         EditRepeatYear->hide();
 
-    int preselect = 3;
-    bool ditches = false;
-    switch (m) {
-    case 1:
-    case 2:
-        if (m == 1) {
-            btn_XuanDiaoGuanPoDu->hide();
-            EditXuanDiaoGuanPoDu->hide();
-        } else {
-            EditXuanDiaoGuanPoDu->setText(QStringLiteral("10.0"));
-        }
-        EditRepeatYear->setText(QStringLiteral("5"));
-        EditStormTime->setText(QStringLiteral("5"));
-        EditRunoffCoefficient->setText(QStringLiteral("1.00"));
-        EditHengGuanPoDu->setText(QStringLiteral("10.0"));
-        EditPipeNum->setText(QStringLiteral("1"));
-        EditFlowK->setText(QStringLiteral("1.0"));
-        break;
-    case 3:
-        setSlopeCaption(QStringLiteral("坡度(‰)："));
-        for (QWidget *w : std::initializer_list<QWidget *>{btn_XuanDiaoGuanPoDu, EditXuanDiaoGuanPoDu, btn_FlowK,
-                                                           EditFlowK})
-            w->hide();
-        EditRepeatYear->setText(QStringLiteral("3"));
-        EditStormTime->setText(QStringLiteral("20"));
-        EditRunoffCoefficient->setText(QStringLiteral("0.65"));
-        EditHengGuanPoDu->setText(QStringLiteral("5.0"));
-        EditPipeNum->setText(QStringLiteral("1"));
-        EditGouKuan->setText(QStringLiteral("0.40"));
-        EditGouCuCaoXiShu->setText(QStringLiteral("0.013"));
-        preselect = 7;
-        ditches = true;
-        break;
-    default: // 4
-        setSlopeCaption(QStringLiteral("默认坡度(‰)："));
-        btn_StormTime->setText(QStringLiteral("地面集水t1(分钟)："));
-        btn_Pipe->setText(QStringLiteral("默认管道材质："));
-        for (QWidget *w : std::initializer_list<QWidget *>{btn_XuanDiaoGuanPoDu, EditXuanDiaoGuanPoDu, btn_FlowK,
-                                                           EditFlowK, btn_FlowArea, EditFlowArea,
-                                                           btn_RunoffCoefficient, EditRunoffCoefficient,
-                                                           btn_CalcAreaNum, EditPipeNum})
-            w->hide();
+    // The inputs each mode hides besides the ditch inputs.
+    QList<QWidget *> hidden;
+    if (m != 2)
+        hidden << btn_XuanDiaoGuanPoDu << EditXuanDiaoGuanPoDu;
+    if (m >= 3)
+        hidden << btn_FlowK << EditFlowK;
+    if (m == 4)
+        hidden << btn_FlowArea << EditFlowArea << btn_RunoffCoefficient << EditRunoffCoefficient << btn_CalcAreaNum
+               << EditPipeNum;
+    for (QWidget *w : hidden)
+        w->hide();
+    if (m == 4) {
         btn_Pipe->setGeometry(btn_FlowArea->geometry());
         cbb_Pipe->setGeometry(EditFlowArea->geometry());
         chk_CalcByInner->move(btn_RunoffCoefficient->x(),
                               btn_Pipe->y() + (btn_Pipe->height() - chk_CalcByInner->height()) / 2);
-        EditRepeatYear->setText(QStringLiteral("3"));
-        EditStormTime->setText(QStringLiteral("10"));
-        EditRunoffCoefficient->setText(QStringLiteral("0.65"));
-        EditHengGuanPoDu->setText(QStringLiteral("3.0"));
-        EditGouKuan->setText(QStringLiteral("0.40"));
-        preselect = 7;
-        ditches = true;
-        break;
+    }
+
+    const std::pair<QLineEdit *, QString> texts[] = {
+        {EditRepeatYear, defaults.repeatYear},          {EditStormTime, defaults.stormTime},
+        {EditRunoffCoefficient, defaults.runoffCoefficient}, {EditHengGuanPoDu, defaults.outletSlope},
+        {EditXuanDiaoGuanPoDu, defaults.suspendedSlope}, {EditPipeNum, defaults.pipeCount},
+        {EditFlowK, defaults.flowK},                    {EditGouKuan, defaults.ditchWidth},
+        {EditGouCuCaoXiShu, defaults.ditchRoughness}};
+    for (const auto &[edit, text] : texts) {
+        if (!text.isNull())
+            edit->setText(text);
     }
 
     // Preselect first, then add or remove the ditch entries; the list holds them exactly when
-    // its last entry is the trapezoidal ditch.
+    // its last entry is the trapezoidal ditch. A list shorter than the preselected index gets
+    // its last material.
     const bool hasDitches = cbb_Pipe->count() > 0 && cbb_Pipe->itemText(cbb_Pipe->count() - 1) == kTrapDitch;
     const int pipeCount = cbb_Pipe->count() - (hasDitches ? 2 : 0);
     if (pipeCount > 0)
-        cbb_Pipe->setCurrentIndex(std::min(preselect, pipeCount - 1));
-    if (ditches && !hasDitches) {
+        cbb_Pipe->setCurrentIndex(std::min(defaults.preselectedMaterial, pipeCount - 1));
+    if (defaults.ditchEntries && !hasDitches) {
         cbb_Pipe->addItem(kRectDitch);
         cbb_Pipe->addItem(kTrapDitch);
-    } else if (!ditches && hasDitches) {
+    } else if (!defaults.ditchEntries && hasDitches) {
         cbb_Pipe->removeItem(cbb_Pipe->count() - 1);
         cbb_Pipe->removeItem(cbb_Pipe->count() - 1);
     }

@@ -20,3 +20,6 @@ int RunAbout(CliContext &context, const QStringList &args);
 int RunPipe(CliContext &context, const QStringList &args);
 int RunEval(CliContext &context, const QStringList &args);
 int RunDitch(CliContext &context, const QStringList &args);
+int RunCities(CliContext &context, const QStringList &args);
+int RunFormulas(CliContext &context, const QStringList &args);
+int RunIntensity(CliContext &context, const QStringList &args);

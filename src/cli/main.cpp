@@ -17,6 +17,9 @@ const CliCommandEntry kCommands[] = {
     {"pipe", RunPipe, "pipe --material NAME --flow Q [--unit L/s|m3/s|m3/h] (--slope S | --diameter D) [--by-nominal]"},
     {"eval", RunEval, "eval 表达式"},
     {"ditch", RunDitch, "ditch --width B --roughness N --gradient I [--side-slope M] (--depth H | --flow Q [--unit L/s|m3/s|m3/h])"},
+    {"cities", RunCities, "cities PROVINCE"},
+    {"formulas", RunFormulas, "formulas PROVINCE CITY [--main-formula-only]"},
+    {"intensity", RunIntensity, "intensity PROVINCE CITY -P P -t T [--formula K] [--main-formula-only]"},
 };
 
 void printUsage()

@@ -47,22 +47,21 @@ void TestFormulaText::buildFormulaText_data()
 
     const QString q = QStringLiteral("q=");
     const QString lsha = QStringLiteral("(L/s.ha)");
-    QTest::newRow("style one lg")
-        << 4369 << u"2011"_s << u"0.811"_s << u""_s << u"8"_s << u"0.711"_s
-        << QStringList{q, u"2011(1+0.811lgP)"_s, u"(t+8)"_s, u"0.711"_s, lsha}
-        << u"q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)"_s << u"2011*(1+0.811*(10gP))/(t+8)^(0.711)"_s;
-    QTest::newRow("style two lg")
-        << 4625 << u"2011"_s << u""_s << u"163"_s << u"8"_s << u"0.711"_s
-        << QStringList{q, u"2011+163lgP"_s, u"(t+8)"_s, u"0.711"_s, lsha}
-        << u"q=(2011+163lgP)/(t+8)^0.711 (L/s.ha)"_s << u"(2011+163*(10gP))/(t+8)^(0.711)"_s;
+    QTest::newRow("style one lg") << 4369 << u"2011"_s << u"0.811"_s << u""_s << u"8"_s << u"0.711"_s
+                                  << QStringList{q, u"2011(1+0.811lgP)"_s, u"(t+8)"_s, u"0.711"_s, lsha}
+                                  << u"q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)"_s
+                                  << u"2011*(1+0.811*(10gP))/(t+8)^(0.711)"_s;
+    QTest::newRow("style two lg") << 4625 << u"2011"_s << u""_s << u"163"_s << u"8"_s << u"0.711"_s
+                                  << QStringList{q, u"2011+163lgP"_s, u"(t+8)"_s, u"0.711"_s, lsha}
+                                  << u"q=(2011+163lgP)/(t+8)^0.711 (L/s.ha)"_s
+                                  << u"(2011+163*(10gP))/(t+8)^(0.711)"_s;
     QTest::newRow("style one c 0 trimmed")
         << 4369 << u"12140.566"_s << u" 0 "_s << u""_s << u"33.494"_s << u"1.016"_s
         << QStringList{q, u"12140.566"_s, u"(t+33.494)"_s, u"1.016"_s, lsha}
         << u"q=12140.566/(t+33.494)^1.016 (L/s.ha)"_s << u"12140.566/(t+33.494)^(1.016)"_s;
-    QTest::newRow("style two a1c 0")
-        << 4625 << u"2011"_s << u""_s << u"0"_s << u"8"_s << u"0.711"_s
-        << QStringList{q, u"2011"_s, u"(t+8)"_s, u"0.711"_s, lsha}
-        << u"q=(2011)/(t+8)^0.711 (L/s.ha)"_s << u"(2011)/(t+8)^(0.711)"_s;
+    QTest::newRow("style two a1c 0") << 4625 << u"2011"_s << u""_s << u"0"_s << u"8"_s << u"0.711"_s
+                                     << QStringList{q, u"2011"_s, u"(t+8)"_s, u"0.711"_s, lsha}
+                                     << u"q=(2011)/(t+8)^0.711 (L/s.ha)"_s << u"(2011)/(t+8)^(0.711)"_s;
     QTest::newRow("style one negative b")
         << 4369 << u"2011"_s << u"0.811"_s << u""_s << u"-1.2"_s << u"0.711"_s
         << QStringList{q, u"2011(1+0.811lgP)"_s, u"(t-1.2)"_s, u"0.711"_s, lsha}
@@ -71,34 +70,36 @@ void TestFormulaText::buildFormulaText_data()
         << 4625 << u"2011"_s << u""_s << u"163"_s << u"-1.2"_s << u"0.711"_s
         << QStringList{q, u"2011+163lgP"_s, u"(t-1.2)"_s, u"0.711"_s, lsha}
         << u"q=(2011+163lgP)/(t-1.2)^0.711 (L/s.ha)"_s << u"(2011+163*(10gP))/(t-1.2)^(0.711)"_s;
-    QTest::newRow("b with its own plus")
-        << 4369 << u"2011"_s << u"0"_s << u""_s << u"+3"_s << u"0.711"_s
-        << QStringList{q, u"2011"_s, u"(t+3)"_s, u"0.711"_s, lsha}
-        << u"q=2011/(t+3)^0.711 (L/s.ha)"_s << u"2011/(t+3)^(0.711)"_s;
-    QTest::newRow("style one ln")
-        << 17 + 256 + 8192 << u"2011"_s << u"0.811"_s << u""_s << u"8"_s << u"0.711"_s
-        << QStringList{q, u"2011(1+0.811lnP)"_s, u"(t+8)"_s, u"0.711"_s, lsha}
-        << u"q=2011(1+0.811lnP)/(t+8)^0.711 (L/s.ha)"_s << u"2011*(1+0.811*(egP))/(t+8)^(0.711)"_s;
-    QTest::newRow("i in mm/min")
-        << 4386 << u"11.5"_s << u"0.7"_s << u""_s << u"10"_s << u"0.75"_s
-        << QStringList{u"i="_s, u"11.5(1+0.7lgP)"_s, u"(t+10)"_s, u"0.75"_s, u"(mm/min)"_s}
-        << u"i=11.5(1+0.7lgP)/(t+10)^0.75 (mm/min)"_s << u"11.5*(1+0.7*(10gP))/(t+10)^(0.75)"_s;
-    QTest::newRow("i in mm/h")
-        << 50 + 256 + 4096 << u"690"_s << u"0.7"_s << u""_s << u"10"_s << u"0.75"_s
-        << QStringList{u"i="_s, u"690(1+0.7lgP)"_s, u"(t+10)"_s, u"0.75"_s, u"(mm/h)"_s}
-        << u"i=690(1+0.7lgP)/(t+10)^0.75 (mm/h)"_s << u"690*(1+0.7*(10gP))/(t+10)^(0.75)"_s;
-    QTest::newRow("free shape")
-        << 4369 << u"@"_s << u"1800*(1+0.8*lgP)"_s << u"(t+10)^0.7"_s << u""_s << u""_s
-        << QStringList{q, u"1800*(1+0.8*lgP)"_s, u"(t+10)^0.7"_s, u""_s, lsha}
-        << u"q=1800*(1+0.8*lgP)/(t+10)^0.7 (L/s.ha)"_s << u"(1800*(1+0.8*(10gP)))/((t+10)^0.7)"_s;
-    QTest::newRow("free shape over 1")
-        << 4369 << u" @ "_s << u"1800*(1+0.8*lgP)"_s << u" 1"_s << u""_s << u""_s
-        << QStringList{q, u"1800*(1+0.8*lgP)"_s, u" 1"_s, u""_s, lsha}
-        << u"q=1800*(1+0.8*lgP) (L/s.ha)"_s << u"(1800*(1+0.8*(10gP)))"_s;
+    QTest::newRow("b with its own plus") << 4369 << u"2011"_s << u"0"_s << u""_s << u"+3"_s << u"0.711"_s
+                                         << QStringList{q, u"2011"_s, u"(t+3)"_s, u"0.711"_s, lsha}
+                                         << u"q=2011/(t+3)^0.711 (L/s.ha)"_s << u"2011/(t+3)^(0.711)"_s;
+    QTest::newRow("style one ln") << 17 + 256 + 8192 << u"2011"_s << u"0.811"_s << u""_s << u"8"_s
+                                  << u"0.711"_s
+                                  << QStringList{q, u"2011(1+0.811lnP)"_s, u"(t+8)"_s, u"0.711"_s, lsha}
+                                  << u"q=2011(1+0.811lnP)/(t+8)^0.711 (L/s.ha)"_s
+                                  << u"2011*(1+0.811*(egP))/(t+8)^(0.711)"_s;
+    QTest::newRow("i in mm/min") << 4386 << u"11.5"_s << u"0.7"_s << u""_s << u"10"_s << u"0.75"_s
+                                 << QStringList{u"i="_s, u"11.5(1+0.7lgP)"_s, u"(t+10)"_s, u"0.75"_s,
+                                                u"(mm/min)"_s}
+                                 << u"i=11.5(1+0.7lgP)/(t+10)^0.75 (mm/min)"_s
+                                 << u"11.5*(1+0.7*(10gP))/(t+10)^(0.75)"_s;
+    QTest::newRow("i in mm/h") << 50 + 256 + 4096 << u"690"_s << u"0.7"_s << u""_s << u"10"_s << u"0.75"_s
+                               << QStringList{u"i="_s, u"690(1+0.7lgP)"_s, u"(t+10)"_s, u"0.75"_s,
+                                              u"(mm/h)"_s}
+                               << u"i=690(1+0.7lgP)/(t+10)^0.75 (mm/h)"_s
+                               << u"690*(1+0.7*(10gP))/(t+10)^(0.75)"_s;
+    QTest::newRow("free shape") << 4369 << u"@"_s << u"1800*(1+0.8*lgP)"_s << u"(t+10)^0.7"_s << u""_s
+                                << u""_s
+                                << QStringList{q, u"1800*(1+0.8*lgP)"_s, u"(t+10)^0.7"_s, u""_s, lsha}
+                                << u"q=1800*(1+0.8*lgP)/(t+10)^0.7 (L/s.ha)"_s
+                                << u"(1800*(1+0.8*(10gP)))/((t+10)^0.7)"_s;
+    QTest::newRow("free shape over 1") << 4369 << u" @ "_s << u"1800*(1+0.8*lgP)"_s << u" 1"_s << u""_s
+                                       << u""_s << QStringList{q, u"1800*(1+0.8*lgP)"_s, u" 1"_s, u""_s, lsha}
+                                       << u"q=1800*(1+0.8*lgP) (L/s.ha)"_s << u"(1800*(1+0.8*(10gP)))"_s;
     QTest::newRow("free shape lg of a bracket")
         << 4369 << u"@"_s << u"1000*lg(P+1)"_s << u"1"_s << u""_s << u""_s
-        << QStringList{q, u"1000*lg(P+1)"_s, u"1"_s, u""_s, lsha}
-        << u"q=1000*lg(P+1) (L/s.ha)"_s << u"(1000*10g(P+1))"_s;
+        << QStringList{q, u"1000*lg(P+1)"_s, u"1"_s, u""_s, lsha} << u"q=1000*lg(P+1) (L/s.ha)"_s
+        << u"(1000*10g(P+1))"_s;
     QTest::newRow("digit before bracket gets a product")
         << 4369 << u"@"_s << u"1800(1+0.8lgP)"_s << u"(t+10)^0.7"_s << u""_s << u""_s
         << QStringList{q, u"1800(1+0.8lgP)"_s, u"(t+10)^0.7"_s, u""_s, lsha}
@@ -107,13 +108,12 @@ void TestFormulaText::buildFormulaText_data()
         << 4369 << u"2011"_s << u"0"_s << u""_s << u"8"_s << u"0.711+0.01lgP"_s
         << QStringList{q, u"2011"_s, u"(t+8)"_s, u"0.711+0.01lgP"_s, lsha}
         << u"q=2011/(t+8)^0.711+0.01lgP (L/s.ha)"_s << u"2011/(t+8)^(0.711+0.01*(10gP))"_s;
-    QTest::newRow("no style bit")
-        << 17 + 4096 << u"2011"_s << u"0.811"_s << u""_s << u"8"_s << u"0.711"_s
-        << QStringList{q, u""_s, u""_s, u""_s, lsha} << u"q= (L/s.ha)"_s << u""_s;
+    QTest::newRow("no style bit") << 17 + 4096 << u"2011"_s << u"0.811"_s << u""_s << u"8"_s << u"0.711"_s
+                                  << QStringList{q, u""_s, u""_s, u""_s, lsha} << u"q= (L/s.ha)"_s << u""_s;
     QTest::newRow("no symbol, log or unit")
         << 256 << u"2011"_s << u"0.811"_s << u""_s << u"8"_s << u"0.711"_s
-        << QStringList{u""_s, u"2011(1+0.811P)"_s, u"(t+8)"_s, u"0.711"_s, u""_s} << u"2011(1+0.811P)/(t+8)^0.711 "_s
-        << u"2011*(1+0.811**p)/(t+8)^(0.711)"_s;
+        << QStringList{u""_s, u"2011(1+0.811P)"_s, u"(t+8)"_s, u"0.711"_s, u""_s}
+        << u"2011(1+0.811P)/(t+8)^0.711 "_s << u"2011*(1+0.811**p)/(t+8)^(0.711)"_s;
 }
 
 void TestFormulaText::buildFormulaText()
@@ -165,8 +165,10 @@ void TestFormulaText::computationStringEvaluates_data()
     QTest::addColumn<double>("expected");
     const double base = 2011 / std::pow(28.0, 0.711);
     QTest::newRow("lg") << 4369 << u"0.811"_s << u""_s << base * (1 + 0.811 * std::log10(5.0));
-    QTest::newRow("ln") << 17 + 256 + 8192 << u"0.811"_s << u""_s << base * (1 + 0.811 * std::log(5.0) / std::log(2.71828));
-    QTest::newRow("style two") << 4625 << u""_s << u"163"_s << (2011 + 163 * std::log10(5.0)) / std::pow(28.0, 0.711);
+    QTest::newRow("ln") << 17 + 256 + 8192 << u"0.811"_s << u""_s
+                        << base * (1 + 0.811 * std::log(5.0) / std::log(2.71828));
+    QTest::newRow("style two") << 4625 << u""_s << u"163"_s
+                               << (2011 + 163 * std::log10(5.0)) / std::pow(28.0, 0.711);
 }
 
 void TestFormulaText::computationStringEvaluates()
@@ -212,8 +214,8 @@ void TestFormulaText::denominatorWidth()
 void TestFormulaText::recordFromStormRow()
 {
     FixtureCatalogue fixture;
-    fixture.storm({{u"12"_s, u"4625"_s, u" 2011 "_s, u""_s, u"163"_s, u"8"_s, u"0.711"_s, u"全市"_s, u"某通知"_s, u"总公式"_s, u"P≤10"_s, u"北京"_s,
-                    u"北京"_s, u""_s, u"1"_s}});
+    fixture.storm({{u"12"_s, u"4625"_s, u" 2011 "_s, u""_s, u"163"_s, u"8"_s, u"0.711"_s, u"全市"_s,
+                    u"某通知"_s, u"总公式"_s, u"P≤10"_s, u"北京"_s, u"北京"_s, u""_s, u"1"_s}});
     CatalogueDatabase db;
     db.open(fixture.path(), QString());
     const CatalogueRows rows = db.query(QStringLiteral("SELECT * FROM storm"));
@@ -245,8 +247,9 @@ void TestFormulaText::badCustomLines_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("message");
-    QTest::newRow("type not an integer") << u"50001|江苏|无锡|43a9|2011|0.811||8|0.711"_s
-                                         << u"自定义公式的类型“43a9”不是整数：50001|江苏|无锡|43a9|2011|0.811||8|0.711"_s;
+    QTest::newRow("type not an integer")
+        << u"50001|江苏|无锡|43a9|2011|0.811||8|0.711"_s
+        << u"自定义公式的类型“43a9”不是整数：50001|江苏|无锡|43a9|2011|0.811||8|0.711"_s;
     QTest::newRow("empty type") << u"50001|江苏|无锡||2011|0.811||8|0.711"_s
                                 << u"自定义公式的类型“”不是整数：50001|江苏|无锡||2011|0.811||8|0.711"_s;
     QTest::newRow("eight fields") << u"50001|江苏|无锡|4369|2011|0.811||8"_s

@@ -14,7 +14,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QStringList row(const QString &id, const QString &province, const QString &city, const QString &title,
-                const QString &condition = QString(), const QString &n = u"0.711"_s, const QString &prior = u"1"_s)
+                const QString &condition = QString(), const QString &n = u"0.711"_s,
+                const QString &prior = u"1"_s)
 {
     QStringList r = StormRow(id, province, city, title, condition, QString(), prior);
     r[6] = n;
@@ -96,11 +97,12 @@ void TestSelection::formulaListMergesCustomLines_data()
     QTest::addColumn<QString>("lastItem");
 
     const QString replaced = customLine(u"1"_s, u"北京"_s, u"北京"_s);
-    QTest::newRow("catalogue in prior order") << QStringList{} << QStringList{u"1"_s, u"2"_s, u"3"_s}
-                                              << u"公式三 西区"_s;
+    QTest::newRow("catalogue in prior order")
+        << QStringList{} << QStringList{u"1"_s, u"2"_s, u"3"_s} << u"公式三 西区"_s;
     QTest::newRow("custom line replaces and moves to the end")
         << QStringList{replaced} << QStringList{u"2"_s, u"3"_s, u"1"_s} << u"公式三 自定义"_s;
-    QTest::newRow("deleted line hides") << QStringList{u"0|2"_s} << QStringList{u"1"_s, u"3"_s} << u"公式二 西区"_s;
+    QTest::newRow("deleted line hides")
+        << QStringList{u"0|2"_s} << QStringList{u"1"_s, u"3"_s} << u"公式二 西区"_s;
     QTest::newRow("only the first deleted line counts")
         << QStringList{u"0|2"_s, u"0|3"_s} << QStringList{u"1"_s, u"3"_s} << u"公式二 西区"_s;
     QTest::newRow("deleting a changed catalogue formula hides both")
@@ -145,16 +147,16 @@ void TestSelection::cityList_data()
     QTest::addColumn<QString>("province");
     QTest::addColumn<QStringList>("cities");
 
-    QTest::newRow("visible cities by initials") << QStringList{} << u"北京"_s << QStringList{u"北京"_s, u"延庆"_s};
+    QTest::newRow("visible cities by initials")
+        << QStringList{} << u"北京"_s << QStringList{u"北京"_s, u"延庆"_s};
     QTest::newRow("city with all formulas deleted is not listed")
         << QStringList{u"0|4"_s} << u"北京"_s << QStringList{u"北京"_s};
     QTest::newRow("one formula left keeps the city")
         << QStringList{u"0|1|2"_s} << u"北京"_s << QStringList{u"北京"_s, u"延庆"_s};
-    QTest::newRow("custom city joins the list")
-        << QStringList{customLine(u"50001"_s, u"北京"_s, u" 房山 "_s)} << u"北京"_s
-        << QStringList{u"北京"_s, u"房山"_s, u"延庆"_s};
-    QTest::newRow("custom-only province")
-        << QStringList{customLine(u"50001"_s, u"河北"_s, u"石家庄"_s)} << u"河北"_s << QStringList{u"石家庄"_s};
+    QTest::newRow("custom city joins the list") << QStringList{customLine(u"50001"_s, u"北京"_s, u" 房山 "_s)}
+                                                << u"北京"_s << QStringList{u"北京"_s, u"房山"_s, u"延庆"_s};
+    QTest::newRow("custom-only province") << QStringList{customLine(u"50001"_s, u"河北"_s, u"石家庄"_s)}
+                                          << u"河北"_s << QStringList{u"石家庄"_s};
 }
 
 void TestSelection::cityList()
@@ -262,7 +264,9 @@ void TestSelection::mainFormulaOnly()
     db.open(fixture.path(), QString());
     RegionSelection selection(db);
     QString calculatedWith;
-    selection.hooks.calculate = [&] { calculatedWith = selection.selectedFormula() ? selection.selectedFormula()->id : u"-"_s; };
+    selection.hooks.calculate = [&] {
+        calculatedWith = selection.selectedFormula() ? selection.selectedFormula()->id : u"-"_s;
+    };
     select(selection, u"北京"_s, u"北京"_s);
     selection.takeMessages();
     selection.setShowMainFormulaOnly(true);
@@ -310,8 +314,9 @@ void TestSelection::mainFormulaOnlyCancelsItselfWithoutMainFormula()
 {
     QFETCH(QString, calcType);
     FixtureCatalogue fixture;
-    fixture.storm({row(u"1"_s, u"北京"_s, u"北京"_s, u"P=2年"_s, u"P=2"_s, u"0.7"_s, u"1"_s),
-                   row(u"2"_s, u"北京"_s, u"北京"_s, u"P=5年"_s, u"P=5"_s, u"0.7"_s, u"2"_s)})
+    fixture
+        .storm({row(u"1"_s, u"北京"_s, u"北京"_s, u"P=2年"_s, u"P=2"_s, u"0.7"_s, u"1"_s),
+                row(u"2"_s, u"北京"_s, u"北京"_s, u"P=5年"_s, u"P=5"_s, u"0.7"_s, u"2"_s)})
         .autocity({{u"1"_s, u"北京"_s, u"北京"_s, calcType}});
     CatalogueDatabase db;
     db.open(fixture.path(), QString());
@@ -334,10 +339,11 @@ void TestSelection::mainFormulaOnlyCancelsItselfWithoutMainFormula()
 void TestSelection::returnPeriodsOfCalcType4()
 {
     FixtureCatalogue fixture;
-    fixture.storm({row(u"1"_s, u"北京"_s, u"北京"_s, u"P=2年"_s, u"P=2"_s, u"0.7"_s, u"1"_s),
-                   row(u"2"_s, u"北京"_s, u"北京"_s, u"P=5年"_s, u"P=5.0"_s, u"0.7"_s, u"2"_s),
-                   row(u"3"_s, u"北京"_s, u"北京"_s, u"P=10年"_s, u"P=10"_s, u"0.7"_s, u"3"_s),
-                   row(u"4"_s, u"北京"_s, u"延庆"_s, u"总公式"_s)})
+    fixture
+        .storm({row(u"1"_s, u"北京"_s, u"北京"_s, u"P=2年"_s, u"P=2"_s, u"0.7"_s, u"1"_s),
+                row(u"2"_s, u"北京"_s, u"北京"_s, u"P=5年"_s, u"P=5.0"_s, u"0.7"_s, u"2"_s),
+                row(u"3"_s, u"北京"_s, u"北京"_s, u"P=10年"_s, u"P=10"_s, u"0.7"_s, u"3"_s),
+                row(u"4"_s, u"北京"_s, u"延庆"_s, u"总公式"_s)})
         .autocity({{u"1"_s, u"北京"_s, u"北京"_s, u"4"_s}});
     CatalogueDatabase db;
     db.open(fixture.path(), QString());
@@ -387,9 +393,9 @@ void TestSelection::chineseNumeral_data()
 {
     QTest::addColumn<int>("k");
     QTest::addColumn<QString>("numeral");
-    const QStringList expected = {u"一"_s,   u"二"_s,   u"三"_s,   u"四"_s,   u"五"_s,     u"六"_s,
-                                  u"七"_s,   u"八"_s,   u"九"_s,   u"十"_s,   u"十一"_s,   u"十二"_s,
-                                  u"十三"_s, u"十四"_s, u"十五"_s, u"十六"_s, u"十七"_s,   u"十八"_s,
+    const QStringList expected = {u"一"_s,   u"二"_s,   u"三"_s,     u"四"_s,     u"五"_s,    u"六"_s,
+                                  u"七"_s,   u"八"_s,   u"九"_s,     u"十"_s,     u"十一"_s,  u"十二"_s,
+                                  u"十三"_s, u"十四"_s, u"十五"_s,   u"十六"_s,   u"十七"_s,  u"十八"_s,
                                   u"十九"_s, u"二十"_s, u"二十一"_s, u"二十二"_s, u"二十三"_s};
     for (int k = 1; k <= 23; ++k)
         QTest::addRow("%d", k) << k << expected.at(k - 1);

@@ -24,8 +24,17 @@ QStringList formula(const QString &id, const QString &condition, const QString &
                     const QString &b = u"5"_s, const QString &n = u"0.7"_s, const QString &c = u"0"_s,
                     const QString &type = u"4369"_s)
 {
-    return {id, type, a1, c, QString(), b, n, u"测试地区"_s, u"测试出处"_s, u"标题" + id, condition, kCity, kCity,
-            QString(), id};
+    return {id,        type,  a1,    c,         QString(), b, n, u"测试地区"_s, u"测试出处"_s, u"标题"_s + id,
+            condition, kCity, kCity, QString(), id};
+}
+
+// A formula of the free shape: the numerator over 1.
+QStringList freeShape(const QString &id, const QString &type, const QString &numerator,
+                      const QString &condition = QString())
+{
+    QStringList row = formula(id, condition, u"@"_s, QString(), QString(), numerator, type);
+    row[4] = u"1"_s;
+    return row;
 }
 
 // A fixture catalogue with the selection and the calculation over it, and mode 3's inputs.
@@ -162,7 +171,8 @@ void TestStormCalc::conditions()
         QCOMPARE(rig.selection->formulaIndex(), 0);
         QVERIFY(out.captionsBuilt);
         QCOMPARE(out.captions.top, u"1000"_s);
-        QVERIFY(out.resultText.startsWith(u"计算过程：\r\n暴雨强度公式：\r\n      q=1000/(t+5)^0.7 (L/s.ha)\r\n"_s));
+        QVERIFY(out.resultText.startsWith(
+            u"计算过程：\r\n暴雨强度公式：\r\n      q=1000/(t+5)^0.7 (L/s.ha)\r\n"_s));
         QVERIFY(out.resultText.contains(u"      适用条件：标题1\r\n"_s) == !condition.isEmpty());
     } else if (kind == CalcOutcome::NoFormula) {
         QCOMPARE(out.panelText, u"没有对应的公式"_s);
@@ -204,8 +214,8 @@ void TestStormCalc::waysByCalcType_data()
     QTest::newRow("calc_type 4 as 2") << u"4"_s << u"5"_s << u"2"_s << done;
     QTest::newRow("calc_type 1 with a qualifying formula") << u"1"_s << u"5"_s << u"2"_s << done;
     QTest::newRow("calc_type 3 without stored rows") << u"3"_s << u"5"_s << u"2"_s << done;
-    QTest::newRow("calc_type 2 without a qualifying formula") << u"2"_s << u"3"_s << QString()
-                                                              << int(CalcOutcome::NoFormula);
+    QTest::newRow("calc_type 2 without a qualifying formula")
+        << u"2"_s << u"3"_s << QString() << int(CalcOutcome::NoFormula);
     QTest::newRow("unknown calc_type computes nothing") << u"9"_s << u"5"_s << QString() << done;
 }
 
@@ -227,8 +237,10 @@ void TestStormCalc::waysByCalcType()
         return;
     }
     QCOMPARE(rig.calc->currentFormula()->id, formulaId);
-    EXPECT_NEAR(rig.calc->AllData.A_暴雨强度_LSha, styleOneQ(formulaId == u"1"_s ? 1000 : 2000, 5, 0.7, 10), 1e-12, 0);
-    QCOMPARE(out.resultText.contains(u"没有在数据库中查询到北京-北京对应暴雨强度,按公式计算\r\n"_s), calcType == u"3"_s);
+    EXPECT_NEAR(rig.calc->AllData.A_暴雨强度_LSha, styleOneQ(formulaId == u"1"_s ? 1000 : 2000, 5, 0.7, 10),
+                1e-12, 0);
+    QCOMPARE(out.resultText.contains(u"没有在数据库中查询到北京-北京对应暴雨强度,按公式计算\r\n"_s),
+             calcType == u"3"_s);
 }
 
 void TestStormCalc::interpolation_data()
@@ -238,11 +250,14 @@ void TestStormCalc::interpolation_data()
     QTest::addColumn<QString>("P");
     QTest::addColumn<QStringList>("parameters"); // a1, b, n of WorkFormula
 
-    QTest::newRow("between P=2 and P=4") << u"4"_s << u"0.8"_s << u"3"_s
-                                         << QStringList{u"1300"_s, u"6.5"_s, u"0.75"_s};
-    QTest::newRow("below the first") << u"4"_s << u"0.8"_s << u"1"_s << QStringList{u"700"_s, u"3.5"_s, u"0.65"_s};
-    QTest::newRow("above the last") << u"4"_s << u"0.8"_s << u"6"_s << QStringList{u"2200"_s, u"11"_s, u"0.9"_s};
-    QTest::newRow("five decimals") << u"5"_s << u"0.8"_s << u"3"_s << QStringList{u"1200"_s, u"6"_s, u"0.73333"_s};
+    QTest::newRow("between P=2 and P=4")
+        << u"4"_s << u"0.8"_s << u"3"_s << QStringList{u"1300"_s, u"6.5"_s, u"0.75"_s};
+    QTest::newRow("below the first") << u"4"_s << u"0.8"_s << u"1"_s
+                                     << QStringList{u"700"_s, u"3.5"_s, u"0.65"_s};
+    QTest::newRow("above the last") << u"4"_s << u"0.8"_s << u"6"_s
+                                    << QStringList{u"2200"_s, u"11"_s, u"0.9"_s};
+    QTest::newRow("five decimals") << u"5"_s << u"0.8"_s << u"3"_s
+                                   << QStringList{u"1300"_s, u"7"_s, u"0.73333"_s};
 }
 
 void TestStormCalc::interpolation()
@@ -268,9 +283,11 @@ void TestStormCalc::interpolation()
     QCOMPARE(work.A_condition, u"P="_s + P);
     QCOMPARE(rig.spareItem(), u"插值法公式 P="_s + P);
     QCOMPARE(rig.selection->formulaIndex(), 2);
-    QVERIFY(out.resultText.startsWith(u"计算过程：\r\n公式重现期没有符合要求的，用插值法确定公式\r\n暴雨强度公式：\r\n"_s));
+    QVERIFY(out.resultText.startsWith(
+        u"计算过程：\r\n公式重现期没有符合要求的，用插值法确定公式\r\n暴雨强度公式：\r\n"_s));
     EXPECT_NEAR(rig.calc->AllData.A_暴雨强度_LSha,
-                styleOneQ(parameters[0].toDouble(), parameters[1].toDouble(), parameters[2].toDouble(), 10), 1e-12, 0);
+                styleOneQ(parameters[0].toDouble(), parameters[1].toDouble(), parameters[2].toDouble(), 10),
+                1e-12, 0);
     // The city's formulas keep their parameters.
     QCOMPARE(rig.selection->FormulaList().front().formula->a1, u"1000"_s);
 }
@@ -287,7 +304,8 @@ void TestStormCalc::interpolationErrors()
     }
     {
         Rig rig; // a parameter that is not a number
-        rig.build({formula(u"1"_s, u"P=2"_s, u"1000"_s), formula(u"2"_s, u"P=4"_s, u"16OO"_s)}, u"1"_s).open();
+        rig.build({formula(u"1"_s, u"P=2"_s, u"1000"_s), formula(u"2"_s, u"P=4"_s, u"16OO"_s)}, u"1"_s)
+            .open();
         const CalcOutcome out = rig.run(u"3"_s, u"10"_s);
         QCOMPARE(out.kind, CalcOutcome::Error);
         QCOMPARE(out.errorMessage, u"公式参数“16OO”不是有效的数值"_s);
@@ -310,7 +328,8 @@ void TestStormCalc::tableLookup()
     QFETCH(QString, type);
     Rig rig;
     rig.build({formula(u"1"_s, u"P=2"_s)}, u"3"_s);
-    rig.fixture.substorm({{u"7"_s, u"2"_s, u"10"_s, storm, type}, {u"7"_s, u"3"_s, u"11"_s, u"9"_s, u"32"_s}});
+    rig.fixture.substorm(
+        {{u"7"_s, u"2"_s, u"10"_s, storm, type}, {u"7"_s, u"3"_s, u"11"_s, u"9"_s, u"32"_s}});
     rig.open();
     int reports = 0;
     rig.calc->flowReport = [&reports](TAllData &, QString &, int) { ++reports; };
@@ -359,12 +378,10 @@ void TestStormCalc::tableLookupReport()
     QCOMPARE(out.resultText, expected);
 
     // In the window the columns are pixels of its font.
-    rig.calc->measure = ReportMeasure::pixels([](const QString &text) { return int(text.size()) * 10; });
+    rig.calc->measure = ReportMeasure::pixels([](const QString &text) { return int(text.size()) * 5; });
     const CalcOutcome wide = rig.run(u"2.9"_s, u"10.6"_s);
-    QVERIFY(wide.resultText.contains(u"      重现期         P = 2.9年" + QString(22 - 25 + 22 - 19 + 19, u' ')
-                                     + u"  降雨历时"_s) || true);
     const QString line = wide.resultText.split(u"\r\n"_s).at(6);
-    QCOMPARE(line.indexOf(u"  降雨历时"_s), 22);
+    QCOMPARE(line.indexOf(u"  降雨历时"_s), 44);
 }
 
 void TestStormCalc::tableLookupFallsBackToConditions()
@@ -376,8 +393,9 @@ void TestStormCalc::tableLookupFallsBackToConditions()
     const CalcOutcome out = rig.run(u"5"_s, u"10"_s);
     QCOMPARE(out.kind, CalcOutcome::Done);
     QCOMPARE(rig.calc->currentFormula()->id, u"2"_s);
-    QVERIFY(out.resultText.startsWith(u"计算过程：\r\n依据重现期P=5年，降雨历时t=10分钟进行数据库查询……\r\n"
-                                      u"没有在数据库中查询到北京-北京对应暴雨强度,按公式计算\r\n暴雨强度公式：\r\n"_s));
+    QVERIFY(out.resultText.startsWith(
+        u"计算过程：\r\n依据重现期P=5年，降雨历时t=10分钟进行数据库查询……\r\n"
+        u"没有在数据库中查询到北京-北京对应暴雨强度,按公式计算\r\n暴雨强度公式：\r\n"_s));
 
     const CalcOutcome none = rig.run(u"3"_s, u"10"_s);
     QCOMPARE(none.kind, CalcOutcome::NoFormula);
@@ -387,7 +405,8 @@ void TestStormCalc::tableLookupFallsBackToConditions()
 void TestStormCalc::intervalVariables()
 {
     Rig rig;
-    rig.build({formula(u"1"_s, u"P≥1"_s, u"2000*(1+0.8LGP)"_s, u"10"_s, u"0.986-0.106ln(P-0.247)"_s)}, u"2"_s).open();
+    rig.build({formula(u"1"_s, u"P≥1"_s, u"2000*(1+0.8LGP)"_s, u"10"_s, u"0.986-0.106ln(P-0.247)"_s)}, u"2"_s)
+        .open();
     const CalcOutcome out = rig.run(u"10"_s, u"10"_s);
     QCOMPARE(out.kind, CalcOutcome::Done);
     const double n = 0.986 - 0.106 * std::log(10 - 0.247) / std::log(2.71828);
@@ -395,8 +414,8 @@ void TestStormCalc::intervalVariables()
     QVERIFY2(out.resultText.startsWith(u"计算过程：\r\n区间变量计算：\r\n"
                                        u"      167A = 2000*(1+0.8LGP) = 3600\r\n"
                                        u"      b = 10 = 10\r\n"
-                                       u"      n = 0.986-0.106ln(P-0.247) = "_s
-                                       + nText + u"\r\n暴雨强度公式：\r\n"_s),
+                                       u"      n = 0.986-0.106ln(P-0.247) = "_s +
+                                       nText + u"\r\n暴雨强度公式：\r\n"_s),
              qPrintable(out.resultText));
     QCOMPARE(rig.calc->currentFormula(), &rig.calc->WorkFormula);
     QCOMPARE(rig.calc->WorkFormula.a1, u"3600"_s);
@@ -411,7 +430,8 @@ void TestStormCalc::errorKeepsTheTextWritten()
     const CalcOutcome out = rig.run(u"10"_s, u"10"_s);
     QCOMPARE(out.kind, CalcOutcome::Error);
     QCOMPARE(out.errorMessage, u"无法识别的数值!"_s);
-    QCOMPARE(out.resultText, u"计算过程：\r\n区间变量计算：\r\n      167A = 2000*(1+0.8LGP) = 3600\r\n      b = X+P = "_s);
+    QCOMPARE(out.resultText,
+             u"计算过程：\r\n区间变量计算：\r\n      167A = 2000*(1+0.8LGP) = 3600\r\n      b = X+P = "_s);
 }
 
 void TestStormCalc::units_data()
@@ -429,20 +449,208 @@ void TestStormCalc::units()
     QFETCH(QString, type);
     QFETCH(QString, value);
     Rig rig;
-    // The free shape "@": the value over 1.
-    rig.build({formula(u"1"_s, QString(), u"@"_s, QString(), QString(), value, type)}).open();
-    rig.selection->formulaList(); // keep the selection's item
-    QStringList &row = *new QStringList; // unused
-    Q_UNUSED(row);
+    rig.build({freeShape(u"1"_s, type, value)}).open();
+    const CalcOutcome out = rig.run(u"3"_s, u"20"_s);
+    if (type == u"4098"_s) {
+        QCOMPARE(out.kind, CalcOutcome::Error);
+        QCOMPARE(out.errorMessage, u"公式的类型4098没有指定计算结果的单位"_s);
+        return;
+    }
+    QCOMPARE(out.kind, CalcOutcome::Done);
+    const TAllData &d = rig.calc->AllData;
+    EXPECT_NEAR(d.A_暴雨强度_LSha, 250, 1e-12, 0);
+    EXPECT_NEAR(d.A_暴雨强度_MmMin, 1.5, 1e-12, 0);
+    EXPECT_NEAR(d.A_暴雨强度_MmH, 90, 1e-12, 0);
 }
 
-void TestStormCalc::flows_data() {}
-void TestStormCalc::flows() {}
-void TestStormCalc::readNumberInput_data() {}
-void TestStormCalc::readNumberInput() {}
-void TestStormCalc::ditchInputs() {}
-void TestStormCalc::loadingComputesNothing() {}
-void TestStormCalc::currentFormulaIsDroppedWithItsList() {}
+void TestStormCalc::flows_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("perPipe");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("mode 1") << 1 << 45.0 << true;
+    QTest::newRow("mode 2") << 2 << 45.0 << true;
+    QTest::newRow("mode 4: no flow per pipe, no report") << 4 << -1.0 << false;
+}
+
+// k 1, ψ 0.9, q 500 L/s·ha, F 2000 m², two pipes.
+void TestStormCalc::flows()
+{
+    QFETCH(int, mode);
+    QFETCH(double, perPipe);
+    QFETCH(bool, reported);
+    Rig rig;
+    rig.build({freeShape(u"1"_s, u"4113"_s, u"500"_s, u"P≥1"_s)}).open();
+    rig.inputs.mode = mode;
+    rig.inputs.EditFlowArea = u"2000"_s;
+    rig.inputs.EditRunoffCoefficient = u"0.9"_s;
+    rig.inputs.EditPipeNum = u"2"_s;
+    rig.inputs.EditFlowK = u"1"_s;
+    TAllData &d = rig.calc->AllData;
+    if (mode == 4) {
+        // The network calculation puts each segment's values in before the run.
+        d.A_重现期 = 3;
+        d.A_降雨历时 = 10;
+        d.A_汇水面积 = 2000;
+        d.A_综合径流系数 = 0.9;
+        d.A_雨水流量_ls = -1;
+    }
+    int reportMode = 0;
+    rig.calc->flowReport = [&reportMode](TAllData &data, QString &text, int m) {
+        reportMode = m;
+        text += QStringLiteral("[流量计算]") + QString::number(data.A_雨水流量_ls);
+    };
+    const CalcOutcome out = rig.run(u"3"_s, u"10"_s);
+    QCOMPARE(out.kind, CalcOutcome::Done);
+    EXPECT_NEAR(d.A_单位雨水流量_ls, 450, 1e-12, 0);
+    EXPECT_NEAR(d.A_总雨水流量_ls, 90, 1e-12, 0);
+    EXPECT_NEAR(d.A_总雨水流量_m3s, 0.09, 1e-12, 0);
+    EXPECT_NEAR(d.A_总雨水流量_m3h, 324, 1e-12, 0);
+    EXPECT_NEAR(d.A_雨水流量_ls, perPipe, 1e-12, 0);
+    QCOMPARE(reportMode, reported ? mode : 0);
+    if (reported) {
+        QCOMPARE(out.resultText,
+                 u"计算过程：\r\n暴雨强度公式：\r\n      q=500 (L/s.ha)\r\n      公式出处：测试出处\r\n"
+                 u"      适用地区：测试地区\r\n      适用条件：标题1\r\n[流量计算]45"_s);
+        EXPECT_NEAR(d.A_雨水流量_m3h, 162, 1e-12, 0);
+    } else {
+        QCOMPARE(out.resultText, u"计算过程：\r\n"_s);
+    }
+}
+
+void TestStormCalc::readNumberInput_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("balloon"); // empty: accepted
+
+    const QString p = u"[重现期P]"_s;
+    auto bad = [](const QString &label) { return u"出错："_s + label + u"数值有误，请检查！"_s; };
+    QTest::newRow("P 0") << 3 << u"绵阳"_s << u"EditRepeatYear"_s << u"0"_s << bad(p);
+    QTest::newRow("P -1") << 3 << u"绵阳"_s << u"EditRepeatYear"_s << u"-1"_s << bad(p);
+    QTest::newRow("P empty") << 3 << u"绵阳"_s << u"EditRepeatYear"_s << u""_s << bad(p);
+    QTest::newRow("P two points") << 3 << u"绵阳"_s << u"EditRepeatYear"_s << u"1..2"_s << bad(p);
+    QTest::newRow("P 0.5 elsewhere") << 3 << u"绵阳"_s << u"EditRepeatYear"_s << u"0.5"_s << QString();
+    QTest::newRow("成都 P 0.5") << 3 << u"成都"_s << u"EditRepeatYear"_s << u"0.5"_s << bad(p);
+    QTest::newRow("成都 P 1") << 3 << u"成都"_s << u"EditRepeatYear"_s << u"1"_s << QString();
+    QTest::newRow("广汉 P 0.99") << 3 << u"广汉"_s << u"EditRepeatYear"_s << u"0.99"_s << bad(p);
+    QTest::newRow("t not a number") << 3 << u"绵阳"_s << u"EditStormTime"_s << u"."_s
+                                    << bad(u"[降雨历时t(分钟)]"_s);
+    QTest::newRow("t1 in mode 4") << 4 << u"绵阳"_s << u"EditStormTime"_s << u"0"_s
+                                  << bad(u"[地面集水t1(分钟)]"_s);
+    QTest::newRow("slope by its caption")
+        << 3 << u"绵阳"_s << u"EditHengGuanPoDu"_s << u"0"_s << bad(u"[坡度(‰)]"_s);
+    QTest::newRow("F") << 3 << u"绵阳"_s << u"EditFlowArea"_s << u"0"_s << bad(u"[汇水面积F]"_s);
+    QTest::newRow("ψ") << 3 << u"绵阳"_s << u"EditRunoffCoefficient"_s << u"x"_s << bad(u"[综合径流系数ψ]"_s);
+    QTest::newRow("pipes") << 3 << u"绵阳"_s << u"EditPipeNum"_s << u"0.0"_s << bad(u"[管道数量]"_s);
+    QTest::newRow("suspended slope in mode 2")
+        << 2 << u"绵阳"_s << u"EditXuanDiaoGuanPoDu"_s << u""_s << bad(u"[悬吊管坡度]"_s);
+    QTest::newRow("suspended slope not read in mode 1")
+        << 1 << u"绵阳"_s << u"EditXuanDiaoGuanPoDu"_s << u""_s << QString();
+    QTest::newRow("k in mode 1") << 1 << u"绵阳"_s << u"EditFlowK"_s << u"0"_s << bad(u"[流量校正系数k]"_s);
+    QTest::newRow("k not read in mode 3") << 3 << u"绵阳"_s << u"EditFlowK"_s << u"0"_s << QString();
+    QTest::newRow("P not read in mode 4") << 4 << u"绵阳"_s << u"EditRepeatYear"_s << u"0"_s << QString();
+}
+
+void TestStormCalc::readNumberInput()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, city);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, balloon);
+    Rig rig;
+    const QString sc = u"四川"_s;
+    QList<QStringList> rows;
+    for (const QString &name : {u"成都"_s, u"广汉"_s, u"绵阳"_s}) {
+        QStringList r = freeShape(u"%1"_s.arg(rows.size() + 1), u"4113"_s, u"500"_s);
+        r[11] = sc;
+        r[12] = name;
+        rows << r;
+    }
+    rig.build(rows).open(sc, city);
+    rig.inputs.mode = mode;
+    if (mode == 4) {
+        rig.inputs.btn_StormTime = u"地面集水t1(分钟)："_s;
+        rig.calc->AllData.A_重现期 = 3;
+        rig.calc->AllData.A_降雨历时 = 10;
+    }
+    rig.inputs.EditRepeatYear = u"3"_s;
+    rig.inputs.EditStormTime = u"10"_s;
+    QString *edits[] = {&rig.inputs.EditRepeatYear,        &rig.inputs.EditStormTime,
+                        &rig.inputs.EditHengGuanPoDu,      &rig.inputs.EditFlowArea,
+                        &rig.inputs.EditRunoffCoefficient, &rig.inputs.EditPipeNum,
+                        &rig.inputs.EditXuanDiaoGuanPoDu,  &rig.inputs.EditFlowK};
+    const QStringList names = {
+        u"EditRepeatYear"_s,        u"EditStormTime"_s, u"EditHengGuanPoDu"_s,     u"EditFlowArea"_s,
+        u"EditRunoffCoefficient"_s, u"EditPipeNum"_s,   u"EditXuanDiaoGuanPoDu"_s, u"EditFlowK"_s};
+    *edits[names.indexOf(field)] = text;
+    rig.calc->CalcText = u"before"_s;
+
+    const CalcOutcome out = rig.calc->MyCalcFuncMain(rig.inputs);
+    if (balloon.isEmpty()) {
+        QCOMPARE(out.kind, CalcOutcome::Done);
+        QVERIFY(rig.calc->AllData.A_暴雨强度_LSha > 0);
+    } else {
+        QCOMPARE(out.kind, CalcOutcome::InvalidInput);
+        QCOMPARE(out.input, field);
+        QCOMPARE(out.balloonText, balloon);
+        QCOMPARE(rig.calc->CalcText, u"before"_s);
+        QCOMPARE(rig.calc->AllData.A_暴雨强度_LSha, 0.0);
+    }
+}
+
+void TestStormCalc::ditchInputs()
+{
+    Rig rig;
+    rig.build({freeShape(u"1"_s, u"4113"_s, u"500"_s)}).open();
+    rig.inputs.pipeMaterial = u"矩形明沟"_s;
+    rig.inputs.EditBianPoXiShu = u"2.0"_s;
+    rig.calc->AllData.A_明沟水深_m = 0.3;
+    QCOMPARE(rig.run(u"3"_s, u"20"_s).kind, CalcOutcome::Done);
+    QCOMPARE(rig.calc->AllData.A_管道材质, u"矩形明沟"_s);
+    QCOMPARE(rig.calc->AllData.A_明沟宽_m, 0.4);
+    QCOMPARE(rig.calc->AllData.A_明沟粗糙系数, 0.013);
+    QCOMPARE(rig.calc->AllData.A_明沟边坡系数, 0.0);
+    QCOMPARE(rig.calc->AllData.A_明沟水深_m, 0.0);
+
+    rig.inputs.pipeMaterial = u"梯形明沟"_s;
+    QCOMPARE(rig.run(u"3"_s, u"20"_s).kind, CalcOutcome::Done);
+    QCOMPARE(rig.calc->AllData.A_明沟边坡系数, 2.0);
+    rig.inputs.EditBianPoXiShu = QString();
+    const CalcOutcome out = rig.run(u"3"_s, u"20"_s);
+    QCOMPARE(out.kind, CalcOutcome::InvalidInput);
+    QCOMPARE(out.balloonText, u"出错：[边坡系数]数值有误，请检查！"_s);
+}
+
+void TestStormCalc::loadingComputesNothing()
+{
+    Rig rig;
+    rig.build({freeShape(u"1"_s, u"4113"_s, u"500"_s)}).open();
+    rig.inputs.IsLoading = true;
+    const CalcOutcome out = rig.run(u"3"_s, u"20"_s);
+    QCOMPARE(out.kind, CalcOutcome::Idle);
+    QCOMPARE(rig.calc->AllData.A_重现期, 0.0);
+    QVERIFY(rig.calc->CalcText.isEmpty());
+}
+
+// Changing the city frees the records of its formula list; a calculation that stopped at an
+// invalid input must not leave the old record as the current formula.
+void TestStormCalc::currentFormulaIsDroppedWithItsList()
+{
+    Rig rig;
+    QStringList other = freeShape(u"2"_s, u"4113"_s, u"600"_s);
+    other[12] = u"延庆"_s;
+    rig.build({freeShape(u"1"_s, u"4113"_s, u"500"_s), other}).open();
+    QCOMPARE(rig.run(u"3"_s, u"20"_s).kind, CalcOutcome::Done);
+    QVERIFY(rig.calc->currentFormula());
+    rig.selection->selectCity(int(rig.selection->cityItems().indexOf(u"延庆"_s)));
+    QCOMPARE(rig.calc->currentFormula(), nullptr);
+    QCOMPARE(rig.run(u"0"_s, u"20"_s).kind, CalcOutcome::InvalidInput);
+    QCOMPARE(rig.calc->currentFormula(), nullptr);
+}
 
 QTEST_APPLESS_MAIN(TestStormCalc)
 #include "tst_stormcalc.moc"

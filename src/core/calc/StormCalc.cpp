@@ -14,7 +14,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kNoFormula = QStringLiteral("没有对应的公式");
 const QString kRepeatYearLabel = QStringLiteral("[重现期P]");
 
-const QString kAutoCity = QStringLiteral("SELECT * FROM autocity WHERE trim(city) = ? AND trim(province) = ?");
+const QString kAutoCity =
+    QStringLiteral("SELECT * FROM autocity WHERE trim(city) = ? AND trim(province) = ?");
 const QString kStoredIntensity =
     QStringLiteral("SELECT * FROM substorm WHERE autocityid = ? AND repeatyear = ? AND stormtime = ?");
 
@@ -49,7 +50,8 @@ double formulaPeriod(const TFormulaObject &formula)
 
 bool containsPOrT(const QString &text)
 {
-    return text.contains(QLatin1Char('P'), Qt::CaseInsensitive) || text.contains(QLatin1Char('T'), Qt::CaseInsensitive);
+    return text.contains(QLatin1Char('P'), Qt::CaseInsensitive) ||
+           text.contains(QLatin1Char('T'), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -94,30 +96,34 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
         return false;
     };
     const QString timeLabel = bracketedCaption(in.btn_StormTime);
-    if (!read(in.EditStormTime, d.A_地面集水时间t1, timeLabel, QStringLiteral("EditStormTime"))
-        || !read(in.EditHengGuanPoDu, d.A_横管坡度, bracketedCaption(in.btn_HengGuanPoDu), QStringLiteral("EditHengGuanPoDu")))
+    if (!read(in.EditStormTime, d.A_地面集水时间t1, timeLabel, QStringLiteral("EditStormTime")) ||
+        !read(in.EditHengGuanPoDu, d.A_横管坡度, bracketedCaption(in.btn_HengGuanPoDu),
+              QStringLiteral("EditHengGuanPoDu")))
         return out;
     if (in.mode >= 1 && in.mode <= 3) {
-        if (!read(in.EditRepeatYear, d.A_重现期, kRepeatYearLabel, QStringLiteral("EditRepeatYear"))
-            || !read(in.EditFlowArea, d.A_汇水面积, QStringLiteral("[汇水面积F]"), QStringLiteral("EditFlowArea"))
-            || !read(in.EditStormTime, d.A_降雨历时, timeLabel, QStringLiteral("EditStormTime"))
-            || !read(in.EditRunoffCoefficient, d.A_综合径流系数, QStringLiteral("[综合径流系数ψ]"),
-                     QStringLiteral("EditRunoffCoefficient"))
-            || !read(in.EditPipeNum, d.A_管道数量, QStringLiteral("[管道数量]"), QStringLiteral("EditPipeNum")))
+        if (!read(in.EditRepeatYear, d.A_重现期, kRepeatYearLabel, QStringLiteral("EditRepeatYear")) ||
+            !read(in.EditFlowArea, d.A_汇水面积, QStringLiteral("[汇水面积F]"),
+                  QStringLiteral("EditFlowArea")) ||
+            !read(in.EditStormTime, d.A_降雨历时, timeLabel, QStringLiteral("EditStormTime")) ||
+            !read(in.EditRunoffCoefficient, d.A_综合径流系数, QStringLiteral("[综合径流系数ψ]"),
+                  QStringLiteral("EditRunoffCoefficient")) ||
+            !read(in.EditPipeNum, d.A_管道数量, QStringLiteral("[管道数量]"), QStringLiteral("EditPipeNum")))
             return out;
-        if (in.mode == 2
-            && !read(in.EditXuanDiaoGuanPoDu, d.A_悬吊管坡度, QStringLiteral("[悬吊管坡度]"),
-                     QStringLiteral("EditXuanDiaoGuanPoDu")))
+        if (in.mode == 2 && !read(in.EditXuanDiaoGuanPoDu, d.A_悬吊管坡度, QStringLiteral("[悬吊管坡度]"),
+                                  QStringLiteral("EditXuanDiaoGuanPoDu")))
             return out;
-        if (in.mode <= 2 && !read(in.EditFlowK, d.A_流量校正系数, QStringLiteral("[流量校正系数k]"), QStringLiteral("EditFlowK")))
+        if (in.mode <= 2 && !read(in.EditFlowK, d.A_流量校正系数, QStringLiteral("[流量校正系数k]"),
+                                  QStringLiteral("EditFlowK")))
             return out;
         d.A_管道材质 = in.pipeMaterial;
         const bool rectangular = in.pipeMaterial == QStringLiteral("矩形明沟");
         if (rectangular || in.pipeMaterial == QStringLiteral("梯形明沟")) {
-            if (!read(in.EditGouKuan, d.A_明沟宽_m, QStringLiteral("[明沟宽度]"), QStringLiteral("EditGouKuan"))
-                || !read(in.EditGouCuCaoXiShu, d.A_明沟粗糙系数, QStringLiteral("[明沟粗糙系数]"),
-                         QStringLiteral("EditGouCuCaoXiShu"))
-                || !read(in.EditBianPoXiShu, d.A_明沟边坡系数, QStringLiteral("[边坡系数]"), QStringLiteral("EditBianPoXiShu")))
+            if (!read(in.EditGouKuan, d.A_明沟宽_m, QStringLiteral("[明沟宽度]"),
+                      QStringLiteral("EditGouKuan")) ||
+                !read(in.EditGouCuCaoXiShu, d.A_明沟粗糙系数, QStringLiteral("[明沟粗糙系数]"),
+                      QStringLiteral("EditGouCuCaoXiShu")) ||
+                !read(in.EditBianPoXiShu, d.A_明沟边坡系数, QStringLiteral("[边坡系数]"),
+                      QStringLiteral("EditBianPoXiShu")))
                 return out;
             if (rectangular)
                 d.A_明沟边坡系数 = 0;
@@ -166,7 +172,8 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
     return out;
 }
 
-bool StormCalc::ReadNumberInput(const QString &text, double &target, bool zeroIsError, const QString &label) const
+bool StormCalc::ReadNumberInput(const QString &text, double &target, bool zeroIsError,
+                                const QString &label) const
 {
     double value = 0;
     if (!ParseDecimal(text, &value))
@@ -235,8 +242,8 @@ void StormCalc::SelectSubFormula()
 void StormCalc::CalcIntervalVariables()
 {
     TFormulaObject *f = currentFormula();
-    if (!containsPOrT(f->a1) && !containsPOrT(f->c) && !containsPOrT(f->a1c) && !containsPOrT(f->b)
-        && !containsPOrT(f->n))
+    if (!containsPOrT(f->a1) && !containsPOrT(f->c) && !containsPOrT(f->a1c) && !containsPOrT(f->b) &&
+        !containsPOrT(f->n))
         return;
     // Evaluated into the scratch record, so the city's formulas keep their texts.
     WorkFormula.Formula_Type = f->Formula_Type;
@@ -365,18 +372,22 @@ void StormCalc::CalcByTable()
     const double P = d.A_重现期;
     const double t = d.A_降雨历时;
     const QString queryLine =
-        QStringLiteral("依据重现期P=%1年，降雨历时t=%2分钟进行数据库查询……").arg(FormatG(P), FormatG(t)) + kCrLf;
+        QStringLiteral("依据重现期P=%1年，降雨历时t=%2分钟进行数据库查询……").arg(FormatG(P), FormatG(t)) +
+        kCrLf;
 
     CatalogueDatabase &db = m_selection.database();
     const CatalogueRows autoCity = db.query(kAutoCity, {d.City, d.Province});
     CatalogueRows stored;
     if (autoCity.hasRows()) {
         // The table holds whole-number P and t: P = 2.9 looks up 2.
-        stored = db.query(kStoredIntensity, {autoCity.integer(0, QStringLiteral("autocityid")), std::trunc(P), std::trunc(t)});
+        stored = db.query(kStoredIntensity,
+                          {autoCity.integer(0, QStringLiteral("autocityid")), std::trunc(P), std::trunc(t)});
     }
     if (!stored.hasRows()) {
         CalcText += queryLine;
-        CalcText += QStringLiteral("没有在数据库中查询到%1-%2对应暴雨强度,按公式计算").arg(d.Province, d.City) + kCrLf;
+        CalcText +=
+            QStringLiteral("没有在数据库中查询到%1-%2对应暴雨强度,按公式计算").arg(d.Province, d.City) +
+            kCrLf;
         CalcByConditions();
         return;
     }
@@ -387,7 +398,9 @@ void StormCalc::CalcByTable()
     const double q = unit == UnitMmH ? storm / 0.006 / 60 : unit == UnitMmMin ? storm / 0.006 : storm;
 
     CalcText += queryLine;
-    CalcText += QStringLiteral("在数据库中查询到%1-%2暴雨强度：%3 (L/s.ha)").arg(d.Province, d.City, FormatG(q)) + kCrLf;
+    CalcText +=
+        QStringLiteral("在数据库中查询到%1-%2暴雨强度：%3 (L/s.ha)").arg(d.Province, d.City, FormatG(q)) +
+        kCrLf;
     const QList<RegionSelection::FormulaItem> &items = m_selection.formulaItems();
     setCurrentFormula(items.isEmpty() ? nullptr : items.first().formula);
     if (const TFormulaObject *first = currentFormula()) {
@@ -420,15 +433,17 @@ void StormCalc::ReportTableIntensity(double q)
     const double Q = RoundHalfUp(k * psi * q3 * F / 10000, 2);
 
     CalcText += QStringLiteral("其中：") + kCrLf;
-    CalcText += measure.pad(QStringLiteral("      重现期         P = %1年").arg(FormatG(d.A_重现期)), 220)
-                + QStringLiteral("  降雨历时 t = %1分钟").arg(FormatG(d.A_降雨历时)) + kCrLf;
-    CalcText += measure.pad(QStringLiteral("      流量校正系数k = %1").arg(FormatG(k)), 220)
-                + QStringLiteral("汇水面积 F = %1m2 ").arg(FormatG(F)) + kCrLf;
+    CalcText += measure.pad(QStringLiteral("      重现期         P = %1年").arg(FormatG(d.A_重现期)), 220) +
+                QStringLiteral("  降雨历时 t = %1分钟").arg(FormatG(d.A_降雨历时)) + kCrLf;
+    CalcText += measure.pad(QStringLiteral("      流量校正系数k = %1").arg(FormatG(k)), 220) +
+                QStringLiteral("汇水面积 F = %1m2 ").arg(FormatG(F)) + kCrLf;
     CalcText += QStringLiteral("      综合径流系数ψ = %1 ").arg(FormatG(psi)) + kCrLf;
     CalcText += QStringLiteral("计算 ： ") + kCrLf;
     CalcText += QStringLiteral("      暴雨强度q = %1(L/S.ha)").arg(FormatG(q3)) + kCrLf;
     CalcText += QStringLiteral("      雨水流量Q = K*ψ*q*F/10000") + kCrLf;
-    CalcText += QStringLiteral("      =%1*%2*%3*%4/10000").arg(FormatG(k), FormatG(psi), FormatG(q3), FormatG(F)) + kCrLf;
+    CalcText +=
+        QStringLiteral("      =%1*%2*%3*%4/10000").arg(FormatG(k), FormatG(psi), FormatG(q3), FormatG(F)) +
+        kCrLf;
     CalcText += QStringLiteral("      =%1(L/s)").arg(FormatG(Q)) + kCrLf;
 }
 

@@ -34,7 +34,7 @@ struct CalcInputs
     // balloon.
     QString btn_StormTime = QStringLiteral("降雨历时t(分钟)：");
     QString btn_HengGuanPoDu = QStringLiteral("排出管坡度(‰)：");
-    bool IsLoading = false;        // start-up: nothing is computed
+    bool IsLoading = false; // start-up: nothing is computed
 };
 
 // What the window does after a calculation. In every case it first hides the balloon, empties
@@ -48,11 +48,11 @@ struct CalcOutcome
         InvalidInput, // balloon balloonText at the edit box named by `input`; nothing else
         NoFormula,    // hide the three formula parts, PanelFormula shows panelText; resultText is empty
         TableLookup,  // as NoFormula with panelText "q = … (L/s.ha)", and Memo_Result shows resultText
-        Error,        // Memo_Result shows resultText as far as written; box "出错：" + errorMessage, "错误"
+        Error, // Memo_Result shows resultText as far as written; box "出错：" + errorMessage, "错误"
     };
     Kind kind = Idle;
-    QString input;        // "EditRepeatYear", "EditStormTime", …
-    QString balloonText;  // "出错：[重现期P]数值有误，请检查！"
+    QString input;       // "EditRepeatYear", "EditStormTime", …
+    QString balloonText; // "出错：[重现期P]数值有误，请检查！"
     QString panelText;
     QString errorMessage;
     QString resultText;
@@ -71,7 +71,7 @@ public:
     explicit StormCalc(RegionSelection &selection);
 
     TAllData AllData;
-    QString CalcText;       // lines joined by CR LF
+    QString CalcText;           // lines joined by CR LF
     TFormulaObject WorkFormula; // scratch record for interval variables and interpolation
 
     // The formula of the last calculation (an item's record or WorkFormula); none before the first

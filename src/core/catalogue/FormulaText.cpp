@@ -48,8 +48,12 @@ FormulaCaptions BuildFormulaText(TFormulaObject &f)
     const qint32 type = f.Formula_Type;
 
     FormulaCaptions captions;
-    captions.left = (type & SymbolI) ? QStringLiteral("i=") : (type & SymbolQ) ? QStringLiteral("q=") : QString();
-    const QString log = (type & LogLg) ? QStringLiteral("lg") : (type & LogLn) ? QStringLiteral("ln") : QString();
+    captions.left = (type & SymbolI)   ? QStringLiteral("i=")
+                    : (type & SymbolQ) ? QStringLiteral("q=")
+                                       : QString();
+    const QString log = (type & LogLg)   ? QStringLiteral("lg")
+                        : (type & LogLn) ? QStringLiteral("ln")
+                                         : QString();
 
     QString display = captions.left;
     QString calc;
@@ -96,10 +100,10 @@ FormulaCaptions BuildFormulaText(TFormulaObject &f)
     }
 
     const qint32 unit = type & UnitMask;
-    captions.right = unit == UnitMmH                ? QStringLiteral("(mm/h)")
-                     : (type & UnitMmMin) != 0      ? QStringLiteral("(mm/min)")
-                     : (type & UnitLsHa) != 0       ? QStringLiteral("(L/s.ha)")
-                                                    : QString();
+    captions.right = unit == UnitMmH           ? QStringLiteral("(mm/h)")
+                     : (type & UnitMmMin) != 0 ? QStringLiteral("(mm/min)")
+                     : (type & UnitLsHa) != 0  ? QStringLiteral("(L/s.ha)")
+                                               : QString();
     f.A_显示公式 = display + QLatin1Char(' ') + captions.right;
     f.A_计算公式 = toEvaluatorNotation(calc);
     return captions;

@@ -21,7 +21,8 @@ const QString kCityIdsOfProvince = QStringLiteral(
 const QString kFormulasOfCity = QStringLiteral(
     "SELECT * FROM storm WHERE trim(city) = ? AND trim(province) = ? AND (hide IS NULL OR hide = '') "
     "ORDER BY prior, rowid");
-const QString kAutoCity = QStringLiteral("SELECT * FROM autocity WHERE trim(city) = ? AND trim(province) = ?");
+const QString kAutoCity =
+    QStringLiteral("SELECT * FROM autocity WHERE trim(city) = ? AND trim(province) = ?");
 
 QString malformedLine(const QString &line)
 {
@@ -84,8 +85,9 @@ QList<RegionSelection::Message> RegionSelection::takeMessages()
 
 QString RegionSelection::selectedProvinceText() const
 {
-    return m_provinceIndex >= 0 && m_provinceIndex < m_provinceItems.size() ? m_provinceItems.at(m_provinceIndex)
-                                                                             : QString();
+    return m_provinceIndex >= 0 && m_provinceIndex < m_provinceItems.size()
+               ? m_provinceItems.at(m_provinceIndex)
+               : QString();
 }
 
 QString RegionSelection::selectedCityText() const
@@ -95,8 +97,9 @@ QString RegionSelection::selectedCityText() const
 
 TFormulaObject *RegionSelection::selectedFormula() const
 {
-    return m_formulaIndex >= 0 && m_formulaIndex < m_formulaItems.size() ? m_formulaItems.at(m_formulaIndex).formula
-                                                                           : nullptr;
+    return m_formulaIndex >= 0 && m_formulaIndex < m_formulaItems.size()
+               ? m_formulaItems.at(m_formulaIndex).formula
+               : nullptr;
 }
 
 void RegionSelection::setFormulaIndex(int index)
@@ -210,28 +213,23 @@ void RegionSelection::BuildCityList(const QString &province)
         m_cityList.add(PinyinInitials(city), city);
     }
 
+    // A province whose formulas are all deleted has no city; the change handler then clears the
+    // formulas of the city shown before.
     m_cityItems = m_cityList.values();
-    if (m_cityItems.isEmpty()) {
-        // A province whose formulas are all deleted has no city: the formulas of the city shown
-        // before must not stay on screen under the new province.
-        m_cityIndex = -1;
-        cbb_CityChange();
-        return;
-    }
-    m_cityIndex = 0;
+    m_cityIndex = m_cityItems.isEmpty() ? -1 : 0;
     cbb_CityChange();
 }
 
 void RegionSelection::cbb_CityChange()
 {
     if (m_cityIndex < 0) {
-        // Typing: the type-ahead decides whether the current city is rebuilt. An empty city list
-        // has nothing to type into, so the formula display is cleared.
-        const bool goOn = !m_cityItems.isEmpty() && hooks.cityTypeAhead && hooks.cityTypeAhead();
-        if (!m_cityItems.isEmpty() && !goOn)
-            return;
-        if (m_cityItems.isEmpty())
+        if (m_cityItems.isEmpty()) {
+            // Nothing to choose from: no formula may stay on screen.
             m_currentCity.clear();
+        } else if (!(hooks.cityTypeAhead && hooks.cityTypeAhead())) {
+            // Typing: the type-ahead decides whether the current city is rebuilt.
+            return;
+        }
     } else {
         m_currentCity = selectedCityText().trimmed();
         m_currentProvince = selectedProvinceText().trimmed();
@@ -267,8 +265,8 @@ void RegionSelection::cbb_CityChange()
         if (i == deletedLine || CustomFormulaFile::isIgnorable(line))
             continue;
         const QStringList fields = CustomFormulaFile::splitFields(line);
-        if (fields.size() < 3 || fields.at(1).trimmed() != m_currentProvince
-            || fields.at(2).trimmed() != m_currentCity)
+        if (fields.size() < 3 || fields.at(1).trimmed() != m_currentProvince ||
+            fields.at(2).trimmed() != m_currentCity)
             continue;
         const QString id = fields.at(0).trimmed();
         std::erase_if(m_formulaList, [&](const FormulaEntry &e) { return e.id == id; });
@@ -276,14 +274,16 @@ void RegionSelection::cbb_CityChange()
         m_formulaList.push_back({formula->id, std::move(formula)});
     }
     if (deletedLine >= 0) {
-        const QStringList deletedIds = CustomFormulaFile::splitFields(m_customFormulaLines.at(deletedLine)).mid(1);
+        const QStringList deletedIds =
+            CustomFormulaFile::splitFields(m_customFormulaLines.at(deletedLine)).mid(1);
         for (const QString &id : deletedIds)
             std::erase_if(m_formulaList, [&](const FormulaEntry &e) { return e.formula->id == id; });
     }
 
     for (size_t k = 0; k < m_formulaList.size(); ++k) {
         TFormulaObject *formula = m_formulaList[k].formula.get();
-        m_formulaItems.append({QStringLiteral("公式%1 %2").arg(ChineseNumeral(int(k) + 1), formula->A_title), formula});
+        m_formulaItems.append(
+            {QStringLiteral("公式%1 %2").arg(ChineseNumeral(int(k) + 1), formula->A_title), formula});
     }
 
     m_repeatYearVisible = false;
@@ -304,13 +304,14 @@ void RegionSelection::cbb_CityChange()
             // no exponent depending on P; of those, the main formulas when there are any.
             for (qsizetype i = m_formulaItems.size() - 1; i >= 0; --i) {
                 const FormulaItem &item = m_formulaItems.at(i);
-                if (item.text.trimmed().contains(kSpareItem)
-                    || (item.formula && item.formula->n.trimmed().contains(QLatin1Char('P'))))
+                if (item.text.trimmed().contains(kSpareItem) ||
+                    (item.formula && item.formula->n.trimmed().contains(QLatin1Char('P'))))
                     m_formulaItems.removeAt(i);
             }
-            const bool hasMain = std::any_of(m_formulaItems.cbegin(), m_formulaItems.cend(), [](const FormulaItem &item) {
-                return item.text.trimmed().contains(kMainFormula);
-            });
+            const bool hasMain =
+                std::any_of(m_formulaItems.cbegin(), m_formulaItems.cend(), [](const FormulaItem &item) {
+                    return item.text.trimmed().contains(kMainFormula);
+                });
             if (hasMain) {
                 for (qsizetype i = m_formulaItems.size() - 1; i >= 0; --i) {
                     if (!m_formulaItems.at(i).text.trimmed().contains(kMainFormula))
@@ -333,7 +334,8 @@ void RegionSelection::cbb_CityChange()
         for (const FormulaEntry &entry : m_formulaList) {
             double period = 0;
             if (!ParseDecimal(entry.formula->A_condition.mid(2), &period))
-                throw LanhengError(QStringLiteral("公式适用条件“%1”中的数值有误").arg(entry.formula->A_condition));
+                throw LanhengError(
+                    QStringLiteral("公式适用条件“%1”中的数值有误").arg(entry.formula->A_condition));
             m_repeatYearItems.append(FormatG(period));
         }
         if (!m_repeatYearItems.isEmpty()) {
@@ -347,9 +349,10 @@ void RegionSelection::cbb_CityChange()
         const QString province = selectedProvinceText();
         const QString city = selectedCityText();
         setShowMainFormulaOnly(false); // runs this handler again
-        m_messages.append({Message::Warning,
-                           province + QLatin1Char('-') + city + QStringLiteral(" 不包含总公式!\r\n总公式优先选项已取消！"),
-                           QStringLiteral("注意")});
+        m_messages.append(
+            {Message::Warning,
+             province + QLatin1Char('-') + city + QStringLiteral(" 不包含总公式!\r\n总公式优先选项已取消！"),
+             QStringLiteral("注意")});
     }
 
     if (!m_formulaItems.isEmpty())

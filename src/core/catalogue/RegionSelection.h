@@ -95,7 +95,7 @@ public:
     void fillProvinces();
     void selectProvince(int index); // the user picked an item (-1: typing)
     void selectCity(int index);
-    void selectFormula(int index);  // runs ComboBoxFormulaInCityChange
+    void selectFormula(int index); // runs ComboBoxFormulaInCityChange
     // Clicking chk_ShowMainFOnly: a change of state runs cbb_CityChange.
     void setShowMainFormulaOnly(bool checked);
     // menu_ShowAreaDefine checked: a city change then shows its area picture.
@@ -123,7 +123,7 @@ public:
     bool formulaSelectorEnabled() const { return m_formulaSelectorEnabled; }
     const QString &formulaSelectorHint() const { return m_formulaHint; }
 
-    const QString &noticeCaption() const { return m_noticeCaption; } // Label_Notice
+    const QString &noticeCaption() const { return m_noticeCaption; }   // Label_Notice
     bool formulaPanelVisible() const { return m_formulaPanelVisible; } // PanelFormula
     // ButtonModify, menu_modify and menu_Del.
     bool modifyEnabled() const { return m_modifyEnabled; }

@@ -1,0 +1,147 @@
+// cities, formulas, intensity: the region and formula selection and the storm intensity of the
+// main window without it.
+
+#include "CliCommands.h"
+#include "CliContext.h"
+
+#include "LanhengError.h"
+#include "calc/NumericHelpers.h"
+#include "calc/StormCalc.h"
+#include "catalogue/FormulaText.h"
+#include "catalogue/RegionSelection.h"
+
+namespace {
+
+const QString kMainFormulaOnly = QStringLiteral("--main-formula-only");
+
+// Chooses province and city by name, as the user picks them in the selectors.
+void selectRegion(RegionSelection &selection, const QString &province, const QString &city)
+{
+    selection.fillProvinces();
+    const int p = int(selection.provinceItems().indexOf(province.trimmed()));
+    if (p < 0)
+        throw LanhengError(QStringLiteral("没有找到省/直辖市“%1”").arg(province));
+    selection.selectProvince(p);
+    if (city.isNull())
+        return;
+    const int c = int(selection.cityItems().indexOf(city.trimmed()));
+    if (c < 0)
+        throw LanhengError(QStringLiteral("%1没有找到市/地“%2”").arg(selection.selectedProvinceText(), city));
+    selection.selectCity(c);
+}
+
+// Ticks "总公式优先" after the city is chosen, so that only the chosen city can untick it.
+void applyMainFormulaOnly(RegionSelection &selection, bool checked)
+{
+    selection.takeMessages();
+    selection.setShowMainFormulaOnly(checked);
+}
+
+void printMessages(RegionSelection &selection)
+{
+    for (const RegionSelection::Message &message : selection.takeMessages())
+        PrintError(QString(message.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+} // namespace
+
+int RunCities(CliContext &context, const QStringList &args)
+{
+    const CliArgs parsed(args, {}, {});
+    parsed.expectPositional(1, QStringLiteral("cities PROVINCE"));
+    RegionSelection selection(context.catalogue());
+    selection.setCustomFormulaLines(context.customFormulaLines());
+    selectRegion(selection, parsed.positional().at(0), QString());
+    for (const QString &city : selection.cityItems())
+        PrintLine(city);
+    return 0;
+}
+
+int RunFormulas(CliContext &context, const QStringList &args)
+{
+    const CliArgs parsed(args, {}, {kMainFormulaOnly});
+    parsed.expectPositional(2, QStringLiteral("formulas PROVINCE CITY [--main-formula-only]"));
+    RegionSelection selection(context.catalogue());
+    selection.setCustomFormulaLines(context.customFormulaLines());
+    selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));
+    applyMainFormulaOnly(selection, parsed.has(kMainFormulaOnly));
+    printMessages(selection);
+
+    PrintLine(selection.noticeCaption());
+    for (const RegionSelection::FormulaItem &item : selection.formulaItems()) {
+        if (!item.formula) {
+            PrintLine(item.text);
+            continue;
+        }
+        BuildFormulaText(*item.formula);
+        PrintLine(item.text + QLatin1Char('\t') + item.formula->A_显示公式 + QLatin1Char('\t') +
+                  item.formula->id);
+    }
+    return 0;
+}
+
+int RunIntensity(CliContext &context, const QStringList &args)
+{
+    const QString usage =
+        QStringLiteral("intensity PROVINCE CITY -P P -t T [--formula K] [--main-formula-only]");
+    const CliArgs parsed(args, {QStringLiteral("-P"), QStringLiteral("-t"), QStringLiteral("--formula")},
+                         {kMainFormulaOnly});
+    parsed.expectPositional(2, usage);
+    if (!parsed.has(QStringLiteral("-P")) || !parsed.has(QStringLiteral("-t")))
+        throw UsageError{QStringLiteral("用法：lanheng-cli ") + usage};
+    bool ok = false;
+    const int k = parsed.value(QStringLiteral("--formula"), QStringLiteral("1")).toInt(&ok);
+    if (!ok)
+        throw UsageError{
+            QStringLiteral("公式序号应为整数：%1").arg(parsed.value(QStringLiteral("--formula")))};
+
+    RegionSelection selection(context.catalogue());
+    selection.setCustomFormulaLines(context.customFormulaLines());
+    selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));
+    applyMainFormulaOnly(selection, parsed.has(kMainFormulaOnly));
+    printMessages(selection);
+    const qsizetype items = selection.formulaItems().size();
+    if (k < 1 || k > items)
+        throw LanhengError(QStringLiteral("公式序号%1超出范围（共%2项）").arg(k).arg(items));
+    selection.setFormulaIndex(k - 1);
+
+    // Mode 3 (室外估算) with its defaults; the material does not change the intensity.
+    CalcInputs inputs;
+    inputs.mode = 3;
+    inputs.EditRepeatYear = parsed.value(QStringLiteral("-P"));
+    inputs.EditStormTime = parsed.value(QStringLiteral("-t"));
+    inputs.EditFlowArea = QStringLiteral("500");
+    inputs.EditRunoffCoefficient = QStringLiteral("0.65");
+    inputs.EditHengGuanPoDu = QStringLiteral("5.0");
+    inputs.EditPipeNum = QStringLiteral("1");
+    inputs.EditGouKuan = QStringLiteral("0.40");
+    inputs.EditGouCuCaoXiShu = QStringLiteral("0.013");
+    inputs.EditBianPoXiShu = QStringLiteral("2.0");
+    inputs.pipeMaterial = QStringLiteral("钢筋混凝土管");
+    inputs.btn_HengGuanPoDu = QStringLiteral("坡度(‰)：");
+
+    StormCalc calc(selection);
+    const CalcOutcome out = calc.MyCalcFuncMain(inputs);
+    switch (out.kind) {
+    case CalcOutcome::InvalidInput:
+        PrintError(out.balloonText);
+        return 1;
+    case CalcOutcome::Error:
+        PrintError(QStringLiteral("出错：") + out.errorMessage);
+        return 1;
+    case CalcOutcome::TableLookup:
+        PrintLine(QStringLiteral("公式：直接查表"));
+        break;
+    default: {
+        const TFormulaObject *formula = out.kind == CalcOutcome::Done ? calc.currentFormula() : nullptr;
+        PrintLine(QStringLiteral("公式：") +
+                  (formula ? formula->A_显示公式 : QStringLiteral("没有对应的公式")));
+        break;
+    }
+    }
+    const TAllData &d = calc.AllData;
+    PrintLine(QStringLiteral("q = %1 L/s.ha").arg(FormatG(d.A_暴雨强度_LSha)));
+    PrintLine(QStringLiteral("i = %1 mm/min").arg(FormatG(d.A_暴雨强度_MmMin)));
+    PrintLine(QStringLiteral("i = %1 mm/h").arg(FormatG(d.A_暴雨强度_MmH)));
+    return 0;
+}

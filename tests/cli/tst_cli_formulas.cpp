@@ -1,0 +1,160 @@
+// lanheng-cli cities, formulas and intensity over the built-in catalogue.
+
+#include "TestSupport.h"
+
+#include "catalogue/CustomFormulaFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The value of a line "q = … L/s.ha".
+double valueOf(const QString &line)
+{
+    return line.section(u' ', 2, 2).toDouble();
+}
+
+} // namespace
+
+class TestCliFormulas : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cities();
+    void citiesOfCustomProvince();
+    void unknownRegion_data();
+    void unknownRegion();
+    void formulasOfSingleFormulaCity();
+    void formulasOfAutomaticCity();
+    void intensity_data();
+    void intensity();
+    void invalidReturnPeriod();
+    void missingDuration();
+};
+
+void TestCliFormulas::cities()
+{
+    QString out;
+    QCOMPARE(RunCli({u"cities"_s, u"北京"_s}, &out), 0);
+    QCOMPARE(out, u"北京（II区）\n北京（I区）\n"_s); // by initials: BJIIQ before BJIQ
+}
+
+void TestCliFormulas::citiesOfCustomProvince()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(CustomFormulaFile::fileName()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBF// mine\r\n50001|河北|石家庄|4369|1600|0.8||10|0.7\r\n");
+    file.close();
+    QString out;
+    QCOMPARE(RunCli({u"--program-folder"_s, dir.path(), u"cities"_s, u"河北"_s}, &out), 0);
+    QCOMPARE(out, u"石家庄\n"_s);
+    QCOMPARE(RunCli({u"--program-folder"_s, dir.path(), u"formulas"_s, u"河北"_s, u"石家庄"_s}, &out), 0);
+    QCOMPARE(out,
+             u"[河北-石家庄] 共包括1个公式\n公式一 自定义\tq=1600(1+0.8lgP)/(t+10)^0.7 (L/s.ha)\t50001\n"_s);
+}
+
+void TestCliFormulas::unknownRegion_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("province") << QStringList{u"cities"_s, u"河北"_s} << u"出错：没有找到省/直辖市“河北”\n"_s;
+    QTest::newRow("city") << QStringList{u"intensity"_s, u"上海"_s, u"浦东"_s, u"-P"_s,
+                                         u"5"_s,         u"-t"_s,   u"10"_s}
+                          << u"出错：上海没有找到市/地“浦东”\n"_s;
+}
+
+void TestCliFormulas::unknownRegion()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QString out, err;
+    QCOMPARE(RunCli(args, &out, &err), 1);
+    QCOMPARE(err, message);
+    QVERIFY(out.isEmpty());
+}
+
+void TestCliFormulas::formulasOfSingleFormulaCity()
+{
+    QString out;
+    QCOMPARE(RunCli({u"formulas"_s, u"上海"_s, u"上海"_s}, &out), 0);
+    QCOMPARE(out,
+             u"[上海-上海] 共包括1个公式\n公式一 总公式\tq=1600(1+0.846lgP)/(t+7.0)^0.656 (L/s.ha)\t301\n"_s);
+}
+
+void TestCliFormulas::formulasOfAutomaticCity()
+{
+    const QString city = u"深圳（西部流域）"_s;
+    QString out, err;
+    QCOMPARE(RunCli({u"formulas"_s, u"广东"_s, city}, &out, &err), 0);
+    QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 13);
+    QCOMPARE(lines.first(), u"[广东-深圳（西部流域）] 共包括11个公式 [按P-t自动选择]"_s);
+    QCOMPARE(lines.at(1), u"公式一 P=1年 t≤180min\tq=12140.566/(t+33.494)^1.016 (L/s.ha)\t1001"_s);
+    QVERIFY(lines.at(11).startsWith(u"公式十一 10≤P≤100年 t≤180min\t"_s));
+    QCOMPARE(lines.last(), u"临时"_s);
+
+    // The main-formula option drops the spare item and the interval formulas (P in n).
+    QCOMPARE(RunCli({u"formulas"_s, u"广东"_s, city, u"--main-formula-only"_s}, &out, &err), 0);
+    lines = out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 10);
+    QVERIFY(lines.last().startsWith(u"公式九 P=100年 t≤180min\t"_s));
+    QVERIFY(err.isEmpty());
+}
+
+void TestCliFormulas::intensity_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<double>("q");
+
+    QTest::newRow("上海 P=5 t=10") << QStringList{u"上海"_s, u"上海"_s, u"-P"_s, u"5"_s, u"-t"_s, u"10"_s}
+                                   << u"公式：q=1600(1+0.846lgP)/(t+7.0)^0.656 (L/s.ha)"_s
+                                   << 1600 * (1 + 0.846 * std::log10(5.0)) / std::pow(17.0, 0.656);
+    QTest::newRow("深圳 P=5 t=10 by its condition")
+        << QStringList{u"广东"_s, u"深圳（西部流域）"_s, u"-P"_s, u"5"_s, u"-t"_s, u"10"_s}
+        << u"公式：q=8777.687/(t+29.351)^0.821 (L/s.ha)"_s << 8777.687 / std::pow(39.351, 0.821);
+    QTest::newRow("深圳 t=200 has no formula")
+        << QStringList{u"广东"_s, u"深圳（西部流域）"_s, u"-P"_s, u"5"_s, u"-t"_s, u"200"_s}
+        << u"公式：没有对应的公式"_s << 0.0;
+}
+
+void TestCliFormulas::intensity()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, formula);
+    QFETCH(double, q);
+    QString out, err;
+    QCOMPARE(RunCli(QStringList{u"intensity"_s} + args, &out, &err), 0);
+    const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), formula);
+    QVERIFY(lines.at(1).startsWith(u"q = "_s) && lines.at(1).endsWith(u" L/s.ha"_s));
+    EXPECT_NEAR(valueOf(lines.at(1)), q, 1e-13, 1e-12);
+    EXPECT_NEAR(valueOf(lines.at(2)), q * 0.006, 1e-13, 1e-12);
+    EXPECT_NEAR(valueOf(lines.at(3)), q * 0.36, 1e-13, 1e-12);
+}
+
+void TestCliFormulas::invalidReturnPeriod()
+{
+    QString out, err;
+    QCOMPARE(RunCli({u"intensity"_s, u"上海"_s, u"上海"_s, u"-P"_s, u"-1"_s, u"-t"_s, u"10"_s}, &out, &err),
+             1);
+    QCOMPARE(err, u"出错：[重现期P]数值有误，请检查！\n"_s);
+    QVERIFY(out.isEmpty());
+}
+
+void TestCliFormulas::missingDuration()
+{
+    QCOMPARE(RunCli({u"intensity"_s, u"上海"_s, u"上海"_s, u"-P"_s, u"5"_s}), 2);
+}
+
+QTEST_APPLESS_MAIN(TestCliFormulas)
+#include "tst_cli_formulas.moc"

@@ -23,3 +23,4 @@ int RunDitch(CliContext &context, const QStringList &args);
 int RunCities(CliContext &context, const QStringList &args);
 int RunFormulas(CliContext &context, const QStringList &args);
 int RunIntensity(CliContext &context, const QStringList &args);
+int RunCalc(CliContext &context, const QStringList &args);

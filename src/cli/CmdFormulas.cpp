@@ -3,6 +3,7 @@
 
 #include "CliCommands.h"
 #include "CliContext.h"
+#include "CliSelection.h"
 
 #include "LanhengError.h"
 #include "calc/NumericHelpers.h"
@@ -10,38 +11,11 @@
 #include "catalogue/FormulaText.h"
 #include "catalogue/RegionSelection.h"
 
+using namespace CliSelection;
+
 namespace {
 
 const QString kMainFormulaOnly = QStringLiteral("--main-formula-only");
-
-// Chooses province and city by name, as the user picks them in the selectors.
-void selectRegion(RegionSelection &selection, const QString &province, const QString &city)
-{
-    selection.fillProvinces();
-    const int p = int(selection.provinceItems().indexOf(province.trimmed()));
-    if (p < 0)
-        throw LanhengError(QStringLiteral("没有找到省/直辖市“%1”").arg(province));
-    selection.selectProvince(p);
-    if (city.isNull())
-        return;
-    const int c = int(selection.cityItems().indexOf(city.trimmed()));
-    if (c < 0)
-        throw LanhengError(QStringLiteral("%1没有找到市/地“%2”").arg(selection.selectedProvinceText(), city));
-    selection.selectCity(c);
-}
-
-// Ticks "总公式优先" after the city is chosen, so that only the chosen city can untick it.
-void applyMainFormulaOnly(RegionSelection &selection, bool checked)
-{
-    selection.takeMessages();
-    selection.setShowMainFormulaOnly(checked);
-}
-
-void printMessages(RegionSelection &selection)
-{
-    for (const RegionSelection::Message &message : selection.takeMessages())
-        PrintError(QString(message.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-}
 
 } // namespace
 
@@ -100,25 +74,13 @@ int RunIntensity(CliContext &context, const QStringList &args)
     selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));
     applyMainFormulaOnly(selection, parsed.has(kMainFormulaOnly));
     printMessages(selection);
-    const qsizetype items = selection.formulaItems().size();
-    if (k < 1 || k > items)
-        throw LanhengError(QStringLiteral("公式序号%1超出范围（共%2项）").arg(k).arg(items));
-    selection.setFormulaIndex(k - 1);
+    selectFormulaItem(selection, k);
 
     // Mode 3 (室外估算) with its defaults; the material does not change the intensity.
-    CalcInputs inputs;
-    inputs.mode = 3;
+    CalcInputs inputs = defaultInputs(3);
     inputs.EditRepeatYear = parsed.value(QStringLiteral("-P"));
     inputs.EditStormTime = parsed.value(QStringLiteral("-t"));
-    inputs.EditFlowArea = QStringLiteral("500");
-    inputs.EditRunoffCoefficient = QStringLiteral("0.65");
-    inputs.EditHengGuanPoDu = QStringLiteral("5.0");
-    inputs.EditPipeNum = QStringLiteral("1");
-    inputs.EditGouKuan = QStringLiteral("0.40");
-    inputs.EditGouCuCaoXiShu = QStringLiteral("0.013");
-    inputs.EditBianPoXiShu = QStringLiteral("2.0");
     inputs.pipeMaterial = QStringLiteral("钢筋混凝土管");
-    inputs.btn_HengGuanPoDu = QStringLiteral("坡度(‰)：");
 
     StormCalc calc(selection);
     const CalcOutcome out = calc.MyCalcFuncMain(inputs);

@@ -20,6 +20,10 @@ const CliCommandEntry kCommands[] = {
     {"cities", RunCities, "cities PROVINCE"},
     {"formulas", RunFormulas, "formulas PROVINCE CITY [--main-formula-only]"},
     {"intensity", RunIntensity, "intensity PROVINCE CITY -P P -t T [--formula K] [--main-formula-only]"},
+    {"calc", RunCalc,
+     "calc --mode 1|2|3 PROVINCE CITY [--formula K] [--main-formula-only] [-P …] [-t …] [-F …] [--psi …] [--k …] "
+     "[--count …] [--slope …] [--hang-slope …] [--material NAME] [--by-inner] [--ditch-width …] "
+     "[--ditch-roughness …] [--side-slope …]"},
 };
 
 void printUsage()

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class RegionSelection;
+struct CalcInputs;
+
+// Choosing a province, city and formula by name on the command line, as the user picks them in
+// the main window's selectors. Names not in the lists throw LanhengError.
+namespace CliSelection {
+
+// Fills the provinces from the catalogue and the custom lines already set, then selects the
+// province and, unless the city is null, the city.
+void selectRegion(RegionSelection &selection, const QString &province, const QString &city);
+// Ticks or unticks "总公式优先" after the city is chosen, so that only the chosen city can untick it.
+void applyMainFormulaOnly(RegionSelection &selection, bool checked);
+// Selects the 1-based item k of the formula selector.
+void selectFormulaItem(RegionSelection &selection, int k);
+// The message boxes the selection would show, on stderr.
+void printMessages(RegionSelection &selection);
+
+// The inputs of a mode as the window holds them right after switching to it: the mode's defaults,
+// the design texts elsewhere (F 500, side slope 2.0), "按内径计算" off, no material yet.
+CalcInputs defaultInputs(int mode);
+
+} // namespace CliSelection

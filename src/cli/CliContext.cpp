@@ -80,6 +80,15 @@ QStringList CliContext::customFormulaLines() const
     return QFile::exists(path) ? CustomFormulaFile::readLines(path) : QStringList();
 }
 
+int FlowUnitSlot(const QString &unit)
+{
+    const QStringList units{QStringLiteral("L/s"), QStringLiteral("m3/s"), QStringLiteral("m3/h")};
+    const int slot = int(units.indexOf(unit));
+    if (slot < 0)
+        throw UsageError{QStringLiteral("未知的流量单位：%1（可用 L/s、m3/s、m3/h）").arg(unit)};
+    return slot;
+}
+
 void PrintLine(const QString &line)
 {
     std::fputs(line.toUtf8().constData(), stdout);

@@ -64,6 +64,10 @@ private:
     CatalogueOpenResult m_facts;
 };
 
+// The slot of a flow unit in the tools' unit lists: 0 "L/s", 1 "m3/s", 2 "m3/h"; another text is a
+// UsageError.
+int FlowUnitSlot(const QString &unit);
+
 // UTF-8 lines on stdout and stderr.
 void PrintLine(const QString &line);
 void PrintError(const QString &line);

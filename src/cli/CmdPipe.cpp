@@ -40,14 +40,7 @@ int RunPipe(CliContext &context, const QStringList &args)
     if (bySlope == cli.has(QStringLiteral("--diameter")) || !cli.has(QStringLiteral("--material")) ||
         !cli.has(QStringLiteral("--flow")))
         throw UsageError{QStringLiteral("用法：lanheng-cli ") + kPipeUsage};
-    // Slot of the flow value: 0 L/s, 1 m³/s, 2 m³/h, as the tool's unit list.
-    const QString unit = cli.value(QStringLiteral("--unit"), QStringLiteral("L/s"));
-    const int unitIndex = unit == QLatin1String("L/s")    ? 0
-                          : unit == QLatin1String("m3/s") ? 1
-                          : unit == QLatin1String("m3/h") ? 2
-                                                          : -1;
-    if (unitIndex < 0)
-        throw UsageError{QStringLiteral("未知的流量单位：%1（可用 L/s、m3/s、m3/h）").arg(unit)};
+    const int unitIndex = FlowUnitSlot(cli.value(QStringLiteral("--unit"), QStringLiteral("L/s")));
 
     double given = 0;
     if (!ParseDecimal(cli.value(QStringLiteral("--flow")), &given) || given <= 0) {

@@ -9,7 +9,6 @@
 #include "catalogue/CatalogueDatabase.h"
 #include "catalogue/CatalogueOpen.h"
 #include "catalogue/RegionSelection.h"
-#include "platform/AppPaths.h"
 #include "platform/SiteSettings.h"
 
 #include <QFile>
@@ -23,9 +22,15 @@ namespace {
 
 CatalogueDatabase &shippedCatalogue()
 {
+    // The copy lives in a folder removed at exit, so no temporary catalogue is left behind.
+    static QTemporaryDir dir;
     static CatalogueDatabase db;
     if (!db.isOpen()) {
-        const QString file = AppPaths::writeTemporaryFile(BuiltInCatalogueBytes());
+        const QString file = dir.filePath(QStringLiteral("catalogue.db"));
+        QFile copy(file);
+        if (copy.open(QIODevice::WriteOnly))
+            copy.write(BuiltInCatalogueBytes());
+        copy.close();
         OpenCatalogueFile(db, file, SiteSettings::load(QStringLiteral(LANHENG_SITE_INI)).cataloguePassword);
     }
     return db;

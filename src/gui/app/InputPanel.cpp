@@ -86,10 +86,7 @@ InputPanel::InputPanel(QGroupBox *group) : QObject(group), m_group(group)
     ComboBoxRepeatYear = new CenteredComboBox(m_group);
     ComboBoxRepeatYear->setObjectName(QStringLiteral("ComboBoxRepeatYear"));
     ComboBoxRepeatYear->hide();
-    connect(ComboBoxRepeatYear, &QComboBox::activated, this, [this] {
-        EditRepeatYear->setText(ComboBoxRepeatYear->currentText());
-        Q_EMIT calculationRequested();
-    });
+    // Picking a return period goes through the selection model (the window connects it).
 
     Memo_Result = new QPlainTextEdit(m_group);
     Memo_Result->setObjectName(QStringLiteral("Memo_Result"));

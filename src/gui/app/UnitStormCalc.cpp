@@ -113,7 +113,12 @@ void TFormStormCalc::FormCreate(const StartupOptions &options)
     AppPaths::seedPicturesFolder(ProgramFolder);
 
     try {
-        CatalogueFile = AppPaths::writeTemporaryFile(BuiltInCatalogueBytes());
+        QByteArray catalogue = BuiltInCatalogueBytes();
+        if (!options.catalogueSource.isEmpty()) {
+            QFile source(options.catalogueSource);
+            catalogue = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+        }
+        CatalogueFile = AppPaths::writeTemporaryFile(catalogue);
     } catch (const LanhengError &e) {
         MessageHelpers::showError(this, e.message());
     }
@@ -396,6 +401,17 @@ void TFormStormCalc::LoadSettings()
         m_panel->cbb_PipeChange();
     }
 
+    restoreRegion(s);
+
+    // A city whose return periods come from a list puts its first period into EditRepeatYear when
+    // it is chosen; the stored period, when the list holds it, is the user's and wins.
+    const int year = int(m_selection->repeatYearItems().indexOf(s.repeatYear));
+    if (m_selection->repeatYearSelectorVisible() && year >= 0)
+        runSelection([this, year] { m_selection->selectRepeatYear(year); });
+}
+
+void TFormStormCalc::restoreRegion(const StoredSettings &s)
+{
     int province = -1;
     if (!s.province.trimmed().isEmpty()) {
         const QStringList &items = m_selection->provinceItems();

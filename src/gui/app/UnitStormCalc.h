@@ -14,6 +14,7 @@ class InputPanel;
 class RegionSelection;
 class StormCalc;
 struct CalcOutcome;
+struct StoredSettings;
 
 namespace Ui {
 class TFormStormCalc;
@@ -25,6 +26,7 @@ struct StartupOptions
 {
     QString siteFile;
     QString programFolder;
+    QString catalogueSource; // a catalogue database file used instead of the built-in one
 };
 
 // The main window: region and formula selection above, modes, inputs and results below.
@@ -68,6 +70,7 @@ private:
     void connectSelectors();
     void OpenCatalogue();
     void LoadSettings();
+    void restoreRegion(const StoredSettings &settings);
     void SaveSettings();
     void endProgram(int exitCode);
     void showOutcome(const CalcOutcome &outcome);

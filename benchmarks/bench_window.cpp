@@ -127,7 +127,7 @@ int main(int argc, char **argv)
     MessageHelpers::setHeadless(true);
     int status = 0;
     {
-        TFormStormCalc window({QStringLiteral(LANHENG_SITE_INI), programFolder.path()});
+        TFormStormCalc window({QStringLiteral(LANHENG_SITE_INI), programFolder.path(), QString()});
         window.show();
         window.DeferredStart();
         QApplication::processEvents();

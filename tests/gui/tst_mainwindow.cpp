@@ -51,7 +51,7 @@ void TestMainWindow::init()
 {
     // Each case starts as a first run: the inputs the previous window saved are gone.
     QFile::remove(m_config.path() + QStringLiteral("/tarmon/Pluvix/options.ini"));
-    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path()});
+    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
 }
@@ -155,7 +155,7 @@ void TestMainWindow::storedModeAndSlopeWinOverTheModeDefaults()
     file.write(GbkText::encode(QStringLiteral("[LASTDATA]\r\n横管坡度=8\r\n省=江苏\r\n市=南京（江南）\r\n"
                                               "管材序号=9\r\n计算类型序号=3\r\n")));
     file.close();
-    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path()});
+    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
     InputPanel *panel = m_window->inputPanel();

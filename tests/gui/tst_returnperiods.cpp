@@ -57,7 +57,8 @@ std::unique_ptr<TFormStormCalc> TestReturnPeriods::start()
     auto window = std::make_unique<TFormStormCalc>(
         StartupOptions{m_site, m_fixture.folder(), m_fixture.path()});
     window->show();
-    QTest::qWaitFor([&] { return window->isStarted(); });
+    if (!QTest::qWaitFor([&] { return window->isStarted(); }))
+        qWarning("the window did not finish its start-up");
     return window;
 }
 

@@ -27,7 +27,7 @@ private Q_SLOTS:
 private:
     StartupOptions options() const
     {
-        return {QStringLiteral(LANHENG_SITE_INI), m_programFolder.path()};
+        return {QStringLiteral(LANHENG_SITE_INI), m_programFolder.path(), QString()};
     }
     QTemporaryDir m_config;
     QTemporaryDir m_programFolder;

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include "app/MessageHelpers.h"
 #include "app/UnitStormCalc.h"
 
 #include <QAction>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void deferredStartFillsAndEnablesTheSelectors();
     void menusHoldTheirEntries_data();
     void menusHoldTheirEntries();
+    void unusableCatalogueEndsTheProgram_data();
+    void unusableCatalogueEndsTheProgram();
 
 private:
     StartupOptions options() const
@@ -125,6 +128,56 @@ void TestStartup::menusHoldTheirEntries()
     for (QAction *action : found->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(texts, entries);
+}
+
+void TestStartup::unusableCatalogueEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QByteArray>("bytes"); // the catalogue file itself when not empty
+    QTest::addColumn<bool>("message");
+    QTest::newRow("damaged file") << QString() << QByteArray("not a database at all") << true;
+    QTest::newRow("another version") << QStringLiteral("2.12") << QByteArray() << false;
+}
+
+void TestStartup::unusableCatalogueEndsTheProgram()
+{
+    QFETCH(QString, version);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, message);
+    FixtureCatalogue fixture(QStringLiteral("夹具密码"));
+    fixture.options({version, QStringLiteral("x")});
+    QString source = fixture.path();
+    if (!bytes.isEmpty()) {
+        source = fixture.folder() + QStringLiteral("damaged.db");
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString site = fixture.folder() + QStringLiteral("site.ini");
+    QFile siteFile(site);
+    QVERIFY(siteFile.open(QIODevice::WriteOnly));
+    siteFile.write(QStringLiteral("[site]\nCataloguePassword=夹具密码\n").toUtf8());
+    siteFile.close();
+
+    // The inputs of the last normal run must survive a start-up that could not use the catalogue.
+    const QString settings = m_config.path() + QStringLiteral("/fresh/tarmon/Pluvix/options.ini");
+    QFile stored(settings);
+    QVERIFY(stored.open(QIODevice::WriteOnly));
+    stored.write("[LASTDATA]\r\nfoo=1\r\n");
+    stored.close();
+
+    MessageHelpers::setHeadless(true);
+    const int shownBefore = MessageHelpers::shownCount();
+    {
+        TFormStormCalc window({site, m_programFolder.path(), source});
+        window.DeferredStart();
+        QVERIFY(!window.isStarted());
+        QVERIFY(!window.findChild<QComboBox *>(QStringLiteral("cbb_Province"))->isEnabled());
+    }
+    MessageHelpers::setHeadless(false);
+    QCOMPARE(MessageHelpers::shownCount() > shownBefore, message);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), QByteArray("[LASTDATA]\r\nfoo=1\r\n"));
 }
 
 QTEST_MAIN(TestStartup)

@@ -466,10 +466,11 @@ void TFormStormCalc::endProgram(int exitCode)
 
 void TFormStormCalc::FormDestroy()
 {
+    const bool catalogueWasOpen = m_catalogue.isOpen();
     m_catalogue.close();
     // A start-up that never got the catalogue open has nothing of the user's on screen: saving
     // then would overwrite the last inputs with empty ones.
-    if (m_started && !SettingsFile.isEmpty()) {
+    if (m_started && catalogueWasOpen && !SettingsFile.isEmpty()) {
         try {
             SaveSettings();
         } catch (const LanhengError &) {

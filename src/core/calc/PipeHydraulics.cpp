@@ -23,6 +23,18 @@ double velocityLimit_ms(const QString &type)
     return type == QStringLiteral("塑料管") ? 5.0 : 10.0;
 }
 
+// The pipe's velocity and capacity at its calculation diameter; false when the hydraulics fail,
+// which is bad material data and never a diameter that carries the flow.
+bool flowAtCalculationDiameter(const PipeSpec &spec, double fullness, double slope_permille, PipeSizing *out)
+{
+    PartialFlow hydraulics;
+    if (!PartialPipeFlow(out->calculationDiameter_mm, fullness, slope_permille, spec.roughness, &hydraulics))
+        return false;
+    out->velocity_ms = hydraulics.velocity_ms;
+    out->capacity_m3s = hydraulics.flow_m3s;
+    return true;
+}
+
 } // namespace
 
 bool PartialPipeFlow(double diameter_mm, double fullness, double slope_permille, double roughness,
@@ -75,14 +87,9 @@ bool FindMinDiameter(const PipeSource &source, const QString &material, bool byI
                 return false;
             out->nominalDiameter_mm = nominal;
             out->calculationDiameter_mm = byInner ? inner : nominal;
-            PartialFlow hydraulics;
-            // A failed computation is bad material data, never a diameter that carries the flow.
-            if (!PartialPipeFlow(out->calculationDiameter_mm, fullness, slope_permille, spec.roughness,
-                                 &hydraulics))
+            if (!flowAtCalculationDiameter(spec, fullness, slope_permille, out))
                 return false;
-            out->velocity_ms = hydraulics.velocity_ms;
-            out->capacity_m3s = hydraulics.flow_m3s;
-            if (hydraulics.flow_m3s >= flow_m3s)
+            if (out->capacity_m3s >= flow_m3s)
                 return true;
         }
         return false;
@@ -113,16 +120,12 @@ bool FindMinSlope(const PipeSource &source, const QString &material, bool byInne
         constexpr int kMaxSlopes = 10000;
         for (int i = 0; i < kMaxSlopes; ++i) {
             out->slope_permille = 2 + i;
-            PartialFlow hydraulics;
-            if (!PartialPipeFlow(out->calculationDiameter_mm, fullness, out->slope_permille, spec.roughness,
-                                 &hydraulics))
+            if (!flowAtCalculationDiameter(spec, fullness, out->slope_permille, out))
                 return false;
-            out->velocity_ms = hydraulics.velocity_ms;
-            out->capacity_m3s = hydraulics.flow_m3s;
             // The velocity test comes first: a slope that carries the flow only too fast fails.
-            if (hydraulics.velocity_ms > limit)
+            if (out->velocity_ms > limit)
                 return false;
-            if (hydraulics.flow_m3s >= flow_m3s)
+            if (out->capacity_m3s >= flow_m3s)
                 return true;
         }
         return false;
@@ -146,13 +149,7 @@ bool PipeFlowAtDiameter(const PipeSource &source, const QString &material, bool 
                 continue;
             out->nominalDiameter_mm = nominal;
             out->calculationDiameter_mm = byInner ? inner : nominal;
-            PartialFlow hydraulics;
-            if (!PartialPipeFlow(out->calculationDiameter_mm, fullness, slope_permille, spec.roughness,
-                                 &hydraulics))
-                return false;
-            out->velocity_ms = hydraulics.velocity_ms;
-            out->capacity_m3s = hydraulics.flow_m3s;
-            return true;
+            return flowAtCalculationDiameter(spec, fullness, slope_permille, out);
         }
         return false;
     } catch (const LanhengError &) {

@@ -37,8 +37,11 @@ static void BM_SolveDitchDepthFullSearch(benchmark::State &state, double targetL
         benchmark::DoNotOptimize(h);
     }
 }
-BENCHMARK_CAPTURE(BM_SolveDitchDepthFullSearch, zero_roughness, 10.0, 0.0, 0.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SolveDitchDepthFullSearch, beyond_1000m, 1e12, 0.013, 0.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SolveDitchDepthFullSearch, negative_roughness, 1e12, -0.013, 0.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SolveDitchDepthFullSearch, zero_roughness, 10.0, 0.0, 0.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SolveDitchDepthFullSearch, beyond_1000m, 1e12, 0.013, 0.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SolveDitchDepthFullSearch, negative_roughness, 1e12, -0.013, 0.0)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,28 +1,23 @@
-// The work behind `lanheng-cli provinces`: write the built-in catalogue to a temporary file, open
-// it (deciphering, version check, facts) and list the provinces. Target: ≤ 100 ms.
+// The work behind `lanheng-cli provinces`: a session writes the built-in catalogue to a temporary
+// file and opens it (deciphering, version check, facts), then the provinces are listed.
+// Target: ≤ 100 ms.
 
-#include "catalogue/BuiltInCatalogue.h"
-#include "catalogue/CatalogueDatabase.h"
 #include "catalogue/CatalogueOpen.h"
-#include "platform/AppPaths.h"
-#include "platform/SiteSettings.h"
+#include "catalogue/RegionSelection.h"
+#include "session/Session.h"
 
-#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 static void BM_OpenCatalogueAndListProvinces(benchmark::State &state)
 {
-    const QString password = SiteSettings::load(QStringLiteral(LANHENG_SITE_INI)).cataloguePassword;
+    const QTemporaryDir programFolder;
     for (auto _ : state) {
-        const QString file = AppPaths::writeTemporaryFile(BuiltInCatalogueBytes());
-        {
-            CatalogueDatabase db;
-            OpenCatalogueFile(db, file, password);
-            const NameList provinces = BuildProvinceList(db, {});
-            benchmark::DoNotOptimize(provinces.size());
-        }
-        QFile::remove(file);
+        const std::unique_ptr<Session> session =
+            Session::open({QStringLiteral(LANHENG_SITE_INI), programFolder.path(), QString()});
+        const NameList provinces = BuildProvinceList(session->database(), {});
+        benchmark::DoNotOptimize(provinces.size());
     }
 }
 BENCHMARK(BM_OpenCatalogueAndListProvinces)->Unit(benchmark::kMillisecond);

@@ -1,15 +1,11 @@
 // FindMinDiameter on a material of the built-in catalogue, its catalogue query and the check for
 // the custom pipe file included (target: 100 µs per search).
 
-#include "calc/PipeCatalogue.h"
 #include "calc/PipeHydraulics.h"
-#include "catalogue/BuiltInCatalogue.h"
-#include "catalogue/CatalogueDatabase.h"
-#include "platform/AppPaths.h"
+#include "catalogue/PipeMaterials.h"
 #include "platform/IniProfile.h"
-#include "platform/SiteSettings.h"
+#include "session/Session.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -21,7 +17,6 @@ namespace {
 void BM_FindMinDiameter(benchmark::State &state, const QString &material, double flow_m3s,
                         double slope_permille, bool withCustomFile)
 {
-    const QString path = AppPaths::writeTemporaryFile(BuiltInCatalogueBytes());
     QTemporaryDir programFolder;
     if (withCustomFile) {
         IniProfile custom;
@@ -35,21 +30,17 @@ void BM_FindMinDiameter(benchmark::State &state, const QString &material, double
         }
         custom.save(programFolder.filePath(CustomPipeFileName()));
     }
-    {
-        CatalogueDatabase catalogue;
-        catalogue.open(path, SiteSettings::load(QStringLiteral(LANHENG_SITE_INI)).cataloguePassword);
-        const PipeSource source{&catalogue, programFolder.filePath(CustomPipeFileName())};
-        PipeSizing sizing;
-        if (!FindMinDiameter(source, material, true, flow_m3s, 1.0, slope_permille, &sizing))
-            state.SkipWithError("no diameter found");
-        for (auto _ : state) {
-            const bool found =
-                FindMinDiameter(source, material, true, flow_m3s, 1.0, slope_permille, &sizing);
-            benchmark::DoNotOptimize(found);
-            benchmark::DoNotOptimize(sizing.capacity_m3s);
-        }
+    const std::unique_ptr<Session> session =
+        Session::open({QStringLiteral(LANHENG_SITE_INI), programFolder.path(), QString()});
+    const PipeSource &source = session->pipes();
+    PipeSizing sizing;
+    if (!FindMinDiameter(source, material, true, flow_m3s, 1.0, slope_permille, &sizing))
+        state.SkipWithError("no diameter found");
+    for (auto _ : state) {
+        const bool found = FindMinDiameter(source, material, true, flow_m3s, 1.0, slope_permille, &sizing);
+        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(sizing.capacity_m3s);
     }
-    QFile::remove(path);
 }
 
 BENCHMARK_CAPTURE(BM_FindMinDiameter, PVC_U_10Ls, QStringLiteral("PVC-U排水管"), 0.010, 10.0, false)

@@ -2,18 +2,11 @@
 // core only: the inputs' texts in, the intensity, the flows and the sizing report out as text.
 // Target: median ≤ 200 µs.
 
-#include "app/ModeDefaults.h"
-#include "calc/FlowReport.h"
-#include "calc/PipeCatalogue.h"
 #include "calc/StormCalc.h"
-#include "catalogue/BuiltInCatalogue.h"
-#include "catalogue/CatalogueDatabase.h"
-#include "catalogue/CatalogueOpen.h"
 #include "catalogue/RegionSelection.h"
-#include "platform/AppPaths.h"
-#include "platform/SiteSettings.h"
+#include "session/ModeTable.h"
+#include "session/Session.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -22,56 +15,24 @@
 
 namespace {
 
-// The catalogue as the window has it: the built-in bytes in a temporary file, and an empty program
-// folder, so every sizing also looks for the user's pipe file as the window does. The file is
-// removed when the program ends.
-class ShippedCatalogue
+// The built-in catalogue in a session, and an empty program folder, so every sizing also looks for
+// the user's pipe file as the window does.
+Session &shippedSession()
 {
-public:
-    ShippedCatalogue() : m_file(AppPaths::writeTemporaryFile(BuiltInCatalogueBytes()))
-    {
-        OpenCatalogueFile(m_db, m_file,
-                          SiteSettings::load(QStringLiteral(LANHENG_SITE_INI)).cataloguePassword);
-    }
-    ~ShippedCatalogue()
-    {
-        m_db.close();
-        QFile::remove(m_file);
-    }
-
-    CatalogueDatabase &database() { return m_db; }
-    PipeSource pipes() const { return {&m_db, m_programFolder.filePath(CustomPipeFileName())}; }
-
-private:
-    QString m_file;
-    CatalogueDatabase m_db;
-    QTemporaryDir m_programFolder;
-};
-
-ShippedCatalogue &shippedCatalogue()
-{
-    static ShippedCatalogue catalogue;
-    return catalogue;
+    static const QTemporaryDir programFolder;
+    static const std::unique_ptr<Session> session =
+        Session::open({QStringLiteral(LANHENG_SITE_INI), programFolder.path(), QString()});
+    return *session;
 }
 
 // The mode-1 inputs a first start shows, with a roof area of 500 m² and sizing by inner diameter.
 CalcInputs modeOneInputs()
 {
-    const ModeDefaults defaults = ModeDefaults::of(1);
-    CalcInputs in;
-    in.mode = 1;
-    in.EditRepeatYear = defaults.repeatYear;
-    in.EditStormTime = defaults.stormTime;
-    in.EditFlowArea = QStringLiteral("500");
-    in.EditRunoffCoefficient = defaults.runoffCoefficient;
-    in.EditHengGuanPoDu = defaults.outletSlope;
-    in.EditPipeNum = defaults.pipeCount;
-    in.EditFlowK = defaults.flowK;
-    in.pipeMaterial = QStringLiteral("PVC-U排水管");
-    in.chk_CalcByInner = true;
-    in.btn_StormTime = defaults.stormTimeCaption;
-    in.btn_HengGuanPoDu = defaults.slopeCaption;
-    return in;
+    PanelState state = ModeTable::designState();
+    ModeTable::switchMode(state, CalcMode::RoofSingleOutlet);
+    state.inputs.pipeMaterial = QStringLiteral("PVC-U排水管");
+    state.inputs.chk_CalcByInner = true;
+    return state.inputs;
 }
 
 enum class ChangedInput { RepeatYear, FlowArea };
@@ -80,8 +41,9 @@ enum class ChangedInput { RepeatYear, FlowArea };
 void BM_Recalculation(benchmark::State &state, const QString &province, const QString &city,
                       ChangedInput changed)
 {
-    ShippedCatalogue &catalogue = shippedCatalogue();
-    RegionSelection selection(catalogue.database());
+    Session &session = shippedSession();
+    session.setReportMeasure(ReportMeasure::characterCells());
+    RegionSelection &selection = session.selection();
     selection.fillProvinces();
     const int provinceIndex = int(selection.provinceItems().indexOf(province));
     if (provinceIndex < 0) {
@@ -96,27 +58,20 @@ void BM_Recalculation(benchmark::State &state, const QString &province, const QS
     }
     selection.selectCity(cityIndex);
 
-    StormCalc calc(selection);
-    const PipeSource pipes = catalogue.pipes();
-    calc.flowReport = [&calc, &pipes](TAllData &data, QString &calcText, int mode) {
-        WriteFlowReport(data, calcText, mode, pipes, calc.measure);
-    };
-    calc.measure = ReportMeasure::characterCells();
-
     CalcInputs in = modeOneInputs();
     QString &edited = changed == ChangedInput::RepeatYear ? in.EditRepeatYear : in.EditFlowArea;
     const std::array<QString, 2> values = changed == ChangedInput::RepeatYear
                                               ? std::array{QStringLiteral("5"), QStringLiteral("10")}
                                               : std::array{QStringLiteral("500"), QStringLiteral("800")};
     // The sizing report must be part of what is timed.
-    const CalcOutcome first = calc.MyCalcFuncMain(in);
+    const CalcOutcome first = session.calculate(in);
     if (first.kind != CalcOutcome::Done ||
         !first.resultText.contains(QStringLiteral("[排出管计算(充满度1.0)]"))) {
         state.SkipWithError("the first calculation did not end with the sizing report");
         return;
     }
     edited = values[1];
-    if (calc.MyCalcFuncMain(in).resultText == first.resultText) {
+    if (session.calculate(in).resultText == first.resultText) {
         state.SkipWithError("the changed input did not change the result");
         return;
     }
@@ -125,7 +80,7 @@ void BM_Recalculation(benchmark::State &state, const QString &province, const QS
     for (auto _ : state) {
         edited = values[turn];
         turn ^= 1;
-        const CalcOutcome out = calc.MyCalcFuncMain(in);
+        const CalcOutcome out = session.calculate(in);
         if (out.kind != CalcOutcome::Done) {
             state.SkipWithError("calculation did not end in Done");
             break;

@@ -4,13 +4,11 @@
 // others are built here as a small catalogue file.
 
 #include "calc/StormCalc.h"
-#include "catalogue/BuiltInCatalogue.h"
 #include "catalogue/CatalogueBuilder.h"
-#include "catalogue/CatalogueDatabase.h"
-#include "catalogue/CatalogueOpen.h"
 #include "catalogue/RegionSelection.h"
-#include "platform/SiteSettings.h"
+#include "session/Session.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -20,20 +18,13 @@
 
 namespace {
 
-CatalogueDatabase &shippedCatalogue()
+const QString kProgramFolder = QDir::tempPath();
+
+Session &shippedSession()
 {
-    // The copy lives in a folder removed at exit, so no temporary catalogue is left behind.
-    static QTemporaryDir dir;
-    static CatalogueDatabase db;
-    if (!db.isOpen()) {
-        const QString file = dir.filePath(QStringLiteral("catalogue.db"));
-        QFile copy(file);
-        if (copy.open(QIODevice::WriteOnly))
-            copy.write(BuiltInCatalogueBytes());
-        copy.close();
-        OpenCatalogueFile(db, file, SiteSettings::load(QStringLiteral(LANHENG_SITE_INI)).cataloguePassword);
-    }
-    return db;
+    static const std::unique_ptr<Session> session =
+        Session::open({QStringLiteral(LANHENG_SITE_INI), kProgramFolder, QString()});
+    return *session;
 }
 
 QStringList stormRow(const QString &id, const QString &city, const QString &condition, const QString &a1,
@@ -57,11 +48,11 @@ QStringList stormRow(const QString &id, const QString &city, const QString &cond
 }
 
 // Cities of calc_type 1 (interpolation), 3 (stored table) and 4 (return-period list).
-CatalogueDatabase &fixtureCatalogue()
+Session &fixtureSession()
 {
     static QTemporaryDir dir;
-    static CatalogueDatabase db;
-    if (!db.isOpen()) {
+    static std::unique_ptr<Session> session;
+    if (!session) {
         const QString path = dir.filePath(QStringLiteral("catalogue.db"));
         const QStringList stormColumns = {
             QStringLiteral("id"),    QStringLiteral("type"),      QStringLiteral("a1"),
@@ -100,36 +91,42 @@ CatalogueDatabase &fixtureCatalogue()
                          {QStringLiteral("autocityid"), QStringLiteral("repeatyear"),
                           QStringLiteral("stormtime"), QStringLiteral("storm"), QStringLiteral("type")},
                          substorm}});
-        OpenCatalogueFile(db, path, QString());
+        // A site without a password: the fixture is a plain SQLite file.
+        const QString site = dir.filePath(QStringLiteral("site.ini"));
+        QFile siteFile(site);
+        if (siteFile.open(QIODevice::WriteOnly))
+            siteFile.write("[site]\n");
+        siteFile.close();
+        session = Session::open({site, dir.path(), path});
     }
-    return db;
+    return *session;
 }
 
-void runIntensity(benchmark::State &state, CatalogueDatabase &db, const QString &province,
-                  const QString &city, const QString &P, const QString &t, CalcOutcome::Kind expected)
+// No material is chosen, so the sizing report that follows a determination in mode 3 has no pipe
+// to search: the figure is the determination itself.
+void runIntensity(benchmark::State &state, Session &session, const QString &province, const QString &city,
+                  const QString &P, const QString &t, CalcOutcome::Kind expected)
 {
-    RegionSelection selection(db);
+    RegionSelection &selection = session.selection();
     selection.fillProvinces();
     selection.selectProvince(int(selection.provinceItems().indexOf(province)));
     selection.selectCity(int(selection.cityItems().indexOf(city)));
-    StormCalc calc(selection);
 
     CalcInputs inputs;
-    inputs.mode = 3;
+    inputs.mode = CalcMode::OutdoorEstimate;
     inputs.EditRepeatYear = P;
     inputs.EditStormTime = t;
     inputs.EditFlowArea = QStringLiteral("500");
     inputs.EditRunoffCoefficient = QStringLiteral("0.65");
     inputs.EditHengGuanPoDu = QStringLiteral("5.0");
     inputs.EditPipeNum = QStringLiteral("1");
-    inputs.pipeMaterial = QStringLiteral("钢筋混凝土管");
 
-    if (calc.MyCalcFuncMain(inputs).kind != expected) {
+    if (session.calculate(inputs).kind != expected) {
         state.SkipWithError("unexpected outcome");
         return;
     }
     for (auto _ : state) {
-        const CalcOutcome out = calc.MyCalcFuncMain(inputs);
+        const CalcOutcome out = session.calculate(inputs);
         benchmark::DoNotOptimize(out.kind);
     }
 }
@@ -138,45 +135,45 @@ void runIntensity(benchmark::State &state, CatalogueDatabase &db, const QString 
 
 static void BM_SelectedFormula(benchmark::State &state)
 {
-    runIntensity(state, shippedCatalogue(), QStringLiteral("上海"), QStringLiteral("上海"),
-                 QStringLiteral("5"), QStringLiteral("10"), CalcOutcome::Done);
+    runIntensity(state, shippedSession(), QStringLiteral("上海"), QStringLiteral("上海"), QStringLiteral("5"),
+                 QStringLiteral("10"), CalcOutcome::Done);
 }
 
 static void BM_Conditions_calc_type2(benchmark::State &state)
 {
-    runIntensity(state, shippedCatalogue(), QStringLiteral("广东"), QStringLiteral("深圳（西部流域）"),
+    runIntensity(state, shippedSession(), QStringLiteral("广东"), QStringLiteral("深圳（西部流域）"),
                  QStringLiteral("5"), QStringLiteral("10"), CalcOutcome::Done);
 }
 
 static void BM_IntervalVariables_calc_type2(benchmark::State &state)
 {
-    runIntensity(state, shippedCatalogue(), QStringLiteral("广东"), QStringLiteral("深圳（西部流域）"),
+    runIntensity(state, shippedSession(), QStringLiteral("广东"), QStringLiteral("深圳（西部流域）"),
                  QStringLiteral("7"), QStringLiteral("60"), CalcOutcome::Done);
 }
 
 // The last of 24 formulas, after every condition of the list was checked.
 static void BM_LongList_calc_type2(benchmark::State &state)
 {
-    runIntensity(state, shippedCatalogue(), QStringLiteral("广东"), QStringLiteral("广州（中心城区）"),
+    runIntensity(state, shippedSession(), QStringLiteral("广东"), QStringLiteral("广州（中心城区）"),
                  QStringLiteral("150"), QStringLiteral("10"), CalcOutcome::Done);
 }
 
 static void BM_Interpolation_calc_type1(benchmark::State &state)
 {
-    runIntensity(state, fixtureCatalogue(), QStringLiteral("测试"), QStringLiteral("插值"),
-                 QStringLiteral("3"), QStringLiteral("10"), CalcOutcome::Done);
+    runIntensity(state, fixtureSession(), QStringLiteral("测试"), QStringLiteral("插值"), QStringLiteral("3"),
+                 QStringLiteral("10"), CalcOutcome::Done);
 }
 
 static void BM_TableLookup_calc_type3(benchmark::State &state)
 {
-    runIntensity(state, fixtureCatalogue(), QStringLiteral("测试"), QStringLiteral("查表"),
+    runIntensity(state, fixtureSession(), QStringLiteral("测试"), QStringLiteral("查表"),
                  QStringLiteral("2.9"), QStringLiteral("10.6"), CalcOutcome::TableLookup);
 }
 
 static void BM_ReturnPeriodList_calc_type4(benchmark::State &state)
 {
-    runIntensity(state, fixtureCatalogue(), QStringLiteral("测试"), QStringLiteral("列表"),
-                 QStringLiteral("5"), QStringLiteral("10"), CalcOutcome::Done);
+    runIntensity(state, fixtureSession(), QStringLiteral("测试"), QStringLiteral("列表"), QStringLiteral("5"),
+                 QStringLiteral("10"), CalcOutcome::Done);
 }
 
 BENCHMARK(BM_SelectedFormula)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -3,8 +3,8 @@
 // Target: median ≤ 2 ms. The _repaint cases also let the window paint the change.
 
 #include "app/InputPanel.h"
-#include "app/MessageHelpers.h"
 #include "app/UnitStormCalc.h"
+#include "widgets/MessageHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,16 +39,18 @@ bool pick(const char *name, const QString &text)
 bool prepare(const QString &province, const QString &city)
 {
     InputPanel *panel = g_window->inputPanel();
-    panel->selectMode(1);
+    panel->selectMode(CalcMode::RoofSingleOutlet);
     if (!pick("cbb_Province", province) || !pick("cbb_City", city))
         return false;
-    const int material = panel->cbb_Pipe->findText(QStringLiteral("PVC-U排水管"));
+    PanelState state = panel->state();
+    const int material = int(state.materials.indexOf(QStringLiteral("PVC-U排水管")));
     if (material < 0)
         return false;
-    panel->cbb_Pipe->setCurrentIndex(material);
-    panel->chk_CalcByInner->setChecked(true);
-    panel->EditRepeatYear->setText(QStringLiteral("5"));
-    panel->EditFlowArea->setText(QStringLiteral("500"));
+    state.selectMaterial(material);
+    state.inputs.chk_CalcByInner = true;
+    state.inputs.EditRepeatYear = QStringLiteral("5");
+    state.inputs.EditFlowArea = QStringLiteral("500");
+    panel->apply(state);
     panel->cbb_PipeChange();
     return true;
 }
@@ -56,7 +58,7 @@ bool prepare(const QString &province, const QString &city)
 // A calculation that ended in Done fills the result area and shows no box.
 bool shownAsDone(const InputPanel *panel, int boxesBefore)
 {
-    return !panel->Memo_Result->document()->isEmpty() && MessageHelpers::shownCount() == boxesBefore;
+    return !panel->resultText().isEmpty() && MessageHelpers::shownCount() == boxesBefore;
 }
 
 void BM_WindowRecalculation(benchmark::State &state, const QString &province, const QString &city,
@@ -74,10 +76,12 @@ void BM_WindowRecalculation(benchmark::State &state, const QString &province, co
     }
     QApplication::processEvents();
 
+    // The text is typed into the box as a user would; the window reads it back from the panel.
+    auto *repeatYear = panel->findChild<QLineEdit *>(QStringLiteral("EditRepeatYear"));
     const std::array<QString, 2> values{QStringLiteral("10"), QStringLiteral("5")};
     int turn = 0;
     for (auto _ : state) {
-        panel->EditRepeatYear->setText(values[turn]);
+        repeatYear->setText(values[turn]);
         turn ^= 1;
         g_window->MyCalcFuncMain();
         if (repaint)

@@ -3,9 +3,9 @@
 //   lanheng --quit-after-start   runs the whole start-up, closes the window the normal way and
 //                                exits; message boxes go to stderr and make the exit status 1
 
-#include "app/MessageHelpers.h"
 #include "app/UnitStormCalc.h"
 #include "platform/SiteSettings.h"
+#include "widgets/MessageHelpers.h"
 
 #include <QApplication>
 #include <QLocale>

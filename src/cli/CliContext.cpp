@@ -1,12 +1,5 @@
 #include "CliContext.h"
 
-#include "LanhengError.h"
-#include "catalogue/BuiltInCatalogue.h"
-#include "catalogue/CustomFormulaFile.h"
-#include "platform/AppPaths.h"
-
-#include <QFile>
-
 #include <cstdio>
 
 CliArgs::CliArgs(const QStringList &args, const QSet<QString> &valueOptions, const QSet<QString> &flags)
@@ -19,8 +12,9 @@ CliArgs::CliArgs(const QStringList &args, const QSet<QString> &valueOptions, con
             m_values.insert(arg, args.at(++i));
         } else if (flags.contains(arg)) {
             m_flags.insert(arg);
-        } else if (arg.startsWith(QLatin1String("--")) || (arg.size() == 2 && arg.startsWith(QLatin1Char('-'))
-                                                           && !arg.at(1).isDigit() && arg.at(1) != QLatin1Char('.'))) {
+        } else if (arg.startsWith(QLatin1String("--")) ||
+                   (arg.size() == 2 && arg.startsWith(QLatin1Char('-')) && !arg.at(1).isDigit() &&
+                    arg.at(1) != QLatin1Char('.'))) {
             throw UsageError{QStringLiteral("未知的选项：%1").arg(arg)};
         } else {
             m_positional << arg;
@@ -34,50 +28,15 @@ void CliArgs::expectPositional(qsizetype n, const QString &usage) const
         throw UsageError{QStringLiteral("用法：lanheng-cli %1").arg(usage)};
 }
 
-CliContext::CliContext(const QString &siteFile, const QString &catalogueFile, const QString &programFolder)
-    : m_site(SiteSettings::load(siteFile.isEmpty() ? SiteSettings::defaultPath() : siteFile)),
-      m_catalogueFile(catalogueFile),
-      m_programFolder(programFolder.isEmpty() ? AppPaths::programFolder() : programFolder)
-{
-    if (!m_programFolder.endsWith(QLatin1Char('/')))
-        m_programFolder += QLatin1Char('/');
-}
+CliContext::CliContext(const SessionOptions &options) : m_options(options) {}
 
-CliContext::~CliContext()
+Session &CliContext::session()
 {
-    m_db.reset();
-    if (m_catalogueIsTemporary)
-        QFile::remove(m_catalogueFile);
-}
-
-CatalogueDatabase &CliContext::catalogue()
-{
-    if (m_db)
-        return *m_db;
-    if (m_catalogueFile.isEmpty()) {
-        m_catalogueFile = AppPaths::writeTemporaryFile(BuiltInCatalogueBytes());
-        m_catalogueIsTemporary = true;
+    if (!m_session) {
+        m_session = Session::open(m_options);
+        m_session->loadCustomFormulas();
     }
-    auto db = std::make_unique<CatalogueDatabase>();
-    m_facts = OpenCatalogueFile(*db, m_catalogueFile, m_site.cataloguePassword);
-    if (m_facts.status == CatalogueOpenStatus::FileMissing)
-        throw LanhengError(kCatalogueMissingMessage);
-    if (m_facts.status == CatalogueOpenStatus::WrongVersion)
-        throw LanhengError(QStringLiteral("公式数据库的版本不是%1，无法使用").arg(QString::fromUtf16(kCatalogueVersion)));
-    m_db = std::move(db);
-    return *m_db;
-}
-
-const CatalogueOpenResult &CliContext::catalogueFacts()
-{
-    catalogue();
-    return m_facts;
-}
-
-QStringList CliContext::customFormulaLines() const
-{
-    const QString path = m_programFolder + CustomFormulaFile::fileName();
-    return QFile::exists(path) ? CustomFormulaFile::readLines(path) : QStringList();
+    return *m_session;
 }
 
 int FlowUnitSlot(const QString &unit)

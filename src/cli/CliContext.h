@@ -1,8 +1,6 @@
 #pragma once
 
-#include "catalogue/CatalogueDatabase.h"
-#include "catalogue/CatalogueOpen.h"
-#include "platform/SiteSettings.h"
+#include "session/Session.h"
 
 #include <QHash>
 #include <QSet>
@@ -38,30 +36,20 @@ private:
     QSet<QString> m_flags;
 };
 
-// What every subcommand shares: the site settings, the catalogue (opened on first use) and the
-// folder of the user's custom files.
+// What every subcommand shares: the session, opened on first use, so that commands without the
+// catalogue (eval, ditch) never touch it.
 class CliContext
 {
 public:
-    CliContext(const QString &siteFile, const QString &catalogueFile, const QString &programFolder);
-    ~CliContext();
+    explicit CliContext(const SessionOptions &options);
 
-    const SiteSettings &site() const { return m_site; }
-    const QString &programFolder() const { return m_programFolder; }
-
-    // The open catalogue; throws LanhengError with the system's message when it cannot be used.
-    CatalogueDatabase &catalogue();
-    const CatalogueOpenResult &catalogueFacts();
-    // The lines of the custom formula file in the program folder (empty when there is none).
-    QStringList customFormulaLines() const;
+    // The session with its catalogue open and the custom formula file read; throws LanhengError with
+    // the system's message when the catalogue cannot be used.
+    Session &session();
 
 private:
-    SiteSettings m_site;
-    QString m_catalogueFile;
-    bool m_catalogueIsTemporary = false;
-    QString m_programFolder;
-    std::unique_ptr<CatalogueDatabase> m_db;
-    CatalogueOpenResult m_facts;
+    SessionOptions m_options;
+    std::unique_ptr<Session> m_session;
 };
 
 // The slot of a flow unit in the tools' unit lists: 0 "L/s", 1 "m3/s", 2 "m3/h"; another text is a

@@ -3,9 +3,9 @@
 #include "CliContext.h"
 
 #include "LanhengError.h"
-#include "app/ModeDefaults.h"
 #include "calc/StormCalc.h"
 #include "catalogue/RegionSelection.h"
+#include "session/ModeTable.h"
 
 namespace CliSelection {
 
@@ -44,28 +44,11 @@ void printMessages(RegionSelection &selection)
         PrintError(QString(message.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
-CalcInputs defaultInputs(int mode)
+CalcInputs defaultInputs(CalcMode mode)
 {
-    const ModeDefaults defaults = ModeDefaults::of(mode);
-    auto orDesign = [](const QString &value, const char *design) {
-        return value.isNull() ? QString::fromLatin1(design) : value;
-    };
-    CalcInputs in;
-    in.mode = mode;
-    in.EditRepeatYear = defaults.repeatYear;
-    in.EditStormTime = defaults.stormTime;
-    in.EditFlowArea = QStringLiteral("500");
-    in.EditRunoffCoefficient = defaults.runoffCoefficient;
-    in.EditHengGuanPoDu = defaults.outletSlope;
-    in.EditPipeNum = orDesign(defaults.pipeCount, "1");
-    in.EditFlowK = orDesign(defaults.flowK, "1");
-    in.EditXuanDiaoGuanPoDu = orDesign(defaults.suspendedSlope, "10");
-    in.EditGouKuan = orDesign(defaults.ditchWidth, "0.40");
-    in.EditGouCuCaoXiShu = orDesign(defaults.ditchRoughness, "0.013");
-    in.EditBianPoXiShu = QStringLiteral("2.0");
-    in.btn_StormTime = defaults.stormTimeCaption;
-    in.btn_HengGuanPoDu = defaults.slopeCaption;
-    return in;
+    PanelState state = ModeTable::designState();
+    ModeTable::switchMode(state, mode);
+    return state.inputs;
 }
 
 } // namespace CliSelection

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calc/CalcMode.h"
+
 #include <QString>
 
 class RegionSelection;
@@ -21,6 +23,6 @@ void printMessages(RegionSelection &selection);
 
 // The inputs of a mode as the window holds them right after switching to it: the mode's defaults,
 // the design texts elsewhere (F 500, side slope 2.0), "按内径计算" off, no material yet.
-CalcInputs defaultInputs(int mode);
+CalcInputs defaultInputs(CalcMode mode);
 
 } // namespace CliSelection

@@ -4,8 +4,8 @@
 #include "CliContext.h"
 
 #include "LanhengError.h"
+#include "base/NumericHelpers.h"
 #include "calc/DitchHydraulics.h"
-#include "calc/NumericHelpers.h"
 #include "calc/UnitFormula.h"
 
 #include <charconv>
@@ -28,8 +28,8 @@ QString formatGeneral(double x, int digits)
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
-const QString kDitchUsage = QStringLiteral(
-    "ditch --width B --roughness N --gradient I [--side-slope M] (--depth H | --flow Q [--unit L/s|m3/s|m3/h])");
+const QString kDitchUsage = QStringLiteral("ditch --width B --roughness N --gradient I [--side-slope M] "
+                                           "(--depth H | --flow Q [--unit L/s|m3/s|m3/h])");
 
 } // namespace
 
@@ -52,8 +52,8 @@ int RunDitch(CliContext &, const QStringList &args)
                       {});
     cli.expectPositional(0, kDitchUsage);
     const bool byDepth = cli.has(QStringLiteral("--depth"));
-    if (byDepth == cli.has(QStringLiteral("--flow")) || !cli.has(QStringLiteral("--width"))
-        || !cli.has(QStringLiteral("--roughness")) || !cli.has(QStringLiteral("--gradient")))
+    if (byDepth == cli.has(QStringLiteral("--flow")) || !cli.has(QStringLiteral("--width")) ||
+        !cli.has(QStringLiteral("--roughness")) || !cli.has(QStringLiteral("--gradient")))
         throw UsageError{QStringLiteral("用法：lanheng-cli ") + kDitchUsage};
     const int unitIndex = FlowUnitSlot(cli.value(QStringLiteral("--unit"), QStringLiteral("L/s")));
 
@@ -69,8 +69,9 @@ int RunDitch(CliContext &, const QStringList &args)
     const double n = read(QStringLiteral("--roughness"), QStringLiteral("[粗糙系数]"));
     const double i = read(QStringLiteral("--gradient"), QStringLiteral("[水力坡降]"));
     // Without a side slope the ditch is rectangular.
-    const double m = cli.has(QStringLiteral("--side-slope")) ? read(QStringLiteral("--side-slope"), QStringLiteral("[边坡系数]"))
-                                                             : 0;
+    const double m = cli.has(QStringLiteral("--side-slope"))
+                         ? read(QStringLiteral("--side-slope"), QStringLiteral("[边坡系数]"))
+                         : 0;
     const double given = byDepth ? read(QStringLiteral("--depth"), QStringLiteral("[沟深]"))
                                  : read(QStringLiteral("--flow"), QStringLiteral("[流量]"));
     if (!invalidLabel.isEmpty()) {
@@ -95,7 +96,8 @@ int RunDitch(CliContext &, const QStringList &args)
     ConvertFlow(flow[0], flow[1], flow[2]);
     double depth = 0, velocity = 0, carriedLs = 0;
     if (SolveDitchDepth(flow[0], B, n, i, m, depth, velocity, carriedLs))
-        PrintLine(QStringLiteral("有效水深：%1 m  流速：%2 m/s").arg(formatFixed(depth, 3), formatFixed(velocity, 2)));
+        PrintLine(QStringLiteral("有效水深：%1 m  流速：%2 m/s")
+                      .arg(formatFixed(depth, 3), formatFixed(velocity, 2)));
     else
         PrintLine(QStringLiteral("有效水深大于1000m，取消计算"));
     return 0;

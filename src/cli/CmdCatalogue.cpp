@@ -4,11 +4,14 @@
 #include "CliContext.h"
 
 #include "catalogue/CatalogueOpen.h"
+#include "catalogue/RegionSelection.h"
 
 int RunProvinces(CliContext &context, const QStringList &args)
 {
     CliArgs(args, {}, {}).expectPositional(0, QStringLiteral("provinces"));
-    const NameList provinces = BuildProvinceList(context.catalogue(), context.customFormulaLines());
+    Session &session = context.session();
+    const NameList provinces =
+        BuildProvinceList(session.database(), session.selection().CustomFormulaLines());
     for (const QString &province : provinces.values())
         PrintLine(province);
     return 0;
@@ -17,9 +20,9 @@ int RunProvinces(CliContext &context, const QStringList &args)
 int RunAbout(CliContext &context, const QStringList &args)
 {
     CliArgs(args, {}, {}).expectPositional(0, QStringLiteral("about"));
-    const CatalogueOpenResult &facts = context.catalogueFacts();
+    const Session &session = context.session();
     PrintLine(QStringLiteral("版本：Ver") + QString::fromUtf16(kCatalogueVersion));
-    PrintLine(QStringLiteral("公式总数：") + facts.formulaCount);
-    PrintLine(QStringLiteral("最后更新：") + facts.lastUpdateText);
+    PrintLine(QStringLiteral("公式总数：") + session.formulaCount());
+    PrintLine(QStringLiteral("最后更新：") + session.lastUpdateText());
     return 0;
 }

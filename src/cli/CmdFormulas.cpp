@@ -6,7 +6,7 @@
 #include "CliSelection.h"
 
 #include "LanhengError.h"
-#include "calc/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 #include "calc/StormCalc.h"
 #include "catalogue/FormulaText.h"
 #include "catalogue/RegionSelection.h"
@@ -23,8 +23,7 @@ int RunCities(CliContext &context, const QStringList &args)
 {
     const CliArgs parsed(args, {}, {});
     parsed.expectPositional(1, QStringLiteral("cities PROVINCE"));
-    RegionSelection selection(context.catalogue());
-    selection.setCustomFormulaLines(context.customFormulaLines());
+    RegionSelection &selection = context.session().selection();
     selectRegion(selection, parsed.positional().at(0), QString());
     for (const QString &city : selection.cityItems())
         PrintLine(city);
@@ -35,8 +34,7 @@ int RunFormulas(CliContext &context, const QStringList &args)
 {
     const CliArgs parsed(args, {}, {kMainFormulaOnly});
     parsed.expectPositional(2, QStringLiteral("formulas PROVINCE CITY [--main-formula-only]"));
-    RegionSelection selection(context.catalogue());
-    selection.setCustomFormulaLines(context.customFormulaLines());
+    RegionSelection &selection = context.session().selection();
     selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));
     applyMainFormulaOnly(selection, parsed.has(kMainFormulaOnly));
     printMessages(selection);
@@ -69,21 +67,19 @@ int RunIntensity(CliContext &context, const QStringList &args)
         throw UsageError{
             QStringLiteral("公式序号应为整数：%1").arg(parsed.value(QStringLiteral("--formula")))};
 
-    RegionSelection selection(context.catalogue());
-    selection.setCustomFormulaLines(context.customFormulaLines());
+    RegionSelection &selection = context.session().selection();
     selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));
     applyMainFormulaOnly(selection, parsed.has(kMainFormulaOnly));
     printMessages(selection);
     selectFormulaItem(selection, k);
 
-    // Mode 3 (室外估算) with its defaults; the material does not change the intensity.
-    CalcInputs inputs = defaultInputs(3);
+    // Mode 3 (室外估算) with its defaults and no material: the intensity does not depend on it.
+    CalcInputs inputs = defaultInputs(CalcMode::OutdoorEstimate);
     inputs.EditRepeatYear = parsed.value(QStringLiteral("-P"));
     inputs.EditStormTime = parsed.value(QStringLiteral("-t"));
-    inputs.pipeMaterial = QStringLiteral("钢筋混凝土管");
 
-    StormCalc calc(selection);
-    const CalcOutcome out = calc.MyCalcFuncMain(inputs);
+    const CalcOutcome out = context.session().calculate(inputs);
+    const StormCalc &calc = context.session().calculation();
     switch (out.kind) {
     case CalcOutcome::InvalidInput:
         PrintError(out.balloonText);

@@ -4,9 +4,9 @@
 #include "CliCommands.h"
 #include "CliContext.h"
 
-#include "calc/NumericHelpers.h"
-#include "calc/PipeCatalogue.h"
+#include "base/NumericHelpers.h"
 #include "calc/PipeHydraulics.h"
+#include "catalogue/PipeMaterials.h"
 
 namespace {
 
@@ -51,9 +51,9 @@ int RunPipe(CliContext &context, const QStringList &args)
     flow[unitIndex] = given;
     ConvertFlow(flow[0], flow[1], flow[2]);
 
-    const PipeSource source{&context.catalogue(), context.programFolder() + CustomPipeFileName()};
+    const PipeSource &source = context.session().pipes();
     // The name as the material list spells it, so that the catalogue row is found whatever the case.
-    const QStringList materials = LoadPipeMaterials(source);
+    const QStringList materials = context.session().pipeMaterials();
     const QString wanted = cli.value(QStringLiteral("--material"));
     QString material;
     for (const QString &name : materials) {
@@ -91,7 +91,7 @@ int RunPipe(CliContext &context, const QStringList &args)
     const QString diameterText = cli.value(QStringLiteral("--diameter"));
     const double nominal = ExtractNumber(diameterText);
     bool listed = false;
-    for (const QString &entry : ReadPipeSpec(source, material).nominalDiameters) {
+    for (const QString &entry : ReadPipeMaterial(source, material).nominalDiameters) {
         double value = 0;
         if (ParseDecimal(entry, &value) && value == nominal && nominal > 0) {
             listed = true;

@@ -14,21 +14,26 @@ namespace {
 const CliCommandEntry kCommands[] = {
     {"provinces", RunProvinces, "provinces"},
     {"about", RunAbout, "about"},
-    {"pipe", RunPipe, "pipe --material NAME --flow Q [--unit L/s|m3/s|m3/h] (--slope S | --diameter D) [--by-nominal]"},
+    {"pipe", RunPipe,
+     "pipe --material NAME --flow Q [--unit L/s|m3/s|m3/h] (--slope S | --diameter D) [--by-nominal]"},
     {"eval", RunEval, "eval 表达式"},
-    {"ditch", RunDitch, "ditch --width B --roughness N --gradient I [--side-slope M] (--depth H | --flow Q [--unit L/s|m3/s|m3/h])"},
+    {"ditch", RunDitch,
+     "ditch --width B --roughness N --gradient I [--side-slope M] (--depth H | --flow Q [--unit "
+     "L/s|m3/s|m3/h])"},
     {"cities", RunCities, "cities PROVINCE"},
     {"formulas", RunFormulas, "formulas PROVINCE CITY [--main-formula-only]"},
     {"intensity", RunIntensity, "intensity PROVINCE CITY -P P -t T [--formula K] [--main-formula-only]"},
     {"calc", RunCalc,
-     "calc --mode 1|2|3 PROVINCE CITY [--formula K] [--main-formula-only] [-P …] [-t …] [-F …] [--psi …] [--k …] "
+     "calc --mode 1|2|3 PROVINCE CITY [--formula K] [--main-formula-only] [-P …] [-t …] [-F …] [--psi …] "
+     "[--k …] "
      "[--count …] [--slope …] [--hang-slope …] [--material NAME] [--by-inner] [--ditch-width …] "
      "[--ditch-roughness …] [--side-slope …]"},
 };
 
 void printUsage()
 {
-    PrintError(QStringLiteral("用法：lanheng-cli [--site FILE] [--catalogue FILE] [--program-folder DIR] 命令 [参数…]"));
+    PrintError(QStringLiteral(
+        "用法：lanheng-cli [--site FILE] [--catalogue FILE] [--program-folder DIR] 命令 [参数…]"));
     PrintError(QStringLiteral("命令："));
     for (const CliCommandEntry &entry : kCommands)
         PrintError(QStringLiteral("  ") + QString::fromUtf8(entry.usage));
@@ -64,7 +69,7 @@ int main(int argc, char *argv[])
         if (name != QLatin1String(entry.name))
             continue;
         try {
-            CliContext context(site, catalogue, programFolder);
+            CliContext context({site, programFolder, catalogue});
             return entry.run(context, args);
         } catch (const UsageError &e) {
             PrintError(e.message);

@@ -22,40 +22,60 @@ void TestCliCalc::calculations_data()
     const QString sh = QStringLiteral("上海");
     QTest::newRow("mode 1 defaults")
         << QStringList{QStringLiteral("--mode"), QStringLiteral("1"), sh, sh} << 0
-        << QStringList{QStringLiteral("计算过程：\n暴雨强度公式：\n      q=1600(1+0.846lgP)/(t+7.0)^0.656 (L/s.ha)\n"),
+        << QStringList{QStringLiteral(
+                           "计算过程：\n暴雨强度公式：\n      q=1600(1+0.846lgP)/(t+7.0)^0.656 (L/s.ha)\n"),
                        QStringLiteral("        重现期 P = 5年            降雨历时 t = 5分钟\n"),
                        QStringLiteral("        管道材质 = PVC-U排水管\n"),
-                       QStringLiteral("      = 1*1*498.812*500/10000 = 24.94(L/s)\n"), QStringLiteral("[立管计算]\n"),
+                       QStringLiteral("      = 1*1*498.812*500/10000 = 24.94(L/s)\n"),
+                       QStringLiteral("[立管计算]\n"),
                        QStringLiteral("[排出管计算(充满度1.0)]\n")}
         << QString();
     QTest::newRow("mode 2 with suspended pipe and inner diameters")
-        << QStringList{QStringLiteral("--mode"), QStringLiteral("2"), sh, sh, QStringLiteral("--hang-slope"),
-                       QStringLiteral("5"), QStringLiteral("--by-inner"), QStringLiteral("--count"), QStringLiteral("2")}
+        << QStringList{QStringLiteral("--mode"),
+                       QStringLiteral("2"),
+                       sh,
+                       sh,
+                       QStringLiteral("--hang-slope"),
+                       QStringLiteral("5"),
+                       QStringLiteral("--by-inner"),
+                       QStringLiteral("--count"),
+                       QStringLiteral("2")}
         << 0
         << QStringList{QStringLiteral("        按内径计算 = 是\n"), QStringLiteral("      悬吊管坡度 = 5‰\n"),
                        QStringLiteral("单雨水管(沟)流量 = Q/n = 24.94/2 = 12.47(L/s)\n"),
                        QStringLiteral("[悬吊管计算(充满度0.8)]\n")}
         << QString();
     QTest::newRow("mode 3 trapezoidal ditch")
-        << QStringList{QStringLiteral("--mode"), QStringLiteral("3"), QStringLiteral("广东"), QStringLiteral("深圳（西部流域）"),
-                       QStringLiteral("--material"), QStringLiteral("梯形明沟"), QStringLiteral("-t"), QStringLiteral("10")}
+        << QStringList{QStringLiteral("--mode"),     QStringLiteral("3"),
+                       QStringLiteral("广东"),       QStringLiteral("深圳（西部流域）"),
+                       QStringLiteral("--material"), QStringLiteral("梯形明沟"),
+                       QStringLiteral("-t"),         QStringLiteral("10")}
         << 0
-        << QStringList{QStringLiteral("      适用条件：P=3年 t≤180min\n"), QStringLiteral("        粗糙系数 = 0.013              边坡系数 = 2\n"),
+        << QStringList{QStringLiteral("      适用条件：P=3年 t≤180min\n"),
+                       QStringLiteral("        粗糙系数 = 0.013              边坡系数 = 2\n"),
                        QStringLiteral("[明沟计算]\n"), QStringLiteral("    流速 = 0.59(m/s)\n")}
         << QString();
     QTest::newRow("invalid return period")
-        << QStringList{QStringLiteral("--mode"), QStringLiteral("1"), sh, sh, QStringLiteral("-P"), QStringLiteral("0")} << 1
-        << QStringList{} << QStringLiteral("出错：[重现期P]数值有误，请检查！");
+        << QStringList{QStringLiteral("--mode"), QStringLiteral("1"), sh, sh,
+                       QStringLiteral("-P"),     QStringLiteral("0")}
+        << 1 << QStringList{} << QStringLiteral("出错：[重现期P]数值有误，请检查！");
     QTest::newRow("invalid ditch slope named by its caption")
-        << QStringList{QStringLiteral("--mode"), QStringLiteral("3"), sh, sh, QStringLiteral("--material"),
-                       QStringLiteral("矩形明沟"), QStringLiteral("--slope"), QStringLiteral(".")}
+        << QStringList{QStringLiteral("--mode"),
+                       QStringLiteral("3"),
+                       sh,
+                       sh,
+                       QStringLiteral("--material"),
+                       QStringLiteral("矩形明沟"),
+                       QStringLiteral("--slope"),
+                       QStringLiteral(".")}
         << 1 << QStringList{} << QStringLiteral("出错：[明沟坡度(‰)]数值有误，请检查！");
     QTest::newRow("ditch in a roof mode")
-        << QStringList{QStringLiteral("--mode"), QStringLiteral("1"), sh, sh, QStringLiteral("--material"),
-                       QStringLiteral("矩形明沟")}
+        << QStringList{QStringLiteral("--mode"),     QStringLiteral("1"),       sh, sh,
+                       QStringLiteral("--material"), QStringLiteral("矩形明沟")}
         << 1 << QStringList{} << QStringLiteral("矩形明沟");
     QTest::newRow("mode 4 is not a command-line mode")
-        << QStringList{QStringLiteral("--mode"), QStringLiteral("4"), sh, sh} << 2 << QStringList{} << QStringLiteral("用法");
+        << QStringList{QStringLiteral("--mode"), QStringLiteral("4"), sh, sh} << 2 << QStringList{}
+        << QStringLiteral("用法");
 }
 
 void TestCliCalc::calculations()

@@ -21,7 +21,8 @@ private:
         const QString path = folder + QStringLiteral("site.ini");
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
-            file.write((QStringLiteral("[site]\nCataloguePassword=") + password + QLatin1Char('\n')).toUtf8());
+            file.write(
+                (QStringLiteral("[site]\nCataloguePassword=") + password + QLatin1Char('\n')).toUtf8());
         return path;
     }
 };
@@ -31,8 +32,9 @@ void TestCliCatalogue::builtInCatalogue()
     QString out, err;
     QCOMPARE(RunCli({QStringLiteral("provinces")}, &out, &err), 0);
     const QStringList provinces = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(provinces, (QStringList{QStringLiteral("北京"), QStringLiteral("重庆"), QStringLiteral("广东"),
-                                     QStringLiteral("江苏"), QStringLiteral("上海"), QStringLiteral("天津")}));
+    QCOMPARE(provinces,
+             (QStringList{QStringLiteral("北京"), QStringLiteral("重庆"), QStringLiteral("广东"),
+                          QStringLiteral("江苏"), QStringLiteral("上海"), QStringLiteral("天津")}));
     QCOMPARE(RunCli({QStringLiteral("about")}, &out, &err), 0);
     QCOMPARE(out, QStringLiteral("版本：Ver2.13\n公式总数：240\n最后更新：2026-12-15\n"));
 }
@@ -62,11 +64,13 @@ void TestCliCatalogue::failuresExitWithAMessage_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
     QTest::newRow("wrong password") << QStringLiteral("2.13") << QStringLiteral("别的密码")
-                                    << QStringList{QStringLiteral("about")} << 1 << QStringLiteral("无法打开公式数据库");
+                                    << QStringList{QStringLiteral("about")} << 1
+                                    << QStringLiteral("无法打开公式数据库");
     QTest::newRow("other version") << QStringLiteral("2.12") << QStringLiteral("夹具密码123")
                                    << QStringList{QStringLiteral("provinces")} << 1 << QStringLiteral("版本");
     QTest::newRow("unknown command") << QStringLiteral("2.13") << QStringLiteral("夹具密码123")
-                                     << QStringList{QStringLiteral("nonsense")} << 2 << QStringLiteral("用法");
+                                     << QStringList{QStringLiteral("nonsense")} << 2
+                                     << QStringLiteral("用法");
     QTest::newRow("extra argument") << QStringLiteral("2.13") << QStringLiteral("夹具密码123")
                                     << QStringList{QStringLiteral("about"), QStringLiteral("x")} << 2
                                     << QStringLiteral("用法");
@@ -83,9 +87,11 @@ void TestCliCatalogue::failuresExitWithAMessage()
     fixture.options({catalogueVersion, QStringLiteral("x")});
     const QString site = writeSite(fixture.folder(), password);
     QString out, err;
-    QCOMPARE(RunCli(QStringList{QStringLiteral("--site"), site, QStringLiteral("--catalogue"), fixture.path()} + command,
-                    &out, &err),
-             exitCode);
+    QCOMPARE(
+        RunCli(QStringList{QStringLiteral("--site"), site, QStringLiteral("--catalogue"), fixture.path()} +
+                   command,
+               &out, &err),
+        exitCode);
     QVERIFY2(err.contains(message), qPrintable(err));
     QVERIFY(out.isEmpty());
 }

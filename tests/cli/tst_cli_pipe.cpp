@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 
-#include "calc/PipeCatalogue.h"
+#include "catalogue/PipeMaterials.h"
 #include "platform/GbkText.h"
 
 #include <QFile>
@@ -40,6 +40,8 @@ void TestCliPipe::initTestCase()
     QVERIFY(custom.open(QIODevice::WriteOnly));
     custom.write(
         GbkText::encode(QStringLiteral("[自定义管]\r\nDiamter=75|110\r\nInnerDiamter=70|103\r\nPrefix=de\r\n"
+                                       "CrudeRadio=0.009\r\nPipeType=塑料管\r\n"
+                                       "[坏管]\r\nDiamter=75|110\r\nInnerDiamter=70\r\nPrefix=de\r\n"
                                        "CrudeRadio=0.009\r\nPipeType=塑料管\r\n")));
     custom.close();
     m_common = {
@@ -70,6 +72,10 @@ void TestCliPipe::pipe_data()
     QTest::newRow("custom material") << QStringLiteral("--material 自定义管 --flow 5 --slope 10") << 0
                                      << QStringLiteral("管径：de110；排水能力：8.07L/s(29.06m3/h)")
                                      << QString();
+    // Damaged data is named as such, not taken for a pipe too small.
+    QTest::newRow("damaged custom material")
+        << QStringLiteral("--material 坏管 --flow 5 --slope 10") << 1 << QString()
+        << QStringLiteral("出错：管道参数有误：坏管：管径和内径的个数不同（2 / 1）");
     QTest::newRow("slope too small") << QStringLiteral("--material 测试管 --flow 50 --slope 10") << 1
                                      << QString()
                                      << QStringLiteral(

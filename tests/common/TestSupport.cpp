@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -21,10 +22,11 @@ void expectNear(double actual, double reference, double rtol, double atol, const
 }
 
 const QStringList FixtureCatalogue::kStormColumns = {
-    QStringLiteral("id"),     QStringLiteral("type"),      QStringLiteral("a1"),       QStringLiteral("c"),
-    QStringLiteral("a1c"),    QStringLiteral("b"),         QStringLiteral("n"),        QStringLiteral("area"),
-    QStringLiteral("source"), QStringLiteral("title"),     QStringLiteral("condition"), QStringLiteral("province"),
-    QStringLiteral("city"),   QStringLiteral("hide"),      QStringLiteral("prior")};
+    QStringLiteral("id"),    QStringLiteral("type"),      QStringLiteral("a1"),
+    QStringLiteral("c"),     QStringLiteral("a1c"),       QStringLiteral("b"),
+    QStringLiteral("n"),     QStringLiteral("area"),      QStringLiteral("source"),
+    QStringLiteral("title"), QStringLiteral("condition"), QStringLiteral("province"),
+    QStringLiteral("city"),  QStringLiteral("hide"),      QStringLiteral("prior")};
 
 FixtureCatalogue::FixtureCatalogue(const QString &password) : m_password(password)
 {
@@ -52,8 +54,8 @@ FixtureCatalogue &FixtureCatalogue::storm(const QList<QStringList> &rows)
 FixtureCatalogue &FixtureCatalogue::autocity(const QList<QStringList> &rows)
 {
     m_tables << CatalogueTable{QStringLiteral("autocity"),
-                               {QStringLiteral("autocityid"), QStringLiteral("city"), QStringLiteral("province"),
-                                QStringLiteral("calc_type")},
+                               {QStringLiteral("autocityid"), QStringLiteral("city"),
+                                QStringLiteral("province"), QStringLiteral("calc_type")},
                                rows};
     return *this;
 }
@@ -61,8 +63,8 @@ FixtureCatalogue &FixtureCatalogue::autocity(const QList<QStringList> &rows)
 FixtureCatalogue &FixtureCatalogue::substorm(const QList<QStringList> &rows)
 {
     m_tables << CatalogueTable{QStringLiteral("substorm"),
-                               {QStringLiteral("autocityid"), QStringLiteral("repeatyear"), QStringLiteral("stormtime"),
-                                QStringLiteral("storm"), QStringLiteral("type")},
+                               {QStringLiteral("autocityid"), QStringLiteral("repeatyear"),
+                                QStringLiteral("stormtime"), QStringLiteral("storm"), QStringLiteral("type")},
                                rows};
     return *this;
 }
@@ -70,8 +72,9 @@ FixtureCatalogue &FixtureCatalogue::substorm(const QList<QStringList> &rows)
 FixtureCatalogue &FixtureCatalogue::pipe(const QList<QStringList> &rows)
 {
     m_tables << CatalogueTable{QStringLiteral("pipe"),
-                               {QStringLiteral("PipeName"), QStringLiteral("PipeType"), QStringLiteral("Diamter"),
-                                QStringLiteral("InnerDiamter"), QStringLiteral("Prefix"), QStringLiteral("CrudeRadio")},
+                               {QStringLiteral("PipeName"), QStringLiteral("PipeType"),
+                                QStringLiteral("Diamter"), QStringLiteral("InnerDiamter"),
+                                QStringLiteral("Prefix"), QStringLiteral("CrudeRadio")},
                                rows};
     return *this;
 }
@@ -79,8 +82,8 @@ FixtureCatalogue &FixtureCatalogue::pipe(const QList<QStringList> &rows)
 FixtureCatalogue &FixtureCatalogue::tableG(const QList<QStringList> &rows)
 {
     m_tables << CatalogueTable{QStringLiteral("Table_G"),
-                               {QStringLiteral("pipename"), QStringLiteral("flow"), QStringLiteral("diameter"),
-                                QStringLiteral("pre")},
+                               {QStringLiteral("pipename"), QStringLiteral("flow"),
+                                QStringLiteral("diameter"), QStringLiteral("pre")},
                                rows};
     return *this;
 }
@@ -95,12 +98,45 @@ QString FixtureCatalogue::path()
     return file;
 }
 
+SessionOptions FixtureCatalogue::sessionOptions()
+{
+    SessionOptions options;
+    options.siteFile = folder() + QStringLiteral("site.ini");
+    QFile site(options.siteFile);
+    if (site.open(QIODevice::WriteOnly))
+        site.write((QStringLiteral("[site]\nCataloguePassword=") + m_password + QLatin1Char('\n')).toUtf8());
+    options.programFolder = folder();
+    options.catalogueSource = path();
+    return options;
+}
+
+SessionOptions BuiltCatalogueOptions(const QString &programFolder)
+{
+    SessionOptions options;
+    options.siteFile = QStringLiteral(LANHENG_SITE_INI);
+    options.programFolder = programFolder;
+    options.catalogueSource = QStringLiteral(LANHENG_BUILT_CATALOGUE);
+    return options;
+}
+
 QStringList StormRow(const QString &id, const QString &province, const QString &city, const QString &title,
                      const QString &condition, const QString &hide, const QString &prior)
 {
-    return {id,     QStringLiteral("4369"), QStringLiteral("2011"), QStringLiteral("0.811"), QString(),
-            QStringLiteral("8"), QStringLiteral("0.711"), QStringLiteral("测试地区"), QStringLiteral("测试出处"),
-            title,  condition, province, city, hide, prior};
+    return {id,
+            QStringLiteral("4369"),
+            QStringLiteral("2011"),
+            QStringLiteral("0.811"),
+            QString(),
+            QStringLiteral("8"),
+            QStringLiteral("0.711"),
+            QStringLiteral("测试地区"),
+            QStringLiteral("测试出处"),
+            title,
+            condition,
+            province,
+            city,
+            hide,
+            prior};
 }
 
 int RunCli(const QStringList &args, QString *out, QString *err)

@@ -35,12 +35,14 @@ void TestCatalogue::versionDecidesWhetherTheCatalogueOpens_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("lastUpdate");
-    QTest::newRow("2.13 with date") << QStringList{QStringLiteral("2.13"), QStringLiteral("2026-12-15")} << true
-                                    << QStringLiteral("2026-12-15");
-    QTest::newRow("single row is taken again") << QStringList{QStringLiteral("2.13")} << true << QStringLiteral("2.13");
-    QTest::newRow("older version") << QStringList{QStringLiteral("2.12"), QStringLiteral("x")} << false << QString();
-    QTest::newRow("blank around version") << QStringList{QStringLiteral(" 2.13"), QStringLiteral("x")} << false
-                                          << QString();
+    QTest::newRow("2.13 with date") << QStringList{QStringLiteral("2.13"), QStringLiteral("2026-12-15")}
+                                    << true << QStringLiteral("2026-12-15");
+    QTest::newRow("single row is taken again")
+        << QStringList{QStringLiteral("2.13")} << true << QStringLiteral("2.13");
+    QTest::newRow("older version") << QStringList{QStringLiteral("2.12"), QStringLiteral("x")} << false
+                                   << QString();
+    QTest::newRow("blank around version")
+        << QStringList{QStringLiteral(" 2.13"), QStringLiteral("x")} << false << QString();
     QTest::newRow("no rows") << QStringList{} << false << QString();
 }
 
@@ -50,8 +52,9 @@ void TestCatalogue::versionDecidesWhetherTheCatalogueOpens()
     QFETCH(bool, opens);
     QFETCH(QString, lastUpdate);
     FixtureCatalogue fixture;
-    fixture.options(options).storm({StormRow(QStringLiteral("1"), QStringLiteral("北京"), QStringLiteral("北京")),
-                                    StormRow(QStringLiteral("2"), QStringLiteral("北京"), QStringLiteral("北京"))});
+    fixture.options(options).storm(
+        {StormRow(QStringLiteral("1"), QStringLiteral("北京"), QStringLiteral("北京")),
+         StormRow(QStringLiteral("2"), QStringLiteral("北京"), QStringLiteral("北京"))});
     CatalogueDatabase db;
     const CatalogueOpenResult result = OpenCatalogueFile(db, fixture.path(), QString());
     QCOMPARE(result.status == CatalogueOpenStatus::Opened, opens);
@@ -67,7 +70,8 @@ void TestCatalogue::versionDecidesWhetherTheCatalogueOpens()
 void TestCatalogue::missingFileIsReported()
 {
     CatalogueDatabase db;
-    const CatalogueOpenResult result = OpenCatalogueFile(db, QStringLiteral("/nonexistent/catalogue.db"), QString());
+    const CatalogueOpenResult result =
+        OpenCatalogueFile(db, QStringLiteral("/nonexistent/catalogue.db"), QString());
     QCOMPARE(result.status, CatalogueOpenStatus::FileMissing);
     QVERIFY(!QFile::exists(QStringLiteral("/nonexistent/catalogue.db")));
 }
@@ -106,8 +110,8 @@ void TestCatalogue::provincesComeFromVisibleRowsAndCustomLines()
     FixtureCatalogue fixture;
     fixture.storm({StormRow(QStringLiteral("1"), QStringLiteral("北京"), QStringLiteral("北京")),
                    StormRow(QStringLiteral("2"), QStringLiteral(" 广东 "), QStringLiteral("广州")),
-                   StormRow(QStringLiteral("3"), QStringLiteral("江苏"), QStringLiteral("南京"), QStringLiteral("总公式"),
-                            QString(), QStringLiteral("superseded")),
+                   StormRow(QStringLiteral("3"), QStringLiteral("江苏"), QStringLiteral("南京"),
+                            QStringLiteral("总公式"), QString(), QStringLiteral("superseded")),
                    StormRow(QStringLiteral("4"), QStringLiteral("重庆"), QStringLiteral("渝中区"))});
     CatalogueDatabase db;
     const CatalogueOpenResult result = OpenCatalogueFile(db, fixture.path(), QString());
@@ -122,8 +126,8 @@ void TestCatalogue::provincesComeFromVisibleRowsAndCustomLines()
     };
     const NameList provinces = BuildProvinceList(db, custom);
     // Sorted by initials: BJ, CQ, GD, ZJ. 江苏 has only hidden rows; 北京 is listed once.
-    QCOMPARE(provinces.values(), (QList<QString>{QStringLiteral("北京"), QStringLiteral("重庆"), QStringLiteral("广东"),
-                                                 QStringLiteral("浙江")}));
+    QCOMPARE(provinces.values(), (QList<QString>{QStringLiteral("北京"), QStringLiteral("重庆"),
+                                                 QStringLiteral("广东"), QStringLiteral("浙江")}));
     QCOMPARE(provinces.at(2).name, QStringLiteral("GD"));
 }
 
@@ -158,17 +162,21 @@ void TestCatalogue::customFileEncodings()
     file.write(bytes);
     file.close();
     const QStringList lines = CustomFormulaFile::readLines(path);
-    QCOMPARE(lines, (QStringList{QStringLiteral("50001|浙江|衢州|4369|2011|0.811||8|0.711"), QStringLiteral("// 注释")}));
+    QCOMPARE(lines, (QStringList{QStringLiteral("50001|浙江|衢州|4369|2011|0.811||8|0.711"),
+                                 QStringLiteral("// 注释")}));
 }
 
 void TestCatalogue::splitFieldsHonoursQuotes_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("fields");
-    QTest::newRow("plain") << QStringLiteral("1| a |b") << QStringList{QStringLiteral("1"), QStringLiteral(" a "), QStringLiteral("b")};
-    QTest::newRow("empty fields") << QStringLiteral("1||") << QStringList{QStringLiteral("1"), QString(), QString()};
+    QTest::newRow("plain") << QStringLiteral("1| a |b")
+                           << QStringList{QStringLiteral("1"), QStringLiteral(" a "), QStringLiteral("b")};
+    QTest::newRow("empty fields") << QStringLiteral("1||")
+                                  << QStringList{QStringLiteral("1"), QString(), QString()};
     QTest::newRow("quoted bar") << QStringLiteral("1|\"a|b\"|c")
-                                << QStringList{QStringLiteral("1"), QStringLiteral("a|b"), QStringLiteral("c")};
+                                << QStringList{QStringLiteral("1"), QStringLiteral("a|b"),
+                                               QStringLiteral("c")};
     QTest::newRow("doubled quote") << QStringLiteral("\"say \"\"hi\"\"\"|x")
                                    << QStringList{QStringLiteral("say \"hi\""), QStringLiteral("x")};
     QTest::newRow("single") << QStringLiteral("0") << QStringList{QStringLiteral("0")};

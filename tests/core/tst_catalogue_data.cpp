@@ -5,9 +5,7 @@
 #include "TestSupport.h"
 
 #include "catalogue/CatalogueDatabase.h"
-#include "catalogue/CatalogueOpen.h"
 #include "catalogue/PinyinInitials.h"
-#include "platform/SiteSettings.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -25,20 +23,20 @@ private Q_SLOTS:
     void riserTableUsesPipeTypes();
 
 private:
-    CatalogueDatabase m_db;
+    QTemporaryDir m_programFolder;
+    std::unique_ptr<Session> m_session;
 };
 
 void TestCatalogueData::initTestCase()
 {
-    const QString password = SiteSettings::load(QStringLiteral(LANHENG_SITE_INI)).cataloguePassword;
-    const CatalogueOpenResult opened = OpenCatalogueFile(m_db, QStringLiteral(LANHENG_BUILT_CATALOGUE), password);
-    QCOMPARE(opened.status, CatalogueOpenStatus::Opened);
+    m_session = Session::open(BuiltCatalogueOptions(m_programFolder.path()));
 }
 
 void TestCatalogueData::namesGiveLetterInitials()
 {
     static const QRegularExpression letters(QStringLiteral("^[A-Za-z]+$"));
-    const CatalogueRows rows = m_db.query(QStringLiteral("SELECT DISTINCT province, city FROM storm"));
+    const CatalogueRows rows =
+        m_session->database().query(QStringLiteral("SELECT DISTINCT province, city FROM storm"));
     QVERIFY(rows.size() >= 59);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         for (const QString &column : {QStringLiteral("province"), QStringLiteral("city")}) {
@@ -51,7 +49,7 @@ void TestCatalogueData::namesGiveLetterInitials()
 
 void TestCatalogueData::visibleFormulasNameTheirSource()
 {
-    const CatalogueRows rows = m_db.query(
+    const CatalogueRows rows = m_session->database().query(
         QStringLiteral("SELECT id, source, title FROM storm WHERE hide IS NULL OR hide = ''"));
     QVERIFY(rows.hasRows());
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -64,11 +62,13 @@ void TestCatalogueData::visibleFormulasNameTheirSource()
 
 void TestCatalogueData::everyAutomaticCityHasFormulas()
 {
-    const CatalogueRows autos = m_db.query(QStringLiteral("SELECT city, province FROM autocity"));
+    const CatalogueRows autos =
+        m_session->database().query(QStringLiteral("SELECT city, province FROM autocity"));
     QVERIFY(autos.hasRows());
     for (qsizetype i = 0; i < autos.size(); ++i) {
-        const CatalogueRows formulas = m_db.query(
-            QStringLiteral("SELECT id FROM storm WHERE city = ? AND province = ? AND (hide IS NULL OR hide = '')"),
+        const CatalogueRows formulas = m_session->database().query(
+            QStringLiteral(
+                "SELECT id FROM storm WHERE city = ? AND province = ? AND (hide IS NULL OR hide = '')"),
             {autos.text(i, QStringLiteral("city")), autos.text(i, QStringLiteral("province"))});
         QVERIFY2(formulas.hasRows(), qPrintable(autos.text(i, QStringLiteral("city"))));
     }
@@ -76,7 +76,8 @@ void TestCatalogueData::everyAutomaticCityHasFormulas()
 
 void TestCatalogueData::preselectedMaterials()
 {
-    const CatalogueRows pipes = m_db.query(QStringLiteral("SELECT PipeName, PipeType, Diamter, InnerDiamter FROM pipe"));
+    const CatalogueRows pipes = m_session->database().query(
+        QStringLiteral("SELECT PipeName, PipeType, Diamter, InnerDiamter FROM pipe"));
     QVERIFY(pipes.size() >= 8);
     // Roof modes preselect index 3, outdoor modes index 7.
     QCOMPARE(pipes.text(3, QStringLiteral("PipeName")), QStringLiteral("PVC-U排水管"));
@@ -92,7 +93,8 @@ void TestCatalogueData::preselectedMaterials()
 
 void TestCatalogueData::riserTableUsesPipeTypes()
 {
-    const CatalogueRows types = m_db.query(QStringLiteral("SELECT DISTINCT pipename FROM Table_G ORDER BY pipename"));
+    const CatalogueRows types = m_session->database().query(
+        QStringLiteral("SELECT DISTINCT pipename FROM Table_G ORDER BY pipename"));
     QStringList names;
     for (qsizetype i = 0; i < types.size(); ++i)
         names << types.text(i, QStringLiteral("pipename"));

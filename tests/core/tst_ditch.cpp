@@ -200,12 +200,12 @@ void TestDitch::searchMatchesTheStepByStepWalk_data()
     QTest::newRow("flat bed never carries") << 1.0 << 0.4 << 0.013 << 0.0 << 0.0;
     QTest::newRow("zero width never carries") << 1.0 << 0.0 << 0.013 << 0.005 << 0.0;
     QTest::newRow("narrowing walls") << 200.0 << 0.4 << 0.013 << 0.005 << -0.1;
-    QTest::newRow("last step of a block") << flowAfterSteps(512, 0.4, 0.013, 0.005, 0) << 0.4 << 0.013 << 0.005
-                                          << 0.0;
-    QTest::newRow("first step of a block") << flowAfterSteps(512, 0.4, 0.013, 0.005, 0) * (1 + 1e-15) << 0.4
-                                           << 0.013 << 0.005 << 0.0;
-    QTest::newRow("last possible step") << flowAfterSteps(999999, 0.4, 0.013, 0.005, 0) << 0.4 << 0.013 << 0.005
-                                        << 0.0;
+    QTest::newRow("last step of a block")
+        << flowAfterSteps(512, 0.4, 0.013, 0.005, 0) << 0.4 << 0.013 << 0.005 << 0.0;
+    QTest::newRow("first step of a block")
+        << flowAfterSteps(512, 0.4, 0.013, 0.005, 0) * (1 + 1e-15) << 0.4 << 0.013 << 0.005 << 0.0;
+    QTest::newRow("last possible step")
+        << flowAfterSteps(999999, 0.4, 0.013, 0.005, 0) << 0.4 << 0.013 << 0.005 << 0.0;
     QTest::newRow("needs all steps") << flowAfterSteps(1000000, 0.4, 0.013, 0.005, 0) << 0.4 << 0.013 << 0.005
                                      << 0.0;
 }

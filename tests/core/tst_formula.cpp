@@ -65,14 +65,16 @@ void TestFormula::calc_data()
     QTest::newRow("tab is not a blank") << QStringLiteral("1\t2") << 0.0 << unknown;
     QTest::newRow("exponent form") << QStringLiteral("1e3+1") << 1001.0 << QString();
     QTest::newRow("exponent without digits") << QStringLiteral("1e+1") << 0.0 << unknown;
-    QTest::newRow("long number") << QStringLiteral("1") + QString(80, QLatin1Char('0')) + QStringLiteral("/1e80") << 1.0
-                                 << QString();
+    QTest::newRow("long number") << QStringLiteral("1") + QString(80, QLatin1Char('0')) +
+                                        QStringLiteral("/1e80")
+                                 << 1.0 << QString();
     QTest::newRow("leading point") << QStringLiteral(".5*4") << 2.0 << QString();
     QTest::newRow("comma is no separator") << QStringLiteral("1,5") << 0.0 << unknown;
     QTest::newRow("full-width digit") << QStringLiteral("\uFF11+1") << 0.0 << unknown;
     // A storm formula as the catalogue writes it, P = 5 and T = 10 put in.
     QTest::newRow("storm formula") << QStringLiteral("2011*(1+0.811*(10g5))/(10+8)^(0.711)")
-                                   << 2011 * (1 + 0.811 * std::log10(5.0)) / std::pow(18.0, 0.711) << QString();
+                                   << 2011 * (1 + 0.811 * std::log10(5.0)) / std::pow(18.0, 0.711)
+                                   << QString();
 }
 
 void TestFormula::calc()
@@ -95,15 +97,23 @@ void TestFormula::mathDomainIsAnError_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
-    QTest::newRow("root of a negative") << QStringLiteral("(0-8)^0.5") << QStringLiteral("数学运算出错：负数不能开非整数次方");
-    QTest::newRow("log of zero") << QStringLiteral("10g0") << QStringLiteral("数学运算出错：对数的真数必须大于0");
-    QTest::newRow("log of a negative") << QStringLiteral("10g(0-5)") << QStringLiteral("数学运算出错：对数的真数必须大于0");
-    QTest::newRow("log to base one") << QStringLiteral("1g5") << QStringLiteral("数学运算出错：对数的底数必须大于0且不等于1");
-    QTest::newRow("log to base zero") << QStringLiteral("0g5") << QStringLiteral("数学运算出错：对数的底数必须大于0且不等于1");
-    QTest::newRow("zero to a negative power") << QStringLiteral("0^(0-1)") << QStringLiteral("数学运算出错：0不能取负数次方");
+    QTest::newRow("root of a negative")
+        << QStringLiteral("(0-8)^0.5") << QStringLiteral("数学运算出错：负数不能开非整数次方");
+    QTest::newRow("log of zero") << QStringLiteral("10g0")
+                                 << QStringLiteral("数学运算出错：对数的真数必须大于0");
+    QTest::newRow("log of a negative")
+        << QStringLiteral("10g(0-5)") << QStringLiteral("数学运算出错：对数的真数必须大于0");
+    QTest::newRow("log to base one") << QStringLiteral("1g5")
+                                     << QStringLiteral("数学运算出错：对数的底数必须大于0且不等于1");
+    QTest::newRow("log to base zero")
+        << QStringLiteral("0g5") << QStringLiteral("数学运算出错：对数的底数必须大于0且不等于1");
+    QTest::newRow("zero to a negative power")
+        << QStringLiteral("0^(0-1)") << QStringLiteral("数学运算出错：0不能取负数次方");
     QTest::newRow("overflow") << QStringLiteral("10^400") << QStringLiteral("数学运算出错：计算结果无效");
-    QTest::newRow("product overflow") << QStringLiteral("1e200*1e200") << QStringLiteral("数学运算出错：计算结果无效");
-    QTest::newRow("number beyond double") << QStringLiteral("1e999") << QStringLiteral("数学运算出错：数值超出范围");
+    QTest::newRow("product overflow")
+        << QStringLiteral("1e200*1e200") << QStringLiteral("数学运算出错：计算结果无效");
+    QTest::newRow("number beyond double")
+        << QStringLiteral("1e999") << QStringLiteral("数学运算出错：数值超出范围");
 }
 
 void TestFormula::mathDomainIsAnError()
@@ -141,7 +151,8 @@ void TestFormula::constantsAreTheShortDecimals()
 void TestFormula::deepNestingNeedsNoRecursion()
 {
     const int depth = 200000;
-    const QString text = QString(depth, QLatin1Char('(')) + QStringLiteral("1+1") + QString(depth, QLatin1Char(')'));
+    const QString text =
+        QString(depth, QLatin1Char('(')) + QStringLiteral("1+1") + QString(depth, QLatin1Char(')'));
     QCOMPARE(TFormula().Calc(text), 2.0);
     QString chain = QStringLiteral("1");
     for (int k = 0; k < depth; ++k)

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "LanhengError.h"
-#include "calc/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -184,11 +184,12 @@ void TestNumeric::padToWidth_data()
     QTest::newRow("latin padded") << QStringLiteral("ab") << 5 << QStringLiteral("ab   ") << 5;
     QTest::newRow("CJK counts two cells") << QStringLiteral("立管") << 6 << QStringLiteral("立管  ") << 6;
     QTest::newRow("mixed") << QStringLiteral("DN100管") << 8 << QStringLiteral("DN100管 ") << 8;
-    QTest::newRow("already wide enough") << QStringLiteral("雨水流量") << 4 << QStringLiteral("雨水流量") << 8;
-    QTest::newRow("CJK punctuation and full-width") << QStringLiteral("：（Ａ）") << 9 << QStringLiteral("：（Ａ） ")
-                                                    << 9;
-    QTest::newRow("extension B ideograph") << QStringLiteral("\U00020000x") << 4 << QStringLiteral("\U00020000x ")
-                                           << 4;
+    QTest::newRow("already wide enough")
+        << QStringLiteral("雨水流量") << 4 << QStringLiteral("雨水流量") << 8;
+    QTest::newRow("CJK punctuation and full-width")
+        << QStringLiteral("：（Ａ）") << 9 << QStringLiteral("：（Ａ） ") << 9;
+    QTest::newRow("extension B ideograph")
+        << QStringLiteral("\U00020000x") << 4 << QStringLiteral("\U00020000x ") << 4;
 }
 
 void TestNumeric::padToWidth()
@@ -205,7 +206,8 @@ void TestNumeric::padToWidth()
 void TestNumeric::padToWidthStopsOnZeroWidthPad()
 {
     // A measure that never grows must not hang the report.
-    const QString padded = PadToWidth(QStringLiteral("x"), 10, QChar(0x200B), [](const QString &) { return 1; });
+    const QString padded =
+        PadToWidth(QStringLiteral("x"), 10, QChar(0x200B), [](const QString &) { return 1; });
     QCOMPARE(padded.size(), 2);
 }
 
@@ -216,21 +218,22 @@ void TestNumeric::textBetween_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<int>("from");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("between markers") << QStringLiteral("a=[12];") << QStringLiteral("[") << QStringLiteral("]") << 1
-                                     << QStringLiteral("12");
-    QTest::newRow("no end marker") << QStringLiteral("key=value") << QStringLiteral("=") << QStringLiteral(";") << 1
-                                   << QStringLiteral("value");
-    QTest::newRow("search from a later position") << QStringLiteral("<a><b>") << QStringLiteral("<")
-                                                  << QStringLiteral(">") << 2 << QStringLiteral("b");
-    QTest::newRow("from is 1-based") << QStringLiteral("<a><b>") << QStringLiteral("<") << QStringLiteral(">") << 1
-                                     << QStringLiteral("a");
-    QTest::newRow("multi-character markers") << QStringLiteral("公式：q=167A/(t+b)^n；条件") << QStringLiteral("公式：")
-                                             << QStringLiteral("；") << 1 << QStringLiteral("q=167A/(t+b)^n");
+    QTest::newRow("between markers") << QStringLiteral("a=[12];") << QStringLiteral("[")
+                                     << QStringLiteral("]") << 1 << QStringLiteral("12");
+    QTest::newRow("no end marker") << QStringLiteral("key=value") << QStringLiteral("=")
+                                   << QStringLiteral(";") << 1 << QStringLiteral("value");
+    QTest::newRow("search from a later position")
+        << QStringLiteral("<a><b>") << QStringLiteral("<") << QStringLiteral(">") << 2 << QStringLiteral("b");
+    QTest::newRow("from is 1-based") << QStringLiteral("<a><b>") << QStringLiteral("<") << QStringLiteral(">")
+                                     << 1 << QStringLiteral("a");
+    QTest::newRow("multi-character markers")
+        << QStringLiteral("公式：q=167A/(t+b)^n；条件") << QStringLiteral("公式：") << QStringLiteral("；")
+        << 1 << QStringLiteral("q=167A/(t+b)^n");
     // Absent start marker: the search gives 0, so the text is taken from the marker's length.
-    QTest::newRow("absent start marker") << QStringLiteral("abcdef") << QStringLiteral("xy") << QStringLiteral("e")
-                                         << 1 << QStringLiteral("bcd");
-    QTest::newRow("from beyond the text") << QStringLiteral("ab") << QStringLiteral("a") << QStringLiteral("b") << 5
-                                          << QStringLiteral("a");
+    QTest::newRow("absent start marker") << QStringLiteral("abcdef") << QStringLiteral("xy")
+                                         << QStringLiteral("e") << 1 << QStringLiteral("bcd");
+    QTest::newRow("from beyond the text")
+        << QStringLiteral("ab") << QStringLiteral("a") << QStringLiteral("b") << 5 << QStringLiteral("a");
 }
 
 void TestNumeric::textBetween()

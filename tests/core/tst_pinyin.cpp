@@ -42,7 +42,8 @@ void TestPinyin::initials_data()
     QTest::newRow("綦江区 level 2") << QStringLiteral("綦江区") << QStringLiteral("QJQ");
     QTest::newRow("涪陵区") << QStringLiteral("涪陵区") << QStringLiteral("FLQ");
     QTest::newRow("璧山区 level 2") << QStringLiteral("璧山区") << QStringLiteral("BSQ");
-    QTest::newRow("酉阳土家族苗族自治县") << QStringLiteral("酉阳土家族苗族自治县") << QStringLiteral("YYTJZMZZZX");
+    QTest::newRow("酉阳土家族苗族自治县")
+        << QStringLiteral("酉阳土家族苗族自治县") << QStringLiteral("YYTJZMZZZX");
     QTest::newRow("黑龙江") << QStringLiteral("黑龙江") << QStringLiteral("HLJ");
     QTest::newRow("内蒙古") << QStringLiteral("内蒙古") << QStringLiteral("NMG");
     QTest::newRow("亳州 level 2") << QStringLiteral("亳州") << QStringLiteral("BZ");
@@ -80,7 +81,8 @@ void TestPinyin::singleCodes()
     QFETCH(int, first);
     QFETCH(int, second);
     QFETCH(int, letter);
-    QCOMPARE(int(GB2312Initial(static_cast<unsigned char>(first), static_cast<unsigned char>(second))), letter);
+    QCOMPARE(int(GB2312Initial(static_cast<unsigned char>(first), static_cast<unsigned char>(second))),
+             letter);
 }
 
 QTEST_APPLESS_MAIN(TestPinyin)

@@ -5,9 +5,9 @@
 #include "TestSupport.h"
 
 #include "LanhengError.h"
-#include "calc/PipeCatalogue.h"
 #include "calc/PipeHydraulics.h"
 #include "catalogue/CatalogueDatabase.h"
+#include "catalogue/PipeMaterials.h"
 #include "platform/GbkText.h"
 
 #include <QDir>
@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -134,8 +135,9 @@ private Q_SLOTS:
     void findRiser();
     void materialsComeFromCatalogueThenCustomFile();
     void customSectionReplacesCatalogueRowInAllSearches();
-    void customSectionWithoutRoughnessFails();
-    void unreadableSourcesFailSearchesAndRaiseInLists();
+    void damagedMaterialIsReported_data();
+    void damagedMaterialIsReported();
+    void unreadableSourcesAreReportedAsSuch();
     void splitPipeList_data();
     void splitPipeList();
 };
@@ -239,12 +241,6 @@ void TestPipes::findMinDiameter_data()
         << pipe << true << 0.05 << false << 200.0 << 190.0 << 0.037187144;
     QTest::newRow("unknown material")
         << QStringLiteral("无此材质") << true << 0.0 << false << 0.0 << 0.0 << 0.0;
-    QTest::newRow("entry without inner diameter")
-        << QStringLiteral("缺内径管") << false << 1.0 << false << kNotChecked << kNotChecked << kNotChecked;
-    QTest::newRow("earlier entry still found")
-        << QStringLiteral("缺内径管") << true << 0.0 << true << 100.0 << 90.0 << kNotChecked;
-    QTest::newRow("diameter text not a number")
-        << QStringLiteral("坏管径") << true << 1.0 << false << kNotChecked << kNotChecked << kNotChecked;
 }
 
 void TestPipes::findMinDiameter()
@@ -294,8 +290,6 @@ void TestPipes::findMinSlope_data()
         << QStringLiteral("测试管") << false << 150.0 << 0.02 << true << 11.0 << 150.0 << 0.020764569;
     QTest::newRow("diameter not in list takes the last")
         << QStringLiteral("测试管") << true << 999.0 << 0.02 << true << 3.0 << 190.0 << kNotChecked;
-    QTest::newRow("entry without inner diameter") << QStringLiteral("缺内径管") << true << 150.0 << 0.001
-                                                  << false << kNotChecked << kNotChecked << kNotChecked;
     QTest::newRow("unknown material") << QStringLiteral("无此材质") << true << 100.0 << 0.001 << false
                                       << kNotChecked << kNotChecked << kNotChecked;
 }
@@ -401,15 +395,15 @@ void TestPipes::materialsComeFromCatalogueThenCustomFile()
 void TestPipes::customSectionReplacesCatalogueRowInAllSearches()
 {
     OpenFixture open(true);
-    const PipeSpec spec = ReadPipeSpec(open.source, QStringLiteral("测试管"));
+    const PipeMaterial spec = ReadPipeMaterial(open.source, QStringLiteral("测试管"));
     QCOMPARE(spec.nominalDiameters, (QStringList{QStringLiteral("300"), QStringLiteral("400")}));
     QCOMPARE(spec.innerDiameters, (QStringList{QStringLiteral("290"), QStringLiteral("390")}));
     QCOMPARE(spec.prefix, QStringLiteral("DN"));
     QCOMPARE(spec.type, QStringLiteral("铸铁管"));
     QCOMPARE(spec.roughness, 0.013);
-    QCOMPARE(ReadPipeSpec(open.source, QStringLiteral("ABS管")).nominalDiameters,
+    QCOMPARE(ReadPipeMaterial(open.source, QStringLiteral("ABS管")).nominalDiameters,
              QStringList{QStringLiteral("125")});
-    QCOMPARE(ReadPipeSpec(open.source, QStringLiteral("新材质甲")).roughness, 0.009);
+    QCOMPARE(ReadPipeMaterial(open.source, QStringLiteral("新材质甲")).roughness, 0.009);
 
     PipeSizing sizing;
     QVERIFY(FindMinDiameter(open.source, QStringLiteral("测试管"), true, 0.0, 1.0, 5.0, &sizing));
@@ -428,29 +422,69 @@ void TestPipes::customSectionReplacesCatalogueRowInAllSearches()
     QCOMPARE(FindRiser(open.db, QStringLiteral("测试管"), 5.0).size, QStringLiteral("dn110"));
 }
 
-void TestPipes::customSectionWithoutRoughnessFails()
+void TestPipes::damagedMaterialIsReported_data()
 {
-    OpenFixture open(true);
-    QCOMPARE(ReadPipeSpec(open.source, QStringLiteral("无糙率管")).roughness, 0.0);
-    PipeSizing sizing;
-    QVERIFY(!FindMinDiameter(open.source, QStringLiteral("无糙率管"), true, 0.0, 1.0, 10.0, &sizing));
-    QVERIFY(!FindMinSlope(open.source, QStringLiteral("无糙率管"), true, 100, 0.0, 1.0, &sizing));
-    QVERIFY(!PipeFlowAtDiameter(open.source, QStringLiteral("无糙率管"), true, 100, 1.0, 10.0, &sizing));
+    QTest::addColumn<bool>("withCustomFile");
+    QTest::addColumn<QString>("material");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("lists of different lengths")
+        << false << QStringLiteral("缺内径管")
+        << QStringLiteral("管道参数有误：缺内径管：管径和内径的个数不同（2 / 1）");
+    QTest::newRow("diameter not a number")
+        << false << QStringLiteral("坏管径")
+        << QStringLiteral("管道参数有误：坏管径：第2个管径“abc”不是有效的数值");
+    QTest::newRow("custom section without roughness")
+        << true << QStringLiteral("无糙率管")
+        << QStringLiteral("管道参数有误：无糙率管：粗糙系数不是有效的数值");
 }
 
-void TestPipes::unreadableSourcesFailSearchesAndRaiseInLists()
+// Data a search cannot use is reported as such by all three searches, never as a pipe too small;
+// the earlier, sound entries of the same material do not hide the fault.
+void TestPipes::damagedMaterialIsReported()
+{
+    QFETCH(bool, withCustomFile);
+    QFETCH(QString, material);
+    QFETCH(QString, message);
+    OpenFixture open(withCustomFile);
+    PipeSizing sizing;
+    auto expectMessage = [&message](auto search) {
+        try {
+            search();
+            QFAIL("no error");
+        } catch (const LanhengError &e) {
+            QCOMPARE(e.message(), message);
+        }
+    };
+    expectMessage([&] { FindMinDiameter(open.source, material, true, 0.0, 1.0, 10.0, &sizing); });
+    expectMessage([&] { FindMinSlope(open.source, material, true, 100, 0.0, 1.0, &sizing); });
+    expectMessage([&] { PipeFlowAtDiameter(open.source, material, true, 100, 1.0, 10.0, &sizing); });
+}
+
+void TestPipes::unreadableSourcesAreReportedAsSuch()
 {
     OpenFixture open(false);
     QVERIFY(QDir().mkpath(open.source.customPipeFile)); // a folder where the file should be
     PipeSizing sizing;
-    QVERIFY(!FindMinDiameter(open.source, QStringLiteral("测试管"), true, 0.0, 1.0, 10.0, &sizing));
-    QVERIFY(!FindMinSlope(open.source, QStringLiteral("测试管"), true, 100, 0.0, 1.0, &sizing));
-    QVERIFY(!PipeFlowAtDiameter(open.source, QStringLiteral("测试管"), true, 100, 1.0, 10.0, &sizing));
+    for (auto search : std::initializer_list<std::function<void()>>{
+             [&] { FindMinDiameter(open.source, QStringLiteral("测试管"), true, 0.0, 1.0, 10.0, &sizing); },
+             [&] { FindMinSlope(open.source, QStringLiteral("测试管"), true, 100, 0.0, 1.0, &sizing); },
+             [&] {
+                 PipeFlowAtDiameter(open.source, QStringLiteral("测试管"), true, 100, 1.0, 10.0, &sizing);
+             }}) {
+        try {
+            search();
+            QFAIL("no error");
+        } catch (const LanhengError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("管道参数有误：测试管：")),
+                     qPrintable(e.message()));
+        }
+    }
     QVERIFY_THROWS_EXCEPTION(LanhengError, LoadPipeMaterials(open.source));
 
     CatalogueDatabase closed;
     const PipeSource noDatabase{&closed, QString()};
-    QVERIFY(!FindMinDiameter(noDatabase, QStringLiteral("测试管"), true, 0.0, 1.0, 10.0, &sizing));
+    QVERIFY_THROWS_EXCEPTION(
+        LanhengError, FindMinDiameter(noDatabase, QStringLiteral("测试管"), true, 0.0, 1.0, 10.0, &sizing));
     QVERIFY_THROWS_EXCEPTION(LanhengError, LoadPipeMaterials(noDatabase));
     QVERIFY_THROWS_EXCEPTION(LanhengError, FindRiser(closed, QStringLiteral("测试管"), 1.0));
 }

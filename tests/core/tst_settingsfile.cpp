@@ -3,9 +3,9 @@
 
 #include "TestSupport.h"
 
-#include "app/SettingsFile.h"
 #include "platform/GbkText.h"
 #include "platform/IniProfile.h"
+#include "session/SettingsFile.h"
 
 #include <QTest>
 
@@ -71,13 +71,14 @@ void TestSettingsFile::writesBothSectionsWithEveryKey()
     const QByteArray bytes = ini.toBytes();
     const IniProfile back = IniProfile::fromBytes(bytes);
     QCOMPARE(back.sectionNames(), (QStringList{QStringLiteral("LASTDATA"), QStringLiteral("OPTIONS")}));
-    QCOMPARE(back.keys(QStringLiteral("LASTDATA")),
-             (QStringList{QStringLiteral("只显示总公式"), QStringLiteral("按内径计算"), QStringLiteral("省"),
-                          QStringLiteral("市"), QStringLiteral("公式编号"), QStringLiteral("重现期"),
-                          QStringLiteral("降雨历时"), QStringLiteral("流量校正系数"), QStringLiteral("汇水面积"),
-                          QStringLiteral("综合径流系数"), QStringLiteral("横管坡度"), QStringLiteral("悬吊管坡度"),
-                          QStringLiteral("管道数量"), QStringLiteral("管材序号"), QStringLiteral("明沟宽"),
-                          QStringLiteral("明沟粗糙系数"), QStringLiteral("计算类型序号")}));
+    QCOMPARE(
+        back.keys(QStringLiteral("LASTDATA")),
+        (QStringList{QStringLiteral("只显示总公式"), QStringLiteral("按内径计算"), QStringLiteral("省"),
+                     QStringLiteral("市"), QStringLiteral("公式编号"), QStringLiteral("重现期"),
+                     QStringLiteral("降雨历时"), QStringLiteral("流量校正系数"), QStringLiteral("汇水面积"),
+                     QStringLiteral("综合径流系数"), QStringLiteral("横管坡度"), QStringLiteral("悬吊管坡度"),
+                     QStringLiteral("管道数量"), QStringLiteral("管材序号"), QStringLiteral("明沟宽"),
+                     QStringLiteral("明沟粗糙系数"), QStringLiteral("计算类型序号")}));
     QCOMPARE(back.keys(QStringLiteral("OPTIONS")), QStringList{QStringLiteral("显示适用范围图示")});
     QVERIFY(bytes.contains(GbkText::encode(QStringLiteral("省=重庆\r\n"))));
     const StoredSettings again = ReadSettings(back);
@@ -89,8 +90,8 @@ void TestSettingsFile::writesBothSectionsWithEveryKey()
 
 void TestSettingsFile::keepsForeignSectionsAndKeys()
 {
-    IniProfile ini = IniProfile::fromBytes(GbkText::encode(
-        QStringLiteral("[窗口]\r\n位置=10,20\r\n[LASTDATA]\r\n旧键=保留\r\n省=北京\r\n")));
+    IniProfile ini = IniProfile::fromBytes(
+        GbkText::encode(QStringLiteral("[窗口]\r\n位置=10,20\r\n[LASTDATA]\r\n旧键=保留\r\n省=北京\r\n")));
     WriteSettings(ini, StoredSettings{});
     QCOMPARE(ini.readString(QStringLiteral("窗口"), QStringLiteral("位置")), QStringLiteral("10,20"));
     QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("旧键")), QStringLiteral("保留"));

@@ -5,8 +5,8 @@
 #include "TestSupport.h"
 
 #include "calc/StormCalc.h"
-#include "catalogue/CatalogueDatabase.h"
 #include "catalogue/RegionSelection.h"
+#include "session/Session.h"
 
 #include <QTest>
 
@@ -37,19 +37,19 @@ QStringList freeShape(const QString &id, const QString &type, const QString &num
     return row;
 }
 
-// A fixture catalogue with the selection and the calculation over it, and mode 3's inputs.
+// A session over a fixture catalogue, and mode 3's inputs.
 class Rig
 {
 public:
     FixtureCatalogue fixture;
-    CatalogueDatabase db;
-    std::unique_ptr<RegionSelection> selection;
-    std::unique_ptr<StormCalc> calc;
+    std::unique_ptr<Session> session;
+    RegionSelection *selection = nullptr;
+    StormCalc *calc = nullptr;
     CalcInputs inputs;
 
     Rig()
     {
-        inputs.mode = 3;
+        inputs.mode = CalcMode::OutdoorEstimate;
         inputs.EditRepeatYear = u"3"_s;
         inputs.EditStormTime = u"20"_s;
         inputs.EditFlowArea = u"500"_s;
@@ -62,7 +62,6 @@ public:
         inputs.EditGouCuCaoXiShu = u"0.013"_s;
         inputs.EditBianPoXiShu = u"2.0"_s;
         inputs.pipeMaterial = u"钢筋混凝土管"_s;
-        inputs.btn_HengGuanPoDu = u"坡度(‰)："_s;
     }
 
     // calc_type empty: no autocity row.
@@ -76,9 +75,9 @@ public:
 
     void open(const QString &province = kCity, const QString &city = kCity)
     {
-        db.open(fixture.path(), QString());
-        selection = std::make_unique<RegionSelection>(db);
-        calc = std::make_unique<StormCalc>(*selection);
+        session = Session::open(fixture.sessionOptions());
+        selection = &session->selection();
+        calc = &session->calculation();
         selection->fillProvinces();
         selection->selectProvince(int(selection->provinceItems().indexOf(province)));
         selection->selectCity(int(selection->cityItems().indexOf(city)));
@@ -88,7 +87,7 @@ public:
     {
         inputs.EditRepeatYear = P;
         inputs.EditStormTime = t;
-        return calc->MyCalcFuncMain(inputs);
+        return session->calculate(inputs);
     }
 
     QString spareItem() const { return selection->formulaItems().last().text; }
@@ -331,8 +330,6 @@ void TestStormCalc::tableLookup()
     rig.fixture.substorm(
         {{u"7"_s, u"2"_s, u"10"_s, storm, type}, {u"7"_s, u"3"_s, u"11"_s, u"9"_s, u"32"_s}});
     rig.open();
-    int reports = 0;
-    rig.calc->flowReport = [&reports](TAllData &, QString &, int) { ++reports; };
 
     const CalcOutcome out = rig.run(u"2.9"_s, u"10.6"_s); // looks up P 2, t 10
     QCOMPARE(out.kind, CalcOutcome::TableLookup);
@@ -341,7 +338,7 @@ void TestStormCalc::tableLookup()
     QCOMPARE(rig.spareItem(), u"直接查表"_s);
     QCOMPARE(rig.selection->formulaIndex(), 1);
     QCOMPARE(rig.calc->currentFormula()->id, u"1"_s);
-    QCOMPARE(reports, 0);
+    QVERIFY(!out.resultText.contains(u"[流量计算]"_s)); // the looked-up intensity has its own report
     // The looked-up intensity is this run's result: k 1, ψ 0.65, F 500 m².
     const TAllData &d = rig.calc->AllData;
     EXPECT_NEAR(d.A_暴雨强度_LSha, 300, 1e-12, 0);
@@ -481,7 +478,7 @@ void TestStormCalc::flows()
     QFETCH(bool, reported);
     Rig rig;
     rig.build({freeShape(u"1"_s, u"4113"_s, u"500"_s, u"P≥1"_s)}).open();
-    rig.inputs.mode = mode;
+    rig.inputs.mode = CalcMode(mode);
     rig.inputs.EditFlowArea = u"2000"_s;
     rig.inputs.EditRunoffCoefficient = u"0.9"_s;
     rig.inputs.EditPipeNum = u"2"_s;
@@ -495,11 +492,6 @@ void TestStormCalc::flows()
         d.A_综合径流系数 = 0.9;
         d.A_雨水流量_ls = -1;
     }
-    int reportMode = 0;
-    rig.calc->flowReport = [&reportMode](TAllData &data, QString &text, int m) {
-        reportMode = m;
-        text += QStringLiteral("[流量计算]") + QString::number(data.A_雨水流量_ls);
-    };
     const CalcOutcome out = rig.run(u"3"_s, u"10"_s);
     QCOMPARE(out.kind, CalcOutcome::Done);
     EXPECT_NEAR(d.A_单位雨水流量_ls, 450, 1e-12, 0);
@@ -507,11 +499,12 @@ void TestStormCalc::flows()
     EXPECT_NEAR(d.A_总雨水流量_m3s, 0.09, 1e-12, 0);
     EXPECT_NEAR(d.A_总雨水流量_m3h, 324, 1e-12, 0);
     EXPECT_NEAR(d.A_雨水流量_ls, perPipe, 1e-12, 0);
-    QCOMPARE(reportMode, reported ? mode : 0);
     if (reported) {
-        QCOMPARE(out.resultText,
-                 u"计算过程：\r\n暴雨强度公式：\r\n      q=500 (L/s.ha)\r\n      公式出处：测试出处\r\n"
-                 u"      适用地区：测试地区\r\n      适用条件：标题1\r\n[流量计算]45"_s);
+        QVERIFY2(out.resultText.startsWith(
+                     u"计算过程：\r\n暴雨强度公式：\r\n      q=500 (L/s.ha)\r\n      公式出处：测试出处\r\n"
+                     u"      适用地区：测试地区\r\n      适用条件：标题1\r\n其中："_s),
+                 qPrintable(out.resultText));
+        QVERIFY(out.resultText.contains(u"单雨水管(沟)流量 = Q/n = 90/2 = 45(L/s)"_s));
         EXPECT_NEAR(d.A_雨水流量_m3h, 162, 1e-12, 0);
     } else {
         QCOMPARE(out.resultText, u"计算过程：\r\n"_s);
@@ -571,9 +564,8 @@ void TestStormCalc::readNumberInput()
         rows << r;
     }
     rig.build(rows).open(sc, city);
-    rig.inputs.mode = mode;
+    rig.inputs.mode = CalcMode(mode);
     if (mode == 4) {
-        rig.inputs.btn_StormTime = u"地面集水t1(分钟)："_s;
         rig.calc->AllData.A_重现期 = 3;
         rig.calc->AllData.A_降雨历时 = 10;
     }
@@ -589,7 +581,7 @@ void TestStormCalc::readNumberInput()
     *edits[names.indexOf(field)] = text;
     rig.calc->CalcText = u"before"_s;
 
-    const CalcOutcome out = rig.calc->MyCalcFuncMain(rig.inputs);
+    const CalcOutcome out = rig.session->calculate(rig.inputs);
     if (balloon.isEmpty()) {
         QCOMPARE(out.kind, CalcOutcome::Done);
         QVERIFY(rig.calc->AllData.A_暴雨强度_LSha > 0);
@@ -614,7 +606,9 @@ void TestStormCalc::ditchInputs()
     QCOMPARE(rig.calc->AllData.A_明沟宽_m, 0.4);
     QCOMPARE(rig.calc->AllData.A_明沟粗糙系数, 0.013);
     QCOMPARE(rig.calc->AllData.A_明沟边坡系数, 0.0);
-    QCOMPARE(rig.calc->AllData.A_明沟水深_m, 0.0);
+    // The depth of the previous run is not kept: the report solves it again for this flow.
+    QVERIFY(rig.calc->AllData.A_明沟水深_m != 0.3);
+    QVERIFY(rig.calc->CalcText.contains(u"[明沟计算]"_s));
 
     rig.inputs.pipeMaterial = u"梯形明沟"_s;
     QCOMPARE(rig.run(u"3"_s, u"20"_s).kind, CalcOutcome::Done);

@@ -1,4 +1,5 @@
-// The input panel's mode switch, material change and key filter, on a bare group box.
+// The input panel on its own: the mode table's arrangement on screen, the state it hands back, the
+// key filter and the result area. The mode rules themselves are tested in the core (tst_modetable).
 
 #include "TestSupport.h"
 
@@ -6,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -15,9 +15,10 @@
 #include <QToolButton>
 
 namespace {
-const QStringList kMaterials = {QStringLiteral("机制排水铸铁管"), QStringLiteral("焊接钢管"), QStringLiteral("无缝钢管"),
-                                QStringLiteral("PVC-U排水管"),   QStringLiteral("球墨铸铁管"), QStringLiteral("HDPE双壁波纹管"),
-                                QStringLiteral("混凝土管"),       QStringLiteral("钢筋混凝土管"), QStringLiteral("自定义管")};
+const QStringList kMaterials = {
+    QStringLiteral("机制排水铸铁管"), QStringLiteral("焊接钢管"),     QStringLiteral("无缝钢管"),
+    QStringLiteral("PVC-U排水管"),    QStringLiteral("球墨铸铁管"),   QStringLiteral("HDPE双壁波纹管"),
+    QStringLiteral("混凝土管"),       QStringLiteral("钢筋混凝土管"), QStringLiteral("自定义管")};
 }
 
 class TestInputPanel : public QObject
@@ -27,14 +28,11 @@ class TestInputPanel : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
-    void modeSwitchSetsCaptionsVisibilityAndDefaults_data();
-    void modeSwitchSetsCaptionsVisibilityAndDefaults();
-    void ditchEntriesAreNeverDuplicated();
-    void leavingMode3WithADitchPreselectsTheRoofMaterial();
+    void stateRoundTrip();
+    void modeSwitchShowsTheTableOfItsMode_data();
+    void modeSwitchShowsTheTableOfItsMode();
     void returningFromMode4RestoresTheGrid();
-    void materialChangeInMode3_data();
-    void materialChangeInMode3();
-    void defaultsApplyOnlyToTheirInputs();
+    void trapezoidNarrowsTheMaterialList();
     void keyFilterKeepsDigitsPointAndBackspace_data();
     void keyFilterKeepsDigitsPointAndBackspace();
     void keyReleaseAsksForACalculation();
@@ -42,173 +40,147 @@ private Q_SLOTS:
     void resultTextStaysBelowTheLastRow();
 
 private:
-    QGroupBox *m_group = nullptr;
+    template <typename T = QWidget> T *child(const QString &name) const
+    {
+        auto *widget = m_panel->findChild<T *>(name);
+        if (!widget)
+            qFatal("no control %s", qPrintable(name));
+        return widget;
+    }
+    void chooseMaterial(const QString &material);
+
     InputPanel *m_panel = nullptr;
 };
 
 void TestInputPanel::init()
 {
-    m_group = new QGroupBox;
-    m_group->resize(451, 396);
-    m_panel = new InputPanel(m_group);
+    m_panel = new InputPanel;
+    m_panel->resize(451, 396);
     m_panel->setMaterials(kMaterials);
-    m_group->show();
+    m_panel->show();
 }
 
 void TestInputPanel::cleanup()
 {
-    delete m_group;
+    delete m_panel;
 }
 
-void TestInputPanel::modeSwitchSetsCaptionsVisibilityAndDefaults_data()
+void TestInputPanel::chooseMaterial(const QString &material)
+{
+    auto *list = child<QComboBox>(QStringLiteral("cbb_Pipe"));
+    list->setCurrentText(material);
+    m_panel->cbb_PipeChange();
+}
+
+void TestInputPanel::stateRoundTrip()
+{
+    m_panel->selectMode(CalcMode::OutdoorEstimate);
+    PanelState state = m_panel->state();
+    QCOMPARE(state.inputs.mode, CalcMode::OutdoorEstimate);
+    QCOMPARE(state.materials.size(), kMaterials.size() + 2);
+    state.inputs.EditFlowArea = QStringLiteral("1234");
+    state.inputs.EditBianPoXiShu = QStringLiteral("1.5");
+    state.inputs.chk_CalcByInner = true;
+    state.selectMaterial(int(state.materials.size()) - 1);
+    m_panel->apply(state);
+    QCOMPARE(child<QLineEdit>(QStringLiteral("EditFlowArea"))->text(), QStringLiteral("1234"));
+    QCOMPARE(child<QComboBox>(QStringLiteral("cbb_Pipe"))->currentText(), QStringLiteral("梯形明沟"));
+    const PanelState back = m_panel->state();
+    QCOMPARE(back.inputs.EditBianPoXiShu, QStringLiteral("1.5"));
+    QCOMPARE(back.inputs.pipeMaterial, QStringLiteral("梯形明沟"));
+    QVERIFY(back.inputs.chk_CalcByInner);
+    QCOMPARE(back.materials, state.materials);
+    // The trapezoid's inputs are on screen.
+    QVERIFY(child(QStringLiteral("EditBianPoXiShu"))->isVisible());
+    QVERIFY(child(QStringLiteral("EditGouKuan"))->isVisible());
+}
+
+void TestInputPanel::modeSwitchShowsTheTableOfItsMode_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("slopeCaption");
-    QTest::addColumn<QString>("timeCaption");
-    QTest::addColumn<QStringList>("hidden");
-    QTest::addColumn<QStringList>("texts"); // P, t, ψ, slope, n, k
     QTest::addColumn<QString>("material");
-    QTest::addColumn<bool>("ditchEntries");
-    const QString same; // a text the mode leaves as it is
-    QTest::newRow("mode 1") << 1 << QStringLiteral("排出管坡度(‰)：") << QStringLiteral("降雨历时t(分钟)：")
-                            << QStringList{QStringLiteral("EditXuanDiaoGuanPoDu"), QStringLiteral("EditGouKuan")}
-                            << QStringList{QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("1.00"),
-                                           QStringLiteral("10.0"), QStringLiteral("1"), QStringLiteral("1.0")}
-                            << QStringLiteral("PVC-U排水管") << false;
-    QTest::newRow("mode 2") << 2 << QStringLiteral("排出管坡度(‰)：") << QStringLiteral("降雨历时t(分钟)：")
-                            << QStringList{QStringLiteral("EditGouKuan"), QStringLiteral("EditBianPoXiShu")}
-                            << QStringList{QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("1.00"),
-                                           QStringLiteral("10.0"), QStringLiteral("1"), QStringLiteral("1.0")}
-                            << QStringLiteral("PVC-U排水管") << false;
-    QTest::newRow("mode 3") << 3 << QStringLiteral("坡度(‰)：") << QStringLiteral("降雨历时t(分钟)：")
-                            << QStringList{QStringLiteral("EditXuanDiaoGuanPoDu"), QStringLiteral("EditFlowK"),
-                                           QStringLiteral("EditGouKuan")}
-                            << QStringList{QStringLiteral("3"), QStringLiteral("20"), QStringLiteral("0.65"),
-                                           QStringLiteral("5.0"), QStringLiteral("1"), same}
-                            << QStringLiteral("钢筋混凝土管") << true;
-    QTest::newRow("mode 4") << 4 << QStringLiteral("默认坡度(‰)：") << QStringLiteral("地面集水t1(分钟)：")
-                            << QStringList{QStringLiteral("EditXuanDiaoGuanPoDu"), QStringLiteral("EditFlowK"),
-                                           QStringLiteral("EditFlowArea"), QStringLiteral("EditRunoffCoefficient"),
-                                           QStringLiteral("EditPipeNum"), QStringLiteral("Memo_Result")}
-                            << QStringList{QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("0.65"),
-                                           QStringLiteral("3.0"), same, same}
-                            << QStringLiteral("钢筋混凝土管") << true;
+    for (int mode : {1, 2, 3, 4}) {
+        QTest::addRow("mode %d pipe", mode) << mode << QString();
+        if (mode >= 3) {
+            QTest::addRow("mode %d rectangular", mode) << mode << QStringLiteral("矩形明沟");
+            QTest::addRow("mode %d trapezoidal", mode) << mode << QStringLiteral("梯形明沟");
+        }
+    }
 }
 
-void TestInputPanel::modeSwitchSetsCaptionsVisibilityAndDefaults()
+// Every input the table shows stands in its row with its caption; every other one is hidden.
+void TestInputPanel::modeSwitchShowsTheTableOfItsMode()
 {
     QFETCH(int, mode);
-    QFETCH(QString, slopeCaption);
-    QFETCH(QString, timeCaption);
-    QFETCH(QStringList, hidden);
-    QFETCH(QStringList, texts);
     QFETCH(QString, material);
-    QFETCH(bool, ditchEntries);
-    // Start from other texts so that the defaults show.
-    for (QLineEdit *edit : m_panel->edits())
-        edit->setText(QStringLiteral("9"));
-    m_panel->selectMode(mode);
-    QCOMPARE(m_panel->mode(), mode);
-    QCOMPARE(m_panel->btn_HengGuanPoDu->text(), slopeCaption);
-    QCOMPARE(m_panel->btn_StormTime->text(), timeCaption);
-    for (const QString &name : hidden)
-        QVERIFY2(!m_group->findChild<QWidget *>(name)->isVisible(), qPrintable(name));
-    const QList<QLineEdit *> edits = {m_panel->EditRepeatYear, m_panel->EditStormTime, m_panel->EditRunoffCoefficient,
-                                      m_panel->EditHengGuanPoDu, m_panel->EditPipeNum, m_panel->EditFlowK};
-    for (qsizetype i = 0; i < edits.size(); ++i)
-        QCOMPARE(edits.at(i)->text(), texts.at(i).isEmpty() ? QStringLiteral("9") : texts.at(i));
-    QCOMPARE(m_panel->EditFlowArea->text(), QStringLiteral("9")); // the area is never reset
-    QCOMPARE(m_panel->cbb_Pipe->currentText(), material);
-    QCOMPARE(m_panel->cbb_Pipe->itemText(m_panel->cbb_Pipe->count() - 1),
-             ditchEntries ? QStringLiteral("梯形明沟") : kMaterials.last());
-    QCOMPARE(m_panel->Panel_CalcDetail->isVisible(), mode == 4);
-}
-
-void TestInputPanel::ditchEntriesAreNeverDuplicated()
-{
-    for (int mode : {3, 4, 3, 4, 4, 3}) {
-        m_panel->selectMode(mode);
-        QCOMPARE(m_panel->cbb_Pipe->count(), kMaterials.size() + 2);
+    const CalcMode m = CalcMode(mode);
+    m_panel->selectMode(m);
+    if (!material.isEmpty())
+        chooseMaterial(material);
+    const DitchKind ditch = DitchKindOf(material);
+    const InputLayout layout = ModeTable::layout(m, ditch);
+    const std::pair<InputField, const char *> edits[] = {
+        {InputField::RepeatYear, "EditRepeatYear"},
+        {InputField::StormTime, "EditStormTime"},
+        {InputField::FlowArea, "EditFlowArea"},
+        {InputField::RunoffCoefficient, "EditRunoffCoefficient"},
+        {InputField::Slope, "EditHengGuanPoDu"},
+        {InputField::PipeCount, "EditPipeNum"},
+        {InputField::SideSlope, "EditBianPoXiShu"},
+        {InputField::FlowK, "EditFlowK"},
+        {InputField::SuspendedSlope, "EditXuanDiaoGuanPoDu"},
+        {InputField::DitchWidth, "EditGouKuan"},
+        {InputField::DitchRoughness, "EditGouCuCaoXiShu"},
+        {InputField::Material, "cbb_Pipe"},
+        {InputField::CalcByInner, "chk_CalcByInner"}};
+    const int top = child(QStringLiteral("EditRepeatYear"))->y();
+    const int pitch = child(QStringLiteral("btn_RepeatYear"))->height() + 6;
+    for (const auto &[field, name] : edits) {
+        const QWidget *control = child(QLatin1String(name));
+        const VisibleInput *shown = layout.find(field);
+        QCOMPARE(control->isVisible(), shown != nullptr);
+        if (shown && field != InputField::CalcByInner)
+            QCOMPARE(control->y(), top + shown->place.row * pitch);
     }
-    m_panel->selectMode(1);
-    QCOMPARE(m_panel->cbb_Pipe->count(), kMaterials.size());
-}
-
-void TestInputPanel::leavingMode3WithADitchPreselectsTheRoofMaterial()
-{
-    m_panel->selectMode(3);
-    m_panel->cbb_Pipe->setCurrentText(QStringLiteral("梯形明沟"));
-    m_panel->cbb_PipeChange();
-    m_panel->selectMode(1);
-    QCOMPARE(m_panel->cbb_Pipe->currentIndex(), 3);
-    QCOMPARE(m_panel->cbb_Pipe->itemText(m_panel->cbb_Pipe->count() - 1), kMaterials.last());
+    QCOMPARE(child<QToolButton>(QStringLiteral("btn_HengGuanPoDu"))->text(),
+             ModeTable::caption(InputField::Slope, m, ditch));
+    QCOMPARE(child<QToolButton>(QStringLiteral("btn_StormTime"))->text(),
+             ModeTable::caption(InputField::StormTime, m, ditch));
+    QCOMPARE(child<QToolButton>(QStringLiteral("btn_Pipe"))->text(),
+             ModeTable::caption(InputField::Material, m, ditch));
+    QCOMPARE(child(QStringLiteral("Panel_CalcDetail"))->isVisible(), m == CalcMode::OutdoorDetailed);
+    QCOMPARE(child(QStringLiteral("Memo_Result"))->isVisible(), m != CalcMode::OutdoorDetailed);
 }
 
 void TestInputPanel::returningFromMode4RestoresTheGrid()
 {
-    const QRect pipeLabel = (m_panel->selectMode(1), m_panel->btn_Pipe->geometry());
-    const QRect pipeList = m_panel->cbb_Pipe->geometry();
-    m_panel->selectMode(4);
-    QCOMPARE(m_panel->btn_Pipe->geometry().topLeft(), m_panel->btn_FlowArea->geometry().topLeft());
-    QCOMPARE(m_panel->btn_Pipe->text(), QStringLiteral("默认管道材质："));
-    for (int mode : {1, 2, 3}) {
-        m_panel->selectMode(4);
+    m_panel->selectMode(CalcMode::RoofSingleOutlet);
+    const QRect pipeLabel = child(QStringLiteral("btn_Pipe"))->geometry();
+    const QRect pipeList = child(QStringLiteral("cbb_Pipe"))->geometry();
+    m_panel->selectMode(CalcMode::OutdoorDetailed);
+    QCOMPARE(child(QStringLiteral("btn_Pipe"))->geometry().topLeft(),
+             child(QStringLiteral("btn_FlowArea"))->geometry().topLeft());
+    for (CalcMode mode : {CalcMode::RoofSingleOutlet, CalcMode::RoofMultiOutlet, CalcMode::OutdoorEstimate}) {
+        m_panel->selectMode(CalcMode::OutdoorDetailed);
         m_panel->selectMode(mode);
-        QVERIFY(m_panel->EditFlowArea->isVisible());
-        QVERIFY(m_panel->EditRunoffCoefficient->isVisible());
-        QVERIFY(m_panel->EditPipeNum->isVisible());
-        QCOMPARE(m_panel->btn_Pipe->geometry(), pipeLabel);
-        QCOMPARE(m_panel->cbb_Pipe->geometry(), pipeList);
-        QCOMPARE(m_panel->btn_Pipe->text(), QStringLiteral("管道材质："));
+        QVERIFY(child(QStringLiteral("EditFlowArea"))->isVisible());
+        QVERIFY(child(QStringLiteral("EditRunoffCoefficient"))->isVisible());
+        QVERIFY(child(QStringLiteral("EditPipeNum"))->isVisible());
+        QCOMPARE(child(QStringLiteral("btn_Pipe"))->geometry(), pipeLabel);
+        QCOMPARE(child(QStringLiteral("cbb_Pipe"))->geometry(), pipeList);
     }
 }
 
-void TestInputPanel::materialChangeInMode3_data()
+void TestInputPanel::trapezoidNarrowsTheMaterialList()
 {
-    QTest::addColumn<QString>("material");
-    QTest::addColumn<bool>("ditch");
-    QTest::addColumn<bool>("sideSlope");
-    QTest::addColumn<QString>("slopeCaption");
-    QTest::addColumn<QString>("countCaption");
-    QTest::newRow("rectangular") << QStringLiteral("矩形明沟") << true << false << QStringLiteral("明沟坡度(‰)：")
-                                 << QStringLiteral("明沟数量n：");
-    QTest::newRow("trapezoidal") << QStringLiteral("梯形明沟") << true << true << QStringLiteral("明沟坡度(‰)：")
-                                 << QStringLiteral("明沟数量n：");
-    QTest::newRow("pipe") << QStringLiteral("球墨铸铁管") << false << false << QStringLiteral("坡度(‰)：")
-                          << QStringLiteral("管道数量n：");
-}
-
-void TestInputPanel::materialChangeInMode3()
-{
-    QFETCH(QString, material);
-    QFETCH(bool, ditch);
-    QFETCH(bool, sideSlope);
-    QFETCH(QString, slopeCaption);
-    QFETCH(QString, countCaption);
-    m_panel->selectMode(3);
-    const int fullWidth = m_panel->cbb_Pipe->width();
-    // Go through the trapezoid first, so that a pipe must restore what it changed.
-    m_panel->cbb_Pipe->setCurrentText(QStringLiteral("梯形明沟"));
-    m_panel->cbb_PipeChange();
-    m_panel->cbb_Pipe->setCurrentText(material);
-    m_panel->cbb_PipeChange();
-    QCOMPARE(m_panel->EditGouKuan->isVisible(), ditch);
-    QCOMPARE(m_panel->EditGouCuCaoXiShu->isVisible(), ditch);
-    QCOMPARE(m_panel->EditBianPoXiShu->isVisible(), sideSlope);
-    QCOMPARE(m_panel->chk_CalcByInner->isVisible(), !ditch);
-    QCOMPARE(m_panel->cbb_Pipe->width(), sideSlope ? m_panel->EditRepeatYear->width() : fullWidth);
-    QCOMPARE(m_panel->btn_HengGuanPoDu->text(), slopeCaption);
-    QCOMPARE(m_panel->btn_CalcAreaNum->text(), countCaption);
-}
-
-void TestInputPanel::defaultsApplyOnlyToTheirInputs()
-{
-    m_panel->selectMode(3);
-    m_panel->EditBianPoXiShu->setText(QStringLiteral("1.5"));
-    m_panel->EditFlowK->setText(QStringLiteral("1.2"));
-    m_panel->selectMode(3);
-    QCOMPARE(m_panel->EditBianPoXiShu->text(), QStringLiteral("1.5"));
-    QCOMPARE(m_panel->EditFlowK->text(), QStringLiteral("1.2")); // mode 3 has no k default
+    m_panel->selectMode(CalcMode::OutdoorEstimate);
+    auto *list = child(QStringLiteral("cbb_Pipe"));
+    const int fullWidth = list->width();
+    chooseMaterial(QStringLiteral("梯形明沟"));
+    QCOMPARE(list->width(), child(QStringLiteral("EditRepeatYear"))->width());
+    chooseMaterial(QStringLiteral("球墨铸铁管"));
+    QCOMPARE(list->width(), fullWidth);
+    QVERIFY(child(QStringLiteral("chk_CalcByInner"))->isVisible());
 }
 
 void TestInputPanel::keyFilterKeepsDigitsPointAndBackspace_data()
@@ -225,7 +197,7 @@ void TestInputPanel::keyFilterKeepsDigitsPointAndBackspace()
 {
     QFETCH(QString, typed);
     QFETCH(QString, result);
-    QLineEdit *edit = m_panel->EditRepeatYear;
+    auto *edit = child<QLineEdit>(QStringLiteral("EditRepeatYear"));
     edit->clear();
     edit->setFocus();
     QTest::keyClicks(edit, typed);
@@ -237,12 +209,13 @@ void TestInputPanel::keyFilterKeepsDigitsPointAndBackspace()
 void TestInputPanel::keyReleaseAsksForACalculation()
 {
     QSignalSpy spy(m_panel, &InputPanel::calculationRequested);
-    QTest::keyClick(m_panel->EditFlowArea, Qt::Key_5);
+    auto *area = child<QLineEdit>(QStringLiteral("EditFlowArea"));
+    QTest::keyClick(area, Qt::Key_5);
     QCOMPARE(spy.count(), 1);
     // Pasting arrives as Ctrl+V and is discarded like any control character.
-    const QString before = m_panel->EditFlowArea->text();
-    QTest::keyClick(m_panel->EditFlowArea, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(m_panel->EditFlowArea->text(), before);
+    const QString before = area->text();
+    QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(area->text(), before);
 }
 
 void TestInputPanel::resultTextStaysBelowTheLastRow_data()
@@ -250,10 +223,19 @@ void TestInputPanel::resultTextStaysBelowTheLastRow_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("material");
     QTest::addColumn<QString>("lastRow");
-    QTest::newRow("mode 1") << 1 << QString() << QStringLiteral("btn_FlowK");
-    QTest::newRow("mode 3 pipe") << 3 << QString() << QStringLiteral("btn_Pipe");
-    QTest::newRow("mode 3 rectangular") << 3 << QStringLiteral("矩形明沟") << QStringLiteral("btn_GouKuan");
-    QTest::newRow("mode 3 trapezoidal") << 3 << QStringLiteral("梯形明沟") << QStringLiteral("btn_GouKuan");
+    QTest::addColumn<QString>("area");
+    QTest::newRow("mode 1") << 1 << QString() << QStringLiteral("btn_FlowK") << QStringLiteral("Memo_Result");
+    QTest::newRow("mode 3 pipe") << 3 << QString() << QStringLiteral("btn_Pipe")
+                                 << QStringLiteral("Memo_Result");
+    QTest::newRow("mode 3 rectangular")
+        << 3 << QStringLiteral("矩形明沟") << QStringLiteral("btn_GouKuan") << QStringLiteral("Memo_Result");
+    QTest::newRow("mode 3 trapezoidal")
+        << 3 << QStringLiteral("梯形明沟") << QStringLiteral("btn_GouKuan") << QStringLiteral("Memo_Result");
+    QTest::newRow("mode 4 pipe") << 4 << QString() << QStringLiteral("btn_HengGuanPoDu")
+                                 << QStringLiteral("Panel_CalcDetail");
+    QTest::newRow("mode 4 trapezoidal")
+        << 4 << QStringLiteral("梯形明沟") << QStringLiteral("btn_BianPoXiShu")
+        << QStringLiteral("Panel_CalcDetail");
 }
 
 void TestInputPanel::resultTextStaysBelowTheLastRow()
@@ -261,18 +243,17 @@ void TestInputPanel::resultTextStaysBelowTheLastRow()
     QFETCH(int, mode);
     QFETCH(QString, material);
     QFETCH(QString, lastRow);
-    m_panel->selectMode(mode);
-    if (!material.isEmpty()) {
-        m_panel->cbb_Pipe->setCurrentText(material);
-        m_panel->cbb_PipeChange();
-    }
+    QFETCH(QString, area);
+    m_panel->selectMode(CalcMode(mode));
+    if (!material.isEmpty())
+        chooseMaterial(material);
     for (int height : {396, 600, 300}) {
-        m_group->resize(451, height);
-        m_panel->fitResultArea();
-        const QWidget *row = m_group->findChild<QWidget *>(lastRow);
+        m_panel->resize(451, height);
+        const QWidget *row = child(lastRow);
+        const QWidget *result = child(area);
         QVERIFY(row->isVisible());
-        QVERIFY(m_panel->Memo_Result->y() >= row->y() + row->height());
-        QVERIFY(m_panel->Memo_Result->geometry().bottom() < height);
+        QVERIFY(result->y() >= row->y() + row->height());
+        QVERIFY(result->geometry().bottom() < height);
     }
 }
 

@@ -3,19 +3,19 @@
 
 #include "TestSupport.h"
 
-#include "app/FormulaPanel.h"
 #include "app/InputPanel.h"
 #include "app/UnitStormCalc.h"
 #include "platform/GbkText.h"
 #include "platform/IniProfile.h"
+#include "widgets/FormulaPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRadioButton>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTest>
 
 class TestMainWindow : public QObject
@@ -98,7 +98,9 @@ void TestMainWindow::automaticCityDisablesTheFormulaSelector()
     QCOMPARE(formula->count(), 12);
     // The spare item is relabelled by the calculation: P = 5, t = 5 take the P=5 formula.
     QCOMPARE(formula->currentText(), QStringLiteral("公式四 P=5年 t≤180min"));
-    m_window->inputPanel()->EditStormTime->setText(QStringLiteral("200"));
+    m_window->inputPanel()
+        ->findChild<QLineEdit *>(QStringLiteral("EditStormTime"))
+        ->setText(QStringLiteral("200"));
     m_window->MyCalcFuncMain();
     QCOMPARE(formula->currentText(), QStringLiteral("没有对应的公式"));
     QCOMPARE(formula->currentIndex(), formula->count() - 1);
@@ -108,11 +110,11 @@ void TestMainWindow::automaticCityDisablesTheFormulaSelector()
 void TestMainWindow::invalidReturnPeriodShowsTheBalloon()
 {
     InputPanel *panel = m_window->inputPanel();
-    panel->EditRepeatYear->clear();
-    QTest::keyClick(panel->EditRepeatYear, Qt::Key_0);
+    panel->findChild<QLineEdit *>(QStringLiteral("EditRepeatYear"))->clear();
+    QTest::keyClick(panel->findChild<QLineEdit *>(QStringLiteral("EditRepeatYear")), Qt::Key_0);
     QCOMPARE(panel->balloonText(), QStringLiteral("出错：[重现期P]数值有误，请检查！"));
-    QVERIFY(panel->Memo_Result->toPlainText().isEmpty());
-    QTest::mouseClick(panel->EditFlowArea, Qt::LeftButton);
+    QVERIFY(panel->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Result"))->toPlainText().isEmpty());
+    QTest::mouseClick(panel->findChild<QLineEdit *>(QStringLiteral("EditFlowArea")), Qt::LeftButton);
     QVERIFY(panel->balloonText().isEmpty());
 }
 
@@ -120,8 +122,9 @@ void TestMainWindow::calculationFillsTheResultAndTheFormula()
 {
     pick("cbb_Province", QStringLiteral("上海"));
     InputPanel *panel = m_window->inputPanel();
-    QTest::keyClick(panel->EditFlowArea, Qt::Key_0); // 500 → 5000 m²
-    const QString text = panel->Memo_Result->toPlainText();
+    QTest::keyClick(panel->findChild<QLineEdit *>(QStringLiteral("EditFlowArea")),
+                    Qt::Key_0); // 500 → 5000 m²
+    const QString text = panel->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Result"))->toPlainText();
     QVERIFY2(text.startsWith(QStringLiteral("计算过程：\n暴雨强度公式：\n      q=")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("汇水面积 F = 5000m2")));
     QVERIFY(text.contains(QStringLiteral("[排出管计算(充满度1.0)]")));
@@ -131,18 +134,23 @@ void TestMainWindow::calculationFillsTheResultAndTheFormula()
 void TestMainWindow::firstStartTakesTheDefaults()
 {
     InputPanel *panel = m_window->inputPanel();
-    QVERIFY(panel->RadioButton1->isChecked());
-    QCOMPARE(panel->EditRepeatYear->text(), QStringLiteral("5"));
-    QCOMPARE(panel->EditRunoffCoefficient->text(), QStringLiteral("1.00"));
-    QCOMPARE(panel->EditHengGuanPoDu->text(), QStringLiteral("10.0"));
-    QCOMPARE(panel->EditGouKuan->text(), QStringLiteral("0.40"));
-    QCOMPARE(panel->EditGouCuCaoXiShu->text(), QStringLiteral("0.013"));
-    QVERIFY(panel->chk_CalcByInner->isChecked());
+    QVERIFY(panel->findChild<QRadioButton *>(QStringLiteral("RadioButton1"))->isChecked());
+    QCOMPARE(panel->findChild<QLineEdit *>(QStringLiteral("EditRepeatYear"))->text(), QStringLiteral("5"));
+    QCOMPARE(panel->findChild<QLineEdit *>(QStringLiteral("EditRunoffCoefficient"))->text(),
+             QStringLiteral("1.00"));
+    QCOMPARE(panel->findChild<QLineEdit *>(QStringLiteral("EditHengGuanPoDu"))->text(),
+             QStringLiteral("10.0"));
+    QCOMPARE(panel->findChild<QLineEdit *>(QStringLiteral("EditGouKuan"))->text(), QStringLiteral("0.40"));
+    QCOMPARE(panel->findChild<QLineEdit *>(QStringLiteral("EditGouCuCaoXiShu"))->text(),
+             QStringLiteral("0.013"));
+    QVERIFY(panel->findChild<QCheckBox *>(QStringLiteral("chk_CalcByInner"))->isChecked());
     QVERIFY(!m_window->findChild<QCheckBox *>(QStringLiteral("chk_ShowMainFOnly"))->isChecked());
-    QCOMPARE(panel->cbb_Pipe->currentText(), QStringLiteral("PVC-U排水管"));
-    QCOMPARE(m_window->findChild<QComboBox *>(QStringLiteral("cbb_Province"))->currentText(), QStringLiteral("北京"));
+    QCOMPARE(panel->findChild<QComboBox *>(QStringLiteral("cbb_Pipe"))->currentText(),
+             QStringLiteral("PVC-U排水管"));
+    QCOMPARE(m_window->findChild<QComboBox *>(QStringLiteral("cbb_Province"))->currentText(),
+             QStringLiteral("北京"));
     QCOMPARE(m_window->findChild<QComboBox *>(QStringLiteral("cbb_City"))->currentIndex(), 0);
-    QVERIFY(!panel->Memo_Result->toPlainText().isEmpty());
+    QVERIFY(!panel->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Result"))->toPlainText().isEmpty());
 }
 
 void TestMainWindow::storedModeAndSlopeWinOverTheModeDefaults()
@@ -159,19 +167,26 @@ void TestMainWindow::storedModeAndSlopeWinOverTheModeDefaults()
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
     InputPanel *panel = m_window->inputPanel();
-    QVERIFY(panel->RadioButton3->isChecked());
-    QCOMPARE(panel->EditHengGuanPoDu->text(), QStringLiteral("8"));
-    QCOMPARE(panel->EditStormTime->text(), QStringLiteral("20")); // not stored: mode 3's default
-    QCOMPARE(panel->cbb_Pipe->currentText(), QStringLiteral("梯形明沟")); // index 9 of 8 materials and 2 ditches
-    QVERIFY(panel->EditGouKuan->isVisible());
-    QVERIFY(panel->EditBianPoXiShu->isVisible());
-    QCOMPARE(m_window->findChild<QComboBox *>(QStringLiteral("cbb_City"))->currentText(), QStringLiteral("南京（江南）"));
-    QVERIFY(panel->Memo_Result->toPlainText().contains(QStringLiteral("[明沟计算]")));
+    QVERIFY(panel->findChild<QRadioButton *>(QStringLiteral("RadioButton3"))->isChecked());
+    QCOMPARE(panel->findChild<QLineEdit *>(QStringLiteral("EditHengGuanPoDu"))->text(), QStringLiteral("8"));
+    QCOMPARE(panel->findChild<QLineEdit *>(QStringLiteral("EditStormTime"))->text(),
+             QStringLiteral("20")); // not stored: mode 3's default
+    QCOMPARE(panel->findChild<QComboBox *>(QStringLiteral("cbb_Pipe"))->currentText(),
+             QStringLiteral("梯形明沟")); // index 9 of 8 materials and 2 ditches
+    QVERIFY(panel->findChild<QLineEdit *>(QStringLiteral("EditGouKuan"))->isVisible());
+    QVERIFY(panel->findChild<QLineEdit *>(QStringLiteral("EditBianPoXiShu"))->isVisible());
+    QCOMPARE(m_window->findChild<QComboBox *>(QStringLiteral("cbb_City"))->currentText(),
+             QStringLiteral("南京（江南）"));
+    QVERIFY(panel->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Result"))
+                ->toPlainText()
+                .contains(QStringLiteral("[明沟计算]")));
 }
 
 void TestMainWindow::closingSavesBothSectionsWithEveryKey()
 {
-    m_window->inputPanel()->EditFlowArea->setText(QStringLiteral("1234"));
+    m_window->inputPanel()
+        ->findChild<QLineEdit *>(QStringLiteral("EditFlowArea"))
+        ->setText(QStringLiteral("1234"));
     delete m_window;
     m_window = nullptr;
     const IniProfile ini = IniProfile::load(m_config.path() + QStringLiteral("/tarmon/Pluvix/options.ini"));

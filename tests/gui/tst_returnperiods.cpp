@@ -44,8 +44,9 @@ void TestReturnPeriods::initTestCase()
         rows << row;
     }
     m_fixture.storm(rows).autocity({{QStringLiteral("1"), city, province, QStringLiteral("4")}});
-    m_fixture.pipe({{QStringLiteral("测试管"), QStringLiteral("塑料管"), QStringLiteral("100|200|300|400|500"),
-                     QStringLiteral("100|200|300|400|500"), QStringLiteral("DN"), QStringLiteral("0.013")}});
+    m_fixture.pipe(
+        {{QStringLiteral("测试管"), QStringLiteral("塑料管"), QStringLiteral("100|200|300|400|500"),
+          QStringLiteral("100|200|300|400|500"), QStringLiteral("DN"), QStringLiteral("0.013")}});
     m_site = m_fixture.folder() + QStringLiteral("site.ini");
     QFile site(m_site);
     QVERIFY(site.open(QIODevice::WriteOnly));
@@ -54,8 +55,8 @@ void TestReturnPeriods::initTestCase()
 
 std::unique_ptr<TFormStormCalc> TestReturnPeriods::start()
 {
-    auto window = std::make_unique<TFormStormCalc>(
-        StartupOptions{m_site, m_fixture.folder(), m_fixture.path()});
+    auto window =
+        std::make_unique<TFormStormCalc>(StartupOptions{m_site, m_fixture.folder(), m_fixture.path()});
     window->show();
     if (!QTest::qWaitFor([&] { return window->isStarted(); }))
         qWarning("the window did not finish its start-up");
@@ -68,23 +69,26 @@ void TestReturnPeriods::listStandsOverTheBoxAndCalculates()
     auto window = start();
     QVERIFY(window->isStarted());
     InputPanel *panel = window->inputPanel();
-    QComboBox *years = panel->ComboBoxRepeatYear;
+    QComboBox *years = panel->findChild<QComboBox *>(QStringLiteral("ComboBoxRepeatYear"));
     QVERIFY(years->isVisible());
-    QVERIFY(!panel->EditRepeatYear->isVisible());
-    QCOMPARE(years->geometry().topLeft(), panel->EditRepeatYear->geometry().topLeft());
-    QCOMPARE(years->width(), panel->EditRepeatYear->width());
+    QVERIFY(!panel->findChild<QLineEdit *>(QStringLiteral("EditRepeatYear"))->isVisible());
+    QCOMPARE(years->geometry().topLeft(),
+             panel->findChild<QLineEdit *>(QStringLiteral("EditRepeatYear"))->geometry().topLeft());
+    QCOMPARE(years->width(), panel->findChild<QLineEdit *>(QStringLiteral("EditRepeatYear"))->width());
     QStringList items;
     for (int i = 0; i < years->count(); ++i)
         items << years->itemText(i);
     QCOMPARE(items, (QStringList{QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("10")}));
     QCOMPARE(years->currentIndex(), 0);
-    QCOMPARE(panel->EditRepeatYear->text(), QStringLiteral("2"));
-    QVERIFY(panel->Memo_Result->toPlainText().contains(QStringLiteral("q=1200")));
+    QCOMPARE(panel->findChild<QLineEdit *>(QStringLiteral("EditRepeatYear"))->text(), QStringLiteral("2"));
+    QVERIFY(panel->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Result"))
+                ->toPlainText()
+                .contains(QStringLiteral("q=1200")));
 
     years->setCurrentIndex(2);
     Q_EMIT years->activated(2);
-    QCOMPARE(panel->EditRepeatYear->text(), QStringLiteral("10"));
-    const QString text = panel->Memo_Result->toPlainText();
+    QCOMPARE(panel->findChild<QLineEdit *>(QStringLiteral("EditRepeatYear"))->text(), QStringLiteral("10"));
+    const QString text = panel->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Result"))->toPlainText();
     QVERIFY2(text.contains(QStringLiteral("q=2000")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("重现期 P = 10年")));
 }
@@ -98,9 +102,12 @@ void TestReturnPeriods::storedPeriodIsSelectedAgain()
     auto window = start();
     QVERIFY(window->isStarted());
     InputPanel *panel = window->inputPanel();
-    QCOMPARE(panel->EditRepeatYear->text(), QStringLiteral("5"));
-    QCOMPARE(panel->ComboBoxRepeatYear->currentText(), QStringLiteral("5"));
-    QVERIFY(panel->Memo_Result->toPlainText().contains(QStringLiteral("重现期 P = 5年")));
+    QCOMPARE(panel->findChild<QLineEdit *>(QStringLiteral("EditRepeatYear"))->text(), QStringLiteral("5"));
+    QCOMPARE(panel->findChild<QComboBox *>(QStringLiteral("ComboBoxRepeatYear"))->currentText(),
+             QStringLiteral("5"));
+    QVERIFY(panel->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Result"))
+                ->toPlainText()
+                .contains(QStringLiteral("重现期 P = 5年")));
 }
 
 QTEST_MAIN(TestReturnPeriods)

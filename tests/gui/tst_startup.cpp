@@ -3,8 +3,8 @@
 
 #include "TestSupport.h"
 
-#include "app/MessageHelpers.h"
 #include "app/UnitStormCalc.h"
+#include "widgets/MessageHelpers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,6 +26,7 @@ private Q_SLOTS:
     void menusHoldTheirEntries();
     void unusableCatalogueEndsTheProgram_data();
     void unusableCatalogueEndsTheProgram();
+    void failedSaveAtShutdownIsReported();
 
 private:
     StartupOptions options() const
@@ -92,21 +93,33 @@ void TestStartup::menusHoldTheirEntries_data()
     QTest::addColumn<QStringList>("entries");
     const QString sep = QStringLiteral("-");
     QTest::newRow("file") << QStringLiteral("文件(&F)")
-                          << QStringList{QStringLiteral("显示适用范围图示"), sep, QStringLiteral("编辑管道参数"), sep,
-                                         QStringLiteral("退出")};
+                          << QStringList{QStringLiteral("显示适用范围图示"), sep,
+                                         QStringLiteral("编辑管道参数"), sep, QStringLiteral("退出")};
     QTest::newRow("edit") << QStringLiteral("编辑(&E)")
-                          << QStringList{QStringLiteral("保存公式图片(BMP格式)"), QStringLiteral("保存公式图片(JPG格式)"),
-                                         QStringLiteral("保存公式图片(PNG格式)"), sep, QStringLiteral("添加新公式"),
-                                         QStringLiteral("修改公式"), sep, QStringLiteral("删除公式")};
+                          << QStringList{QStringLiteral("保存公式图片(BMP格式)"),
+                                         QStringLiteral("保存公式图片(JPG格式)"),
+                                         QStringLiteral("保存公式图片(PNG格式)"),
+                                         sep,
+                                         QStringLiteral("添加新公式"),
+                                         QStringLiteral("修改公式"),
+                                         sep,
+                                         QStringLiteral("删除公式")};
     QTest::newRow("tools") << QStringLiteral("工具(&T)")
-                           << QStringList{QStringLiteral("雨水管优化计算"), QStringLiteral("矩形(梯形)明沟计算")};
-    QTest::newRow("help") << QStringLiteral("帮助(&H)")
-                          << QStringList{QStringLiteral("帮助"), QStringLiteral("检查更新..."), sep,
-                                         QStringLiteral("加QQ讨论群"), sep, QStringLiteral("关于")};
-    QTest::newRow("formula context menu")
-        << QString() << QStringList{QStringLiteral("保存公式图片(BMP格式)"), QStringLiteral("保存公式图片(JPG格式)"),
-                                    QStringLiteral("保存公式图片(PNG格式)"), sep, QStringLiteral("编辑公式"),
-                                    QStringLiteral("删除公式")};
+                           << QStringList{QStringLiteral("雨水管优化计算"),
+                                          QStringLiteral("矩形(梯形)明沟计算")};
+    QTest::newRow("help") << QStringLiteral("帮助(&H)") << QStringList{QStringLiteral("帮助"),
+                                                                       QStringLiteral("检查更新..."),
+                                                                       sep,
+                                                                       QStringLiteral("加QQ讨论群"),
+                                                                       sep,
+                                                                       QStringLiteral("关于")};
+    QTest::newRow("formula context menu") << QString()
+                                          << QStringList{QStringLiteral("保存公式图片(BMP格式)"),
+                                                         QStringLiteral("保存公式图片(JPG格式)"),
+                                                         QStringLiteral("保存公式图片(PNG格式)"),
+                                                         sep,
+                                                         QStringLiteral("编辑公式"),
+                                                         QStringLiteral("删除公式")};
 }
 
 void TestStartup::menusHoldTheirEntries()
@@ -178,6 +191,24 @@ void TestStartup::unusableCatalogueEndsTheProgram()
     QCOMPARE(MessageHelpers::shownCount() > shownBefore, message);
     QVERIFY(stored.open(QIODevice::ReadOnly));
     QCOMPARE(stored.readAll(), QByteArray("[LASTDATA]\r\nfoo=1\r\n"));
+}
+
+void TestStartup::failedSaveAtShutdownIsReported()
+{
+    const QString settings = m_config.path() + QStringLiteral("/fresh/tarmon/Pluvix/options.ini");
+    QFile::remove(settings);
+    MessageHelpers::setHeadless(true);
+    const int shownBefore = MessageHelpers::shownCount();
+    {
+        TFormStormCalc window(options());
+        window.DeferredStart();
+        QVERIFY(window.isStarted());
+        QCOMPARE(MessageHelpers::shownCount(), shownBefore);
+        QVERIFY(QDir().mkpath(settings)); // a folder where the file should be written
+    }
+    MessageHelpers::setHeadless(false);
+    QCOMPARE(MessageHelpers::shownCount(), shownBefore + 1);
+    QVERIFY(QDir().rmdir(settings));
 }
 
 QTEST_MAIN(TestStartup)

@@ -17,7 +17,7 @@ struct TAllData
     double A_汇水面积 = 0;       // catchment area F, m²
     double A_综合径流系数 = 0;   // composite runoff coefficient ψ
     double A_管道数量 = 0;       // pipes (or ditches) sharing the flow
-    QString A_管道材质;          // pipe material, or "矩形明沟" / "梯形明沟"
+    QString A_管道材质;          // pipe material, or one of the two ditch entries (DitchKind)
     bool A_按内径计算 = false;   // size pipes by their inner diameter
     double A_暴雨强度_LSha = 0;
     double A_暴雨强度_MmMin = 0;

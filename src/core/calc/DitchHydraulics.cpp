@@ -1,6 +1,6 @@
 #include "calc/DitchHydraulics.h"
 
-#include "calc/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 
 #include <cmath>
 

@@ -1,21 +1,14 @@
 #include "PipeHydraulics.h"
 
 #include "LanhengError.h"
-#include "calc/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 #include "catalogue/CatalogueDatabase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace {
-
-// Entry k of the material as numbers (mm). False for a text that is not a number and for an entry
-// without an inner diameter: the two lists may differ in length when edited by hand.
-bool entryDiameters(const PipeSpec &spec, qsizetype k, double *nominal_mm, double *inner_mm)
-{
-    return k < spec.innerDiameters.size() && ParseDecimal(spec.innerDiameters.at(k), inner_mm) &&
-           ParseDecimal(spec.nominalDiameters.at(k), nominal_mm);
-}
 
 // Highest velocity a pipe type may run at: non-metal (the type 塑料管) 5 m/s, metal 10 m/s.
 double velocityLimit_ms(const QString &type)
@@ -23,16 +16,24 @@ double velocityLimit_ms(const QString &type)
     return type == QStringLiteral("塑料管") ? 5.0 : 10.0;
 }
 
-// The pipe's velocity and capacity at its calculation diameter; false when the hydraulics fail,
-// which is bad material data and never a diameter that carries the flow.
-bool flowAtCalculationDiameter(const PipeSpec &spec, double fullness, double slope_permille, PipeSizing *out)
+// The pipe's velocity and capacity at its calculation diameter; false when the hydraulics give no
+// finite number, which is never a diameter that carries the flow.
+bool flowAtCalculationDiameter(const PipeMaterial &material, double fullness, double slope_permille,
+                               PipeSizing *out)
 {
     PartialFlow hydraulics;
-    if (!PartialPipeFlow(out->calculationDiameter_mm, fullness, slope_permille, spec.roughness, &hydraulics))
+    if (!PartialPipeFlow(out->calculationDiameter_mm, fullness, slope_permille, material.roughness,
+                         &hydraulics))
         return false;
     out->velocity_ms = hydraulics.velocity_ms;
     out->capacity_m3s = hydraulics.flow_m3s;
     return true;
+}
+
+void takeEntry(const PipeMaterial::Entry &entry, bool byInner, PipeSizing *out)
+{
+    out->nominalDiameter_mm = entry.nominal_mm;
+    out->calculationDiameter_mm = byInner ? entry.inner_mm : entry.nominal_mm;
 }
 
 } // namespace
@@ -77,84 +78,59 @@ bool PartialPipeFlow(double diameter_mm, double fullness, double slope_permille,
 bool FindMinDiameter(const PipeSource &source, const QString &material, bool byInner, double flow_m3s,
                      double fullness, double slope_permille, PipeSizing *out)
 {
-    try {
-        const PipeSpec spec = ReadPipeSpec(source, material);
-        out->prefix = spec.prefix;
-        for (qsizetype k = 0; k < spec.nominalDiameters.size(); ++k) {
-            double nominal = 0;
-            double inner = 0;
-            if (!entryDiameters(spec, k, &nominal, &inner))
-                return false;
-            out->nominalDiameter_mm = nominal;
-            out->calculationDiameter_mm = byInner ? inner : nominal;
-            if (!flowAtCalculationDiameter(spec, fullness, slope_permille, out))
-                return false;
-            if (out->capacity_m3s >= flow_m3s)
-                return true;
-        }
-        return false;
-    } catch (const LanhengError &) {
-        return false;
+    const PipeMaterial pipe = ReadPipeMaterial(source, material);
+    const QList<PipeMaterial::Entry> entries = pipe.entries();
+    out->prefix = pipe.prefix;
+    for (const PipeMaterial::Entry &entry : entries) {
+        takeEntry(entry, byInner, out);
+        if (!flowAtCalculationDiameter(pipe, fullness, slope_permille, out))
+            return false;
+        if (out->capacity_m3s >= flow_m3s)
+            return true;
     }
+    return false;
 }
 
 bool FindMinSlope(const PipeSource &source, const QString &material, bool byInner, double nominal_mm,
                   double flow_m3s, double fullness, PipeSizing *out)
 {
-    try {
-        const PipeSpec spec = ReadPipeSpec(source, material);
-        out->prefix = spec.prefix;
-        if (spec.nominalDiameters.isEmpty())
+    const PipeMaterial pipe = ReadPipeMaterial(source, material);
+    const QList<PipeMaterial::Entry> entries = pipe.entries();
+    out->prefix = pipe.prefix;
+    if (entries.isEmpty())
+        return false;
+    auto chosen = std::find_if(entries.cbegin(), entries.cend(), [nominal_mm](const PipeMaterial::Entry &e) {
+        return e.nominal_mm == nominal_mm;
+    });
+    takeEntry(chosen == entries.cend() ? entries.last() : *chosen, byInner, out);
+    const double limit = velocityLimit_ms(pipe.type);
+    constexpr int kMaxSlopes = 10000;
+    for (int i = 0; i < kMaxSlopes; ++i) {
+        out->slope_permille = 2 + i;
+        if (!flowAtCalculationDiameter(pipe, fullness, out->slope_permille, out))
             return false;
-        double nominal = 0;
-        double inner = 0;
-        for (qsizetype k = 0; k < spec.nominalDiameters.size(); ++k) {
-            if (!entryDiameters(spec, k, &nominal, &inner))
-                return false;
-            if (nominal == nominal_mm)
-                break;
-        }
-        out->nominalDiameter_mm = nominal;
-        out->calculationDiameter_mm = byInner ? inner : nominal;
-        const double limit = velocityLimit_ms(spec.type);
-        constexpr int kMaxSlopes = 10000;
-        for (int i = 0; i < kMaxSlopes; ++i) {
-            out->slope_permille = 2 + i;
-            if (!flowAtCalculationDiameter(spec, fullness, out->slope_permille, out))
-                return false;
-            // The velocity test comes first: a slope that carries the flow only too fast fails.
-            if (out->velocity_ms > limit)
-                return false;
-            if (out->capacity_m3s >= flow_m3s)
-                return true;
-        }
-        return false;
-    } catch (const LanhengError &) {
-        return false;
+        // The velocity test comes first: a slope that carries the flow only too fast fails.
+        if (out->velocity_ms > limit)
+            return false;
+        if (out->capacity_m3s >= flow_m3s)
+            return true;
     }
+    return false;
 }
 
 bool PipeFlowAtDiameter(const PipeSource &source, const QString &material, bool byInner, double nominal_mm,
                         double fullness, double slope_permille, PipeSizing *out)
 {
-    try {
-        const PipeSpec spec = ReadPipeSpec(source, material);
-        out->prefix = spec.prefix;
-        for (qsizetype k = 0; k < spec.nominalDiameters.size(); ++k) {
-            double nominal = 0;
-            double inner = 0;
-            if (!entryDiameters(spec, k, &nominal, &inner))
-                return false;
-            if (nominal != nominal_mm)
-                continue;
-            out->nominalDiameter_mm = nominal;
-            out->calculationDiameter_mm = byInner ? inner : nominal;
-            return flowAtCalculationDiameter(spec, fullness, slope_permille, out);
-        }
-        return false;
-    } catch (const LanhengError &) {
-        return false;
+    const PipeMaterial pipe = ReadPipeMaterial(source, material);
+    const QList<PipeMaterial::Entry> entries = pipe.entries();
+    out->prefix = pipe.prefix;
+    for (const PipeMaterial::Entry &entry : entries) {
+        if (entry.nominal_mm != nominal_mm)
+            continue;
+        takeEntry(entry, byInner, out);
+        return flowAtCalculationDiameter(pipe, fullness, slope_permille, out);
     }
+    return false;
 }
 
 RiserSize FindRiser(const CatalogueDatabase &catalogue, const QString &material, double flow_ls)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calc/PipeCatalogue.h"
+#include "catalogue/PipeMaterials.h"
 
 #include <QString>
 
@@ -34,22 +34,25 @@ struct PipeSizing
     double capacity_m3s = 0;
 };
 
+// The three searches read the material with ReadPipeMaterial and PipeMaterial::entries(): a material
+// whose data cannot be read or used throws LanhengError "管道参数有误：…", so that bad data is never
+// reported as a pipe too small. A material that neither source knows has no entries.
+
 // The first diameter in list order whose capacity at the fullness and slope (‰) is at least the
 // flow (m³/s). False when none carries it (the outputs then hold the last entry), the list is
-// empty, or on any error: a diameter text that is not a number, an entry without an inner
-// diameter, a hydraulic failure, an unreadable custom file or a failed query.
+// empty, or the hydraulics give no finite number (a negative slope).
 bool FindMinDiameter(const PipeSource &source, const QString &material, bool byInner, double flow_m3s,
                      double fullness, double slope_permille, PipeSizing *out);
 
 // The smallest whole slope of 2, 3, 4 … ‰ at which the entry of that nominal diameter (mm; the last
 // entry when none has it) carries the flow (m³/s) at the fullness. False as soon as the velocity
 // exceeds 5 m/s for the type "塑料管" or 10 m/s for any other type, when 10 000 slopes (up to
-// 10 001 ‰) do not carry it, or on any error as FindMinDiameter.
+// 10 001 ‰) do not carry it, for an empty list, or when the hydraulics fail.
 bool FindMinSlope(const PipeSource &source, const QString &material, bool byInner, double nominal_mm,
                   double flow_m3s, double fullness, PipeSizing *out);
 
 // Capacity and velocity of the first entry of that nominal diameter (mm) at the fullness and slope
-// (‰). False when the list has no such entry or on any error as FindMinDiameter.
+// (‰). False when the list has no such entry or the hydraulics fail.
 bool PipeFlowAtDiameter(const PipeSource &source, const QString &material, bool byInner, double nominal_mm,
                         double fullness, double slope_permille, PipeSizing *out);
 

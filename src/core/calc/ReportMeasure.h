@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NumericHelpers.h"
+#include "base/NumericHelpers.h"
 
 #include <QtGlobal>
 

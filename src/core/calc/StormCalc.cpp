@@ -1,8 +1,11 @@
 #include "StormCalc.h"
 
+#include "DitchKind.h"
+#include "FlowReport.h"
 #include "LanhengError.h"
-#include "NumericHelpers.h"
 #include "UnitFormula.h"
+#include "base/NumericHelpers.h"
+#include "catalogue/AutoCityType.h"
 #include "catalogue/CatalogueDatabase.h"
 #include "catalogue/RegionSelection.h"
 
@@ -61,7 +64,10 @@ QString InterpolateValue(double P, double P1, double P2, double y1, double y2)
     return FormatShort(y1 + (y2 - y1) / (P2 - P1) * (P - P1));
 }
 
-StormCalc::StormCalc(RegionSelection &selection) : m_selection(selection) {}
+StormCalc::StormCalc(const RegionSelection &selection, PipeSource pipes)
+    : m_selection(selection), m_pipes(std::move(pipes))
+{
+}
 
 TFormulaObject *StormCalc::currentFormula() const
 {
@@ -95,12 +101,12 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
         out.balloonText = QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
         return false;
     };
-    const QString timeLabel = bracketedCaption(in.btn_StormTime);
+    const QString timeLabel = bracketedCaption(in.stormTimeCaption);
     if (!read(in.EditStormTime, d.A_地面集水时间t1, timeLabel, QStringLiteral("EditStormTime")) ||
-        !read(in.EditHengGuanPoDu, d.A_横管坡度, bracketedCaption(in.btn_HengGuanPoDu),
+        !read(in.EditHengGuanPoDu, d.A_横管坡度, bracketedCaption(in.slopeCaption),
               QStringLiteral("EditHengGuanPoDu")))
         return out;
-    if (in.mode >= 1 && in.mode <= 3) {
+    if (in.mode != CalcMode::OutdoorDetailed) {
         if (!read(in.EditRepeatYear, d.A_重现期, kRepeatYearLabel, QStringLiteral("EditRepeatYear")) ||
             !read(in.EditFlowArea, d.A_汇水面积, QStringLiteral("[汇水面积F]"),
                   QStringLiteral("EditFlowArea")) ||
@@ -109,15 +115,16 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
                   QStringLiteral("EditRunoffCoefficient")) ||
             !read(in.EditPipeNum, d.A_管道数量, QStringLiteral("[管道数量]"), QStringLiteral("EditPipeNum")))
             return out;
-        if (in.mode == 2 && !read(in.EditXuanDiaoGuanPoDu, d.A_悬吊管坡度, QStringLiteral("[悬吊管坡度]"),
-                                  QStringLiteral("EditXuanDiaoGuanPoDu")))
+        if (in.mode == CalcMode::RoofMultiOutlet &&
+            !read(in.EditXuanDiaoGuanPoDu, d.A_悬吊管坡度, QStringLiteral("[悬吊管坡度]"),
+                  QStringLiteral("EditXuanDiaoGuanPoDu")))
             return out;
-        if (in.mode <= 2 && !read(in.EditFlowK, d.A_流量校正系数, QStringLiteral("[流量校正系数k]"),
-                                  QStringLiteral("EditFlowK")))
+        if (IsRoofMode(in.mode) && !read(in.EditFlowK, d.A_流量校正系数, QStringLiteral("[流量校正系数k]"),
+                                         QStringLiteral("EditFlowK")))
             return out;
         d.A_管道材质 = in.pipeMaterial;
-        const bool rectangular = in.pipeMaterial == QStringLiteral("矩形明沟");
-        if (rectangular || in.pipeMaterial == QStringLiteral("梯形明沟")) {
+        const DitchKind ditch = DitchKindOf(in.pipeMaterial);
+        if (ditch != DitchKind::None) {
             if (!read(in.EditGouKuan, d.A_明沟宽_m, QStringLiteral("[明沟宽度]"),
                       QStringLiteral("EditGouKuan")) ||
                 !read(in.EditGouCuCaoXiShu, d.A_明沟粗糙系数, QStringLiteral("[明沟粗糙系数]"),
@@ -125,7 +132,7 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
                 !read(in.EditBianPoXiShu, d.A_明沟边坡系数, QStringLiteral("[边坡系数]"),
                       QStringLiteral("EditBianPoXiShu")))
                 return out;
-            if (rectangular)
+            if (ditch == DitchKind::Rectangular)
                 d.A_明沟边坡系数 = 0;
             d.A_明沟水深_m = 0;
         }
@@ -149,14 +156,14 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
             buildAndEvaluate();
         } else {
             switch (autoCity.integer(0, QStringLiteral("calc_type"))) {
-            case 1:
+            case AutoCityType::Interpolation:
                 CalcByInterpolation();
                 break;
-            case 2:
-            case 4:
+            case AutoCityType::Conditions:
+            case AutoCityType::PeriodList:
                 CalcByConditions();
                 break;
-            case 3:
+            case AutoCityType::StoredTable:
                 CalcByTable();
                 break;
             default:
@@ -231,7 +238,7 @@ void StormCalc::SelectSubFormula()
             holding += test(QLatin1Char('T'), t) ? 1 : 0;
         }
         if (holding == singles.size()) {
-            m_selection.setFormulaIndex(int(i));
+            m_outcome->chosenFormulaIndex = int(i);
             setCurrentFormula(formula);
             CalcIntervalVariables();
             return;
@@ -305,7 +312,7 @@ void StormCalc::CalcByConditions()
 
 void StormCalc::enterNoFormulaState()
 {
-    m_selection.setSpareItem(kNoFormula);
+    m_outcome->spareItemText = kNoFormula;
     m_outcome->kind = CalcOutcome::NoFormula;
     m_outcome->panelText = kNoFormula;
     CalcText.clear();
@@ -332,7 +339,7 @@ void StormCalc::EvaluateIntensity()
     d.A_暴雨强度_MmH = unit == UnitMmH ? x : 0;
     ConvertIntensity(d.A_暴雨强度_LSha, d.A_暴雨强度_MmMin, d.A_暴雨强度_MmH);
     fillFlowsFromIntensity();
-    if (m_mode == 4)
+    if (m_mode == CalcMode::OutdoorDetailed)
         return;
 
     CalcText += QStringLiteral("暴雨强度公式：") + kCrLf;
@@ -344,8 +351,7 @@ void StormCalc::EvaluateIntensity()
     // The title states the condition in words.
     if (!f.A_condition.trimmed().isEmpty())
         CalcText += QStringLiteral("      适用条件：") + f.A_title + kCrLf;
-    if (flowReport)
-        flowReport(d, CalcText, m_mode);
+    WriteFlowReport(d, CalcText, m_mode, m_pipes, measure);
 }
 
 // The flows of the intensity in A_暴雨强度_LSha: per hectare, total, and per pipe outside mode 4.
@@ -357,7 +363,7 @@ void StormCalc::fillFlowsFromIntensity()
     d.A_总雨水流量_m3s = 0;
     d.A_总雨水流量_m3h = 0;
     ConvertFlow(d.A_总雨水流量_ls, d.A_总雨水流量_m3s, d.A_总雨水流量_m3h);
-    if (m_mode == 4)
+    if (m_mode == CalcMode::OutdoorDetailed)
         return;
     d.A_雨水流量_ls = d.A_总雨水流量_ls / d.A_管道数量;
     d.A_雨水流量_m3s = 0;
@@ -375,7 +381,7 @@ void StormCalc::CalcByTable()
         QStringLiteral("依据重现期P=%1年，降雨历时t=%2分钟进行数据库查询……").arg(FormatG(P), FormatG(t)) +
         kCrLf;
 
-    CatalogueDatabase &db = m_selection.database();
+    const CatalogueDatabase &db = m_selection.database();
     const CatalogueRows autoCity = db.query(kAutoCity, {d.City, d.Province});
     CatalogueRows stored;
     if (autoCity.hasRows()) {
@@ -410,7 +416,7 @@ void StormCalc::CalcByTable()
             CalcText += QStringLiteral("适用地区：") + first->A_Area + kCrLf;
     }
     ReportTableIntensity(q);
-    m_selection.setSpareItem(QStringLiteral("直接查表"));
+    m_outcome->spareItemText = QStringLiteral("直接查表");
     m_outcome->kind = CalcOutcome::TableLookup;
     m_outcome->panelText = QStringLiteral("q = %1 (L/s.ha)").arg(FormatG(q));
 
@@ -456,7 +462,7 @@ void StormCalc::CalcByInterpolation()
     }
     const double P = AllData.A_重现期;
     CalcText += QStringLiteral("公式重现期没有符合要求的，用插值法确定公式") + kCrLf;
-    m_selection.setSpareItem(QStringLiteral("插值法公式 P=%1").arg(FormatG(P)));
+    m_outcome->spareItemText = QStringLiteral("插值法公式 P=%1").arg(FormatG(P));
 
     // Each formula stands for the return period of its condition; the list ascends in it.
     const auto &list = m_selection.FormulaList();

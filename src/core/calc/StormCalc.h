@@ -1,22 +1,22 @@
 #pragma once
 
 #include "AllData.h"
+#include "CalcMode.h"
 #include "ReportMeasure.h"
 #include "catalogue/FormulaObject.h"
 #include "catalogue/FormulaText.h"
+#include "catalogue/PipeMaterials.h"
 
 #include <QString>
-
-#include <functional>
 
 class RegionSelection;
 
 // The inputs of one calculation as the main window holds them: the texts of its edit boxes, the
-// mode (1 屋面单斗重力流, 2 屋面多斗重力流, 3 室外估算, 4 室外详算), the material and the flags.
-// Province, city, formula and chk_ShowMainFOnly come from the selection model.
+// mode, the material and the flags. Province, city, formula and chk_ShowMainFOnly come from the
+// selection model.
 struct CalcInputs
 {
-    int mode = 1;
+    CalcMode mode = CalcMode::RoofSingleOutlet;
     QString EditRepeatYear;        // P, years
     QString EditStormTime;         // t (t1 in mode 4), minutes
     QString EditFlowArea;          // F, m²
@@ -30,10 +30,10 @@ struct CalcInputs
     QString EditBianPoXiShu;       // ditch side slope
     QString pipeMaterial;          // the selected entry of cbb_Pipe
     bool chk_CalcByInner = false;
-    // Captions of the label buttons; without the last character they name t and the slope in a
-    // balloon.
-    QString btn_StormTime = QStringLiteral("降雨历时t(分钟)：");
-    QString btn_HengGuanPoDu = QStringLiteral("排出管坡度(‰)：");
+    // The captions of t and of the slope in this mode and for this material, from the mode table
+    // (the session fills them); less their last character they name the input in a balloon.
+    QString stormTimeCaption;
+    QString slopeCaption;
     bool IsLoading = false; // start-up: nothing is computed
 };
 
@@ -59,16 +59,22 @@ struct CalcOutcome
     // The printed formula, when BuildFormulaText ran in this calculation (its last run).
     bool captionsBuilt = false;
     FormulaCaptions captions;
+    // What the formula selector shows afterwards, for the owner of the selection model to apply:
+    // the item whose conditions held (selected without running its handler), or the text that
+    // relabels the spare last item and selects it ("没有对应的公式", "直接查表", "插值法公式 P=…").
+    int chosenFormulaIndex = -1;
+    QString spareItemText;
 };
 
 // The storm intensity determination behind MyCalcFuncMain: reads the inputs into TAllData, finds
 // the intensity by the selected formula, by the first formula whose conditions hold, by a stored
-// table or by interpolation, converts it, computes the flows and writes the calculation text.
-// The formula selector's spare item is relabelled through the selection model.
+// table or by interpolation, converts it, computes the flows, sizes the drains of modes 1 to 3
+// (WriteFlowReport) and writes the calculation text. It reads the selection model and never
+// changes it: the outcome says which item to show.
 class StormCalc
 {
 public:
-    explicit StormCalc(RegionSelection &selection);
+    StormCalc(const RegionSelection &selection, PipeSource pipes);
 
     TAllData AllData;
     QString CalcText;           // lines joined by CR LF
@@ -78,9 +84,7 @@ public:
     // one and after the city's formula list was rebuilt, which frees its records.
     TFormulaObject *currentFormula() const;
 
-    // WriteFlowReport (flow and sizing report) at the end of an evaluation in modes 1 to 3.
-    std::function<void(TAllData &data, QString &calcText, int mode)> flowReport;
-    // Column widths of the table-lookup report; character cells unless the window sets pixels.
+    // Column widths of the reports; character cells unless the window sets pixels.
     ReportMeasure measure = ReportMeasure::characterCells();
 
     // One run. Errors never escape: they come back as CalcOutcome::Error.
@@ -103,10 +107,11 @@ private:
     void enterNoFormulaState();
     void fillFlowsFromIntensity();
 
-    RegionSelection &m_selection;
+    const RegionSelection &m_selection;
+    PipeSource m_pipes;
     TFormulaObject *m_currentFormula = nullptr;
     quint64 m_currentGeneration = 0;
-    int m_mode = 1;
+    CalcMode m_mode = CalcMode::RoofSingleOutlet;
     CalcOutcome *m_outcome = nullptr; // of the run in progress
 };
 

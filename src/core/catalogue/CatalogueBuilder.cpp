@@ -23,17 +23,36 @@ const QList<TableDef> &schema()
 {
     static const QList<TableDef> tables = {
         {"storm",
-         {{"id", "INTEGER"}, {"type", "INTEGER"}, {"a1", "TEXT"}, {"c", "TEXT"}, {"a1c", "TEXT"},
-          {"b", "TEXT"}, {"n", "TEXT"}, {"area", "TEXT"}, {"source", "TEXT"}, {"title", "TEXT"},
-          {"condition", "TEXT"}, {"province", "TEXT"}, {"city", "TEXT"}, {"hide", "TEXT"},
+         {{"id", "INTEGER"},
+          {"type", "INTEGER"},
+          {"a1", "TEXT"},
+          {"c", "TEXT"},
+          {"a1c", "TEXT"},
+          {"b", "TEXT"},
+          {"n", "TEXT"},
+          {"area", "TEXT"},
+          {"source", "TEXT"},
+          {"title", "TEXT"},
+          {"condition", "TEXT"},
+          {"province", "TEXT"},
+          {"city", "TEXT"},
+          {"hide", "TEXT"},
           {"prior", "INTEGER"}}},
-        {"autocity", {{"autocityid", "INTEGER"}, {"city", "TEXT"}, {"province", "TEXT"}, {"calc_type", "INTEGER"}}},
+        {"autocity",
+         {{"autocityid", "INTEGER"}, {"city", "TEXT"}, {"province", "TEXT"}, {"calc_type", "INTEGER"}}},
         {"substorm",
-         {{"autocityid", "INTEGER"}, {"repeatyear", "INTEGER"}, {"stormtime", "INTEGER"}, {"storm", "REAL"},
+         {{"autocityid", "INTEGER"},
+          {"repeatyear", "INTEGER"},
+          {"stormtime", "INTEGER"},
+          {"storm", "REAL"},
           {"type", "INTEGER"}}},
         {"pipe",
-         {{"PipeName", "TEXT"}, {"PipeType", "TEXT"}, {"Diamter", "TEXT"}, {"InnerDiamter", "TEXT"},
-          {"Prefix", "TEXT"}, {"CrudeRadio", "REAL"}}},
+         {{"PipeName", "TEXT"},
+          {"PipeType", "TEXT"},
+          {"Diamter", "TEXT"},
+          {"InnerDiamter", "TEXT"},
+          {"Prefix", "TEXT"},
+          {"CrudeRadio", "REAL"}}},
         {"Table_G", {{"pipename", "TEXT"}, {"flow", "REAL"}, {"diameter", "REAL"}, {"pre", "TEXT"}}},
         {"options", {{"value", "TEXT"}}},
     };
@@ -99,7 +118,8 @@ void BuildCatalogue(const QString &path, const QString &password, const QList<Ca
         QStringList defs;
         for (const ColumnDef &column : table.columns)
             defs << quoted(column.name) + QLatin1Char(' ') + QLatin1String(column.type);
-        db.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table.name), defs.join(QStringLiteral(", "))));
+        db.execute(
+            QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table.name), defs.join(QStringLiteral(", "))));
     }
     for (const CatalogueTable &given : tables) {
         const TableDef *table = findTable(given.name);

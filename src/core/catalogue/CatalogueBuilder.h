@@ -7,8 +7,8 @@
 // The rows of one catalogue table as text, the way they stand in resources/catalogue/*.csv.
 struct CatalogueTable
 {
-    QString name;           // storm, autocity, substorm, pipe, Table_G or options
-    QStringList columns;    // a subset of the table's columns, in any order
+    QString name;        // storm, autocity, substorm, pipe, Table_G or options
+    QStringList columns; // a subset of the table's columns, in any order
     QList<QStringList> rows;
 };
 

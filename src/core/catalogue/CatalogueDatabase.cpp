@@ -168,9 +168,9 @@ CatalogueRows CatalogueDatabase::query(const QString &sql, const QVariantList &p
                 row << QVariant();
                 break;
             default:
-                row << QVariant(QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(stmt.handle, c)),
-                    sqlite3_column_bytes(stmt.handle, c)));
+                row << QVariant(
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.handle, c)),
+                                      sqlite3_column_bytes(stmt.handle, c)));
             }
         }
         result.rows << row;

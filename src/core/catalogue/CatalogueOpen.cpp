@@ -17,7 +17,8 @@ CatalogueOpenResult OpenCatalogueFile(CatalogueDatabase &db, const QString &path
     db.open(path, password);
 
     const CatalogueRows options = db.query(QStringLiteral("SELECT value FROM options ORDER BY rowid"));
-    if (!options.hasRows() || options.text(0, QStringLiteral("value")) != QString::fromUtf16(kCatalogueVersion)) {
+    if (!options.hasRows() ||
+        options.text(0, QStringLiteral("value")) != QString::fromUtf16(kCatalogueVersion)) {
         db.close();
         result.status = CatalogueOpenStatus::WrongVersion;
         return result;
@@ -33,8 +34,8 @@ CatalogueOpenResult OpenCatalogueFile(CatalogueDatabase &db, const QString &path
 NameList BuildProvinceList(const CatalogueDatabase &db, const QStringList &customFormulaLines)
 {
     NameList provinces;
-    const CatalogueRows rows = db.query(
-        QStringLiteral("SELECT DISTINCT province FROM storm WHERE hide IS NULL OR hide = ''"));
+    const CatalogueRows rows =
+        db.query(QStringLiteral("SELECT DISTINCT province FROM storm WHERE hide IS NULL OR hide = ''"));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QString province = rows.text(i, QStringLiteral("province")).trimmed();
         provinces.add(PinyinInitials(province), province);

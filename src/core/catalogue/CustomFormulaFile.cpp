@@ -18,8 +18,8 @@ QStringList readLines(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw LanhengError(QStringLiteral("无法读取文件“%1”：%2")
-                               .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw LanhengError(
+            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
     QString text = GbkText::decodeWithBom(file.readAll());
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = text.split(lineBreak);

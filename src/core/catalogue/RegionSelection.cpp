@@ -1,11 +1,12 @@
 #include "RegionSelection.h"
 
+#include "AutoCityType.h"
 #include "CatalogueDatabase.h"
 #include "CatalogueOpen.h"
 #include "CustomFormulaFile.h"
 #include "LanhengError.h"
 #include "PinyinInitials.h"
-#include "calc/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 
 #include <algorithm>
 #include <utility>
@@ -294,7 +295,8 @@ void RegionSelection::cbb_CityChange()
                           .arg(m_formulaList.size());
 
     const CatalogueRows autoCity = m_db.query(kAutoCity, {m_currentCity, m_currentProvince});
-    m_calcType = autoCity.hasRows() ? int(autoCity.integer(0, QStringLiteral("calc_type"))) : 0;
+    m_calcType =
+        autoCity.hasRows() ? int(autoCity.integer(0, QStringLiteral("calc_type"))) : AutoCityType::None;
     if (autoCity.hasRows()) {
         m_noticeCaption += QStringLiteral(" [按P-t自动选择]");
         m_formulaItems.append({kSpareItem, nullptr});
@@ -327,7 +329,7 @@ void RegionSelection::cbb_CityChange()
         m_modifyEnabled = false;
     }
 
-    if (m_calcType == 4) {
+    if (m_calcType == AutoCityType::PeriodList) {
         // The return periods the city's formulas stand for (conditions P=value), in list order.
         m_repeatYearItems.clear();
         m_repeatYearIndex = -1;
@@ -345,7 +347,8 @@ void RegionSelection::cbb_CityChange()
         m_repeatYearVisible = true;
     }
 
-    if (m_showMainFormulaOnly && (m_calcType == 4 || m_calcType == 1)) {
+    if (m_showMainFormulaOnly &&
+        (m_calcType == AutoCityType::PeriodList || m_calcType == AutoCityType::Interpolation)) {
         const QString province = selectedProvinceText();
         const QString city = selectedCityText();
         setShowMainFormulaOnly(false); // runs this handler again

@@ -51,7 +51,8 @@ void seedPicturesFolder(const QString &programFolder)
         return;
     const QString target = programFolder + QStringLiteral("res");
     // Copy the whole tree, creating each folder before its files.
-    std::function<void(const QString &, const QString &)> copyTree = [&](const QString &from, const QString &to) {
+    std::function<void(const QString &, const QString &)> copyTree = [&](const QString &from,
+                                                                         const QString &to) {
         QDir fromDir(from);
         for (const QFileInfo &info :
              fromDir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {

@@ -15,7 +15,8 @@ SiteSettings SiteSettings::load(const QString &path)
     for (QString line : text.split(QLatin1Char('\n'))) {
         line = line.trimmed();
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (line.isEmpty() || line.startsWith(QLatin1Char('[')) || line.startsWith(QLatin1Char(';')) || eq < 0)
+        if (line.isEmpty() || line.startsWith(QLatin1Char('[')) || line.startsWith(QLatin1Char(';')) ||
+            eq < 0)
             continue;
         const QString key = line.left(eq).trimmed().toLower();
         const QString value = line.mid(eq + 1).trimmed();

@@ -1,395 +1,376 @@
 #include "InputPanel.h"
 
-#include "BalloonHint.h"
-#include "CenteredComboBox.h"
-#include "app/ModeDefaults.h"
+#include "ui_InputPanel.h"
 
-#include <QCheckBox>
-#include <QEvent>
-#include <QGroupBox>
+#include "widgets/BalloonHint.h"
+
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QToolButton>
 
 namespace {
 
-// Design geometry of the grid's reference controls, in pixels at 96 dpi.
-const int kTop = 48;           // top of row 0
-const int kLabelWidth = 105;   // label buttons
-const int kEditWidth = 100;    // edit boxes
-const int kHeight = 25;        // both
-const int kLeftLabel = 12;     // btn_RepeatYear
-const int kRightLabel = 226;   // btn_StormTime
-const int kRowPitch = kHeight + 6;
+const InputField kAllFields[] = {InputField::RepeatYear,     InputField::StormTime,
+                                 InputField::FlowArea,       InputField::RunoffCoefficient,
+                                 InputField::Slope,          InputField::PipeCount,
+                                 InputField::Material,       InputField::SideSlope,
+                                 InputField::CalcByInner,    InputField::FlowK,
+                                 InputField::SuspendedSlope, InputField::DitchWidth,
+                                 InputField::DitchRoughness};
 
-const QString &kRectDitch = kRectangularDitch;
-const QString &kTrapDitch = kTrapezoidalDitch;
-
-int rowTop(int row)
+// Refills a list only when its items changed, so that an open list is not disturbed.
+void setItems(QComboBox *box, const QStringList &items, int index)
 {
-    return kTop + row * kRowPitch;
+    QStringList current;
+    for (int i = 0; i < box->count(); ++i)
+        current << box->itemText(i);
+    if (current != items) {
+        box->clear();
+        box->addItems(items);
+    }
+    box->setCurrentIndex(index);
 }
 
 } // namespace
 
-InputPanel::InputPanel(QGroupBox *group) : QObject(group), m_group(group)
+InputPanel::InputPanel(QWidget *parent) : QGroupBox(parent), ui(std::make_unique<Ui::InputPanel>())
 {
-    auto radio = [this](const char *name, const QString &caption, int tag, int left, int width) {
-        auto *button = new QRadioButton(caption, m_group);
-        button->setObjectName(QLatin1String(name));
-        button->setProperty("Tag", tag);
-        button->setGeometry(left, 18, width, 22);
+    ui->setupUi(this);
+    // The grid's reference controls are P and t of row 0, placed in the form.
+    m_grid.top = ui->btn_RepeatYear->y();
+    m_grid.height = ui->btn_RepeatYear->height();
+    m_grid.pitch = m_grid.height + 6;
+    m_grid.labelLeft[0] = ui->btn_RepeatYear->x();
+    m_grid.labelLeft[1] = ui->btn_StormTime->x();
+    m_grid.inputLeft[0] = ui->EditRepeatYear->x();
+    m_grid.inputLeft[1] = ui->EditStormTime->x();
+    m_grid.labelWidth = ui->btn_RepeatYear->width();
+    m_grid.editWidth = ui->EditRepeatYear->width();
+
+    for (QRadioButton *button : {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4})
         connect(button, &QRadioButton::clicked, this, [this, button] { RadioButton1Click(button); });
-        return button;
-    };
-    RadioButton1 = radio("RadioButton1", QStringLiteral("屋面单斗重力流"), 1, 12, 112);
-    RadioButton2 = radio("RadioButton2", QStringLiteral("屋面多斗重力流"), 2, 128, 112);
-    RadioButton3 = radio("RadioButton3", QStringLiteral("室外估算"), 3, 248, 90);
-    RadioButton4 = radio("RadioButton4", QStringLiteral("室外详算"), 4, 342, 90);
-    RadioButton1->setChecked(true);
-
-    btn_RepeatYear = makeLabel("btn_RepeatYear", QStringLiteral("重现期P(年)："), 1, true);
-    btn_StormTime = makeLabel("btn_StormTime", QStringLiteral("降雨历时t(分钟)："), 2, true);
-    btn_FlowArea = makeLabel("btn_FlowArea", QStringLiteral("汇水面积F(m²)："), 4, true);
-    btn_RunoffCoefficient = makeLabel("btn_RunoffCoefficient", QStringLiteral("综合径流系数ψ："), 5, true);
-    btn_HengGuanPoDu = makeLabel("btn_HengGuanPoDu", QStringLiteral("排出管坡度(‰)："), 7, true);
-    btn_CalcAreaNum = makeLabel("btn_CalcAreaNum", QStringLiteral("管道数量n："), 6, true);
-    btn_Pipe = makeLabel("btn_Pipe", QStringLiteral("管道材质："), 8, true);
-    btn_FlowK = makeLabel("btn_FlowK", QStringLiteral("流量校正系数k："), 3, true);
-    btn_XuanDiaoGuanPoDu = makeLabel("btn_XuanDiaoGuanPoDu", QStringLiteral("悬吊管坡度(‰)："), 7, true);
-    btn_GouKuan = makeLabel("btn_GouKuan", QStringLiteral("明沟底宽(m)："), 9, false);
-    btn_GouCuCaoXiShu = makeLabel("btn_GouCuCaoXiShu", QStringLiteral("明沟粗糙系数："), 9, false);
-    btn_BianPoXiShu = makeLabel("btn_BianPoXiShu", QStringLiteral("边坡系数："), 9, true);
-
-    EditRepeatYear = makeEdit("EditRepeatYear", QStringLiteral("5"), QStringLiteral("重现期P"));
-    EditStormTime = makeEdit("EditStormTime", QStringLiteral("5"), QStringLiteral("输入暴雨历时t"));
-    EditFlowArea = makeEdit("EditFlowArea", QStringLiteral("500"), QStringLiteral("汇水面积F"));
-    EditRunoffCoefficient = makeEdit("EditRunoffCoefficient", QStringLiteral("0.65"), QStringLiteral("综合径流系数ψ"));
-    EditHengGuanPoDu = makeEdit("EditHengGuanPoDu", QStringLiteral("10"), QStringLiteral("坡度‰"));
-    EditPipeNum = makeEdit("EditPipeNum", QStringLiteral("1"), QStringLiteral("数量n"));
-    EditFlowK = makeEdit("EditFlowK", QStringLiteral("1"), QStringLiteral("流量矫正系数k"));
-    EditXuanDiaoGuanPoDu = makeEdit("EditXuanDiaoGuanPoDu", QStringLiteral("10"), QStringLiteral("悬吊管坡度‰"));
-    EditGouKuan = makeEdit("EditGouKuan", QStringLiteral("0.40"), QStringLiteral("明沟底宽"));
-    EditGouCuCaoXiShu = makeEdit("EditGouCuCaoXiShu", QStringLiteral("0.013"), QStringLiteral("粗糙系数"));
-    EditBianPoXiShu = makeEdit("EditBianPoXiShu", QStringLiteral("2.0"), QStringLiteral("边坡系数"));
-
-    cbb_Pipe = new QComboBox(m_group);
-    cbb_Pipe->setObjectName(QStringLiteral("cbb_Pipe"));
-    connect(cbb_Pipe, &QComboBox::activated, this, [this] { cbb_PipeChange(); });
-
-    chk_CalcByInner = new QCheckBox(QStringLiteral("按内径计算"), m_group);
-    chk_CalcByInner->setObjectName(QStringLiteral("chk_CalcByInner"));
-    connect(chk_CalcByInner, &QCheckBox::clicked, this, [this] { cbb_PipeChange(); });
-
-    ComboBoxRepeatYear = new CenteredComboBox(m_group);
-    ComboBoxRepeatYear->setObjectName(QStringLiteral("ComboBoxRepeatYear"));
-    ComboBoxRepeatYear->hide();
-    // Picking a return period goes through the selection model (the window connects it).
-
-    Memo_Result = new QPlainTextEdit(m_group);
-    Memo_Result->setObjectName(QStringLiteral("Memo_Result"));
-    Memo_Result->setReadOnly(true);
-    Memo_Result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo_Result->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    Panel_CalcDetail = new QFrame(m_group);
-    Panel_CalcDetail->setObjectName(QStringLiteral("Panel_CalcDetail"));
-    Panel_CalcDetail->setFrameShape(QFrame::StyledPanel);
-    Panel_CalcDetail->hide();
-
-    m_balloon = new BalloonHint(m_group->window());
-    placeGrid();
-}
-
-QToolButton *InputPanel::makeLabel(const char *name, const QString &caption, int tag, bool opensHint)
-{
-    auto *button = new QToolButton(m_group);
-    button->setObjectName(QLatin1String(name));
-    button->setText(caption);
-    button->setProperty("Tag", tag);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->resize(kLabelWidth, kHeight);
-    if (opensHint) {
-        connect(button, &QToolButton::clicked, this,
-                [this, button] { Q_EMIT hintRequested(button->property("Tag").toInt(), captionTitle(button)); });
+    for (InputField field : kAllFields) {
+        QToolButton *button = label(field);
+        // The ditch width and roughness carry Tag 9 but open no hint.
+        if (!button || field == InputField::DitchWidth || field == InputField::DitchRoughness)
+            continue;
+        connect(button, &QToolButton::clicked, this, [this, button] {
+            Q_EMIT hintRequested(button->property("Tag").toInt(), button->text().chopped(1));
+        });
     }
-    return button;
+    for (QLineEdit *edit : edits()) {
+        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        edit->installEventFilter(this);
+    }
+    for (InputField field : kAllFields) {
+        if (auto *edit = qobject_cast<QLineEdit *>(input(field)))
+            edit->setPlaceholderText(ModeTable::cue(field));
+    }
+    connect(ui->cbb_Pipe, &QComboBox::activated, this, [this] { cbb_PipeChange(); });
+    connect(ui->chk_CalcByInner, &QCheckBox::clicked, this, [this] { cbb_PipeChange(); });
+    connect(ui->ComboBoxRepeatYear, &QComboBox::activated, this, &InputPanel::repeatYearPicked);
+    apply(ModeTable::designState());
 }
 
-QLineEdit *InputPanel::makeEdit(const char *name, const QString &text, const QString &cue)
+InputPanel::~InputPanel() = default;
+
+QToolButton *InputPanel::label(InputField field) const
 {
-    auto *edit = new QLineEdit(text, m_group);
-    edit->setObjectName(QLatin1String(name));
-    edit->setAlignment(Qt::AlignCenter);
-    edit->setPlaceholderText(cue);
-    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-    edit->setContextMenuPolicy(Qt::NoContextMenu); // no pasting through the menu
-    edit->resize(kEditWidth, kHeight);
-    edit->installEventFilter(this);
-    return edit;
+    switch (field) {
+    case InputField::RepeatYear:
+        return ui->btn_RepeatYear;
+    case InputField::StormTime:
+        return ui->btn_StormTime;
+    case InputField::FlowArea:
+        return ui->btn_FlowArea;
+    case InputField::RunoffCoefficient:
+        return ui->btn_RunoffCoefficient;
+    case InputField::Slope:
+        return ui->btn_HengGuanPoDu;
+    case InputField::PipeCount:
+        return ui->btn_CalcAreaNum;
+    case InputField::Material:
+        return ui->btn_Pipe;
+    case InputField::SideSlope:
+        return ui->btn_BianPoXiShu;
+    case InputField::FlowK:
+        return ui->btn_FlowK;
+    case InputField::SuspendedSlope:
+        return ui->btn_XuanDiaoGuanPoDu;
+    case InputField::DitchWidth:
+        return ui->btn_GouKuan;
+    case InputField::DitchRoughness:
+        return ui->btn_GouCuCaoXiShu;
+    case InputField::CalcByInner:
+        break;
+    }
+    return nullptr;
+}
+
+QWidget *InputPanel::input(InputField field) const
+{
+    switch (field) {
+    case InputField::RepeatYear:
+        return ui->EditRepeatYear;
+    case InputField::StormTime:
+        return ui->EditStormTime;
+    case InputField::FlowArea:
+        return ui->EditFlowArea;
+    case InputField::RunoffCoefficient:
+        return ui->EditRunoffCoefficient;
+    case InputField::Slope:
+        return ui->EditHengGuanPoDu;
+    case InputField::PipeCount:
+        return ui->EditPipeNum;
+    case InputField::Material:
+        return ui->cbb_Pipe;
+    case InputField::SideSlope:
+        return ui->EditBianPoXiShu;
+    case InputField::CalcByInner:
+        return ui->chk_CalcByInner;
+    case InputField::FlowK:
+        return ui->EditFlowK;
+    case InputField::SuspendedSlope:
+        return ui->EditXuanDiaoGuanPoDu;
+    case InputField::DitchWidth:
+        return ui->EditGouKuan;
+    case InputField::DitchRoughness:
+        return ui->EditGouCuCaoXiShu;
+    }
+    return nullptr;
 }
 
 QList<QLineEdit *> InputPanel::edits() const
 {
-    return {EditRepeatYear, EditStormTime,  EditFlowArea, EditRunoffCoefficient, EditHengGuanPoDu, EditPipeNum,
-            EditFlowK,      EditXuanDiaoGuanPoDu, EditGouKuan, EditGouCuCaoXiShu, EditBianPoXiShu};
+    return findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly);
 }
 
-QString InputPanel::captionTitle(const QToolButton *button)
+QRadioButton *InputPanel::modeButton(CalcMode mode) const
 {
-    return button->text().chopped(1);
-}
-
-int InputPanel::mode() const
-{
-    for (QRadioButton *button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
-        if (button->isChecked())
-            return button->property("Tag").toInt();
+    switch (mode) {
+    case CalcMode::RoofSingleOutlet:
+        return ui->RadioButton1;
+    case CalcMode::RoofMultiOutlet:
+        return ui->RadioButton2;
+    case CalcMode::OutdoorEstimate:
+        return ui->RadioButton3;
+    case CalcMode::OutdoorDetailed:
+        return ui->RadioButton4;
     }
-    return 0;
+    return ui->RadioButton1;
 }
 
-bool InputPanel::isDitch() const
+CalcMode InputPanel::mode() const
 {
-    const QString material = cbb_Pipe->currentText();
-    return material == kRectDitch || material == kTrapDitch;
+    for (QRadioButton *button : {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4}) {
+        if (button->isChecked())
+            return CalcModeFromTag(button->property("Tag").toInt()).value_or(CalcMode::RoofSingleOutlet);
+    }
+    return CalcMode::RoofSingleOutlet;
 }
 
-void InputPanel::placePair(QToolButton *label, QWidget *input, int row, bool rightPair)
+PanelState InputPanel::state() const
 {
-    const int labelLeft = rightPair ? kRightLabel : kLeftLabel;
-    const int inputLeft = labelLeft + kLabelWidth;
-    label->setGeometry(labelLeft, rowTop(row) + (kHeight - label->height()) / 2, kLabelWidth, label->height());
-    if (input)
-        input->setGeometry(inputLeft, rowTop(row) + (kHeight - input->height()) / 2, input->width(), input->height());
+    PanelState s;
+    CalcInputs &in = s.inputs;
+    in.mode = mode();
+    in.EditRepeatYear = ui->EditRepeatYear->text();
+    in.EditStormTime = ui->EditStormTime->text();
+    in.EditFlowArea = ui->EditFlowArea->text();
+    in.EditRunoffCoefficient = ui->EditRunoffCoefficient->text();
+    in.EditHengGuanPoDu = ui->EditHengGuanPoDu->text();
+    in.EditPipeNum = ui->EditPipeNum->text();
+    in.EditFlowK = ui->EditFlowK->text();
+    in.EditXuanDiaoGuanPoDu = ui->EditXuanDiaoGuanPoDu->text();
+    in.EditGouKuan = ui->EditGouKuan->text();
+    in.EditGouCuCaoXiShu = ui->EditGouCuCaoXiShu->text();
+    in.EditBianPoXiShu = ui->EditBianPoXiShu->text();
+    in.chk_CalcByInner = ui->chk_CalcByInner->isChecked();
+    for (int i = 0; i < ui->cbb_Pipe->count(); ++i)
+        s.materials << ui->cbb_Pipe->itemText(i);
+    s.selectMaterial(ui->cbb_Pipe->currentIndex());
+    return s;
 }
 
-void InputPanel::placeGrid()
+void InputPanel::apply(const PanelState &state)
 {
-    for (QLineEdit *edit : edits())
-        edit->resize(kEditWidth, kHeight);
-    cbb_Pipe->resize(kRightLabel + kLabelWidth - (kLeftLabel + kLabelWidth), kHeight);
-    placePair(btn_RepeatYear, EditRepeatYear, 0, false);
-    placePair(btn_StormTime, EditStormTime, 0, true);
-    placePair(btn_FlowArea, EditFlowArea, 1, false);
-    placePair(btn_RunoffCoefficient, EditRunoffCoefficient, 1, true);
-    placePair(btn_HengGuanPoDu, EditHengGuanPoDu, 2, false);
-    placePair(btn_CalcAreaNum, EditPipeNum, 2, true);
-    placePair(btn_Pipe, cbb_Pipe, 3, false);
-    placePair(btn_BianPoXiShu, EditBianPoXiShu, 3, true);
-    chk_CalcByInner->adjustSize();
-    chk_CalcByInner->move(kRightLabel + kLabelWidth, rowTop(3) + (kHeight - chk_CalcByInner->height()) / 2);
-    placePair(btn_FlowK, EditFlowK, 4, false);
-    placePair(btn_GouKuan, EditGouKuan, 4, false);
-    placePair(btn_XuanDiaoGuanPoDu, EditXuanDiaoGuanPoDu, 4, true);
-    placePair(btn_GouCuCaoXiShu, EditGouCuCaoXiShu, 4, true);
-    if (ComboBoxRepeatYear->isVisible())
-        ComboBoxRepeatYear->setGeometry(EditRepeatYear->x(), EditRepeatYear->y(), EditRepeatYear->width(),
-                                        ComboBoxRepeatYear->height());
-}
-
-void InputPanel::setSlopeCaption(const QString &caption)
-{
-    btn_HengGuanPoDu->setText(caption);
+    const CalcInputs &in = state.inputs;
+    modeButton(in.mode)->setChecked(true);
+    const std::pair<QLineEdit *, const QString *> texts[] = {
+        {ui->EditRepeatYear, &in.EditRepeatYear},
+        {ui->EditStormTime, &in.EditStormTime},
+        {ui->EditFlowArea, &in.EditFlowArea},
+        {ui->EditRunoffCoefficient, &in.EditRunoffCoefficient},
+        {ui->EditHengGuanPoDu, &in.EditHengGuanPoDu},
+        {ui->EditPipeNum, &in.EditPipeNum},
+        {ui->EditFlowK, &in.EditFlowK},
+        {ui->EditXuanDiaoGuanPoDu, &in.EditXuanDiaoGuanPoDu},
+        {ui->EditGouKuan, &in.EditGouKuan},
+        {ui->EditGouCuCaoXiShu, &in.EditGouCuCaoXiShu},
+        {ui->EditBianPoXiShu, &in.EditBianPoXiShu}};
+    for (const auto &[edit, text] : texts) {
+        if (edit->text() != *text)
+            edit->setText(*text);
+    }
+    setItems(ui->cbb_Pipe, state.materials, state.materialIndex);
+    ui->chk_CalcByInner->setChecked(in.chk_CalcByInner);
+    layOut(in.mode, state.ditchKind());
 }
 
 void InputPanel::setMaterials(const QStringList &names)
 {
-    cbb_Pipe->clear();
-    cbb_Pipe->addItems(names);
-    if (cbb_Pipe->count() > 0)
-        cbb_Pipe->setCurrentIndex(0);
+    PanelState s = state();
+    s.materials = names;
+    s.selectMaterial(names.isEmpty() ? -1 : 0);
+    apply(s);
 }
 
-void InputPanel::selectMode(int mode)
+void InputPanel::selectMode(CalcMode mode)
 {
-    QRadioButton *buttons[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
-    if (mode >= 1 && mode <= 4)
-        RadioButton1Click(buttons[mode - 1]);
+    RadioButton1Click(modeButton(mode));
 }
 
 void InputPanel::RadioButton1Click(QRadioButton *sender)
 {
-    sender->setChecked(true);
-    const int m = sender->property("Tag").toInt();
-    const ModeDefaults defaults = ModeDefaults::of(m);
-
-    Panel_CalcDetail->hide();
-    Memo_Result->show();
-
-    placeGrid();
-    btn_StormTime->setText(defaults.stormTimeCaption);
-    setSlopeCaption(defaults.slopeCaption);
-    btn_Pipe->setText(defaults.materialCaption);
-    btn_CalcAreaNum->setText(QStringLiteral("管道数量n："));
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             btn_RepeatYear, EditRepeatYear, btn_StormTime, EditStormTime, btn_FlowArea, EditFlowArea,
-             btn_RunoffCoefficient, EditRunoffCoefficient, btn_HengGuanPoDu, EditHengGuanPoDu, btn_CalcAreaNum,
-             EditPipeNum, btn_Pipe, cbb_Pipe, btn_FlowK, EditFlowK, btn_XuanDiaoGuanPoDu, EditXuanDiaoGuanPoDu,
-             chk_CalcByInner})
-        w->show();
-    for (QWidget *w : std::initializer_list<QWidget *>{btn_GouKuan, EditGouKuan, btn_GouCuCaoXiShu,
-                                                       EditGouCuCaoXiShu, btn_BianPoXiShu, EditBianPoXiShu})
-        w->hide();
-    if (ComboBoxRepeatYear->isVisible())
-        EditRepeatYear->hide();
-
-    // The inputs each mode hides besides the ditch inputs.
-    QList<QWidget *> hidden;
-    if (m != 2)
-        hidden << btn_XuanDiaoGuanPoDu << EditXuanDiaoGuanPoDu;
-    if (m >= 3)
-        hidden << btn_FlowK << EditFlowK;
-    if (m == 4)
-        hidden << btn_FlowArea << EditFlowArea << btn_RunoffCoefficient << EditRunoffCoefficient << btn_CalcAreaNum
-               << EditPipeNum;
-    for (QWidget *w : hidden)
-        w->hide();
-    if (m == 4) {
-        btn_Pipe->setGeometry(btn_FlowArea->geometry());
-        cbb_Pipe->setGeometry(EditFlowArea->geometry());
-        chk_CalcByInner->move(btn_RunoffCoefficient->x(),
-                              btn_Pipe->y() + (btn_Pipe->height() - chk_CalcByInner->height()) / 2);
-    }
-
-    const std::pair<QLineEdit *, QString> texts[] = {
-        {EditRepeatYear, defaults.repeatYear},          {EditStormTime, defaults.stormTime},
-        {EditRunoffCoefficient, defaults.runoffCoefficient}, {EditHengGuanPoDu, defaults.outletSlope},
-        {EditXuanDiaoGuanPoDu, defaults.suspendedSlope}, {EditPipeNum, defaults.pipeCount},
-        {EditFlowK, defaults.flowK},                    {EditGouKuan, defaults.ditchWidth},
-        {EditGouCuCaoXiShu, defaults.ditchRoughness}};
-    for (const auto &[edit, text] : texts) {
-        if (!text.isNull())
-            edit->setText(text);
-    }
-
-    // Preselect first, then add or remove the ditch entries; the list holds them exactly when
-    // its last entry is the trapezoidal ditch. A list shorter than the preselected index gets
-    // its last material.
-    const bool hasDitches = cbb_Pipe->count() > 0 && cbb_Pipe->itemText(cbb_Pipe->count() - 1) == kTrapDitch;
-    const int pipeCount = cbb_Pipe->count() - (hasDitches ? 2 : 0);
-    if (pipeCount > 0)
-        cbb_Pipe->setCurrentIndex(std::min(defaults.preselectedMaterial, pipeCount - 1));
-    if (defaults.ditchEntries && !hasDitches) {
-        cbb_Pipe->addItem(kRectDitch);
-        cbb_Pipe->addItem(kTrapDitch);
-    } else if (!defaults.ditchEntries && hasDitches) {
-        cbb_Pipe->removeItem(cbb_Pipe->count() - 1);
-        cbb_Pipe->removeItem(cbb_Pipe->count() - 1);
-    }
-
-    if (m == 4) {
-        Memo_Result->hide();
-        Panel_CalcDetail->show();
-    }
-    fitResultArea();
-    cbb_PipeChange();
+    PanelState s = state();
+    ModeTable::switchMode(
+        s, CalcModeFromTag(sender->property("Tag").toInt()).value_or(CalcMode::RoofSingleOutlet));
+    apply(s);
+    Q_EMIT calculationRequested();
 }
 
 void InputPanel::cbb_PipeChange()
 {
-    const int m = mode();
-    const bool ditch = isDitch();
-    const bool trapezoid = cbb_Pipe->currentText() == kTrapDitch;
-    const int fullSpan = kRightLabel + kLabelWidth - (kLeftLabel + kLabelWidth);
-    if (m == 3) {
-        cbb_Pipe->resize(fullSpan, cbb_Pipe->height());
-        if (!ditch) {
-            for (QWidget *w : std::initializer_list<QWidget *>{btn_GouKuan, EditGouKuan, btn_GouCuCaoXiShu,
-                                                               EditGouCuCaoXiShu, btn_BianPoXiShu, EditBianPoXiShu})
-                w->hide();
-            chk_CalcByInner->show();
-            setSlopeCaption(QStringLiteral("坡度(‰)："));
-            btn_CalcAreaNum->setText(QStringLiteral("管道数量n："));
-        } else {
-            for (QWidget *w : std::initializer_list<QWidget *>{btn_GouKuan, EditGouKuan, btn_GouCuCaoXiShu,
-                                                               EditGouCuCaoXiShu})
-                w->show();
-            chk_CalcByInner->hide();
-            btn_BianPoXiShu->setVisible(trapezoid);
-            EditBianPoXiShu->setVisible(trapezoid);
-            if (trapezoid)
-                cbb_Pipe->resize(EditRepeatYear->width(), cbb_Pipe->height());
-            setSlopeCaption(QStringLiteral("明沟坡度(‰)："));
-            btn_CalcAreaNum->setText(QStringLiteral("明沟数量n："));
-        }
-    } else if (m == 4) {
-        if (!ditch) {
-            for (QWidget *w : std::initializer_list<QWidget *>{btn_GouKuan, EditGouKuan, btn_GouCuCaoXiShu,
-                                                               EditGouCuCaoXiShu, btn_BianPoXiShu, EditBianPoXiShu})
-                w->hide();
-            chk_CalcByInner->show();
-            setSlopeCaption(QStringLiteral("默认坡度(‰)："));
-            const int top = cbb_Pipe->y() + cbb_Pipe->height() + 6;
-            btn_HengGuanPoDu->move(btn_Pipe->x(), top);
-            EditHengGuanPoDu->move(cbb_Pipe->x(), top);
-        } else {
-            chk_CalcByInner->hide();
-            setSlopeCaption(QStringLiteral("明沟坡度(‰)："));
-            const int h = btn_Pipe->height();
-            btn_GouKuan->setGeometry(btn_Pipe->x(), btn_Pipe->y() + h + 6, btn_Pipe->width(), h);
-            btn_HengGuanPoDu->setGeometry(btn_Pipe->x(), btn_Pipe->y() + 2 * h + 12, btn_Pipe->width(), h);
-            const int lh = cbb_Pipe->height();
-            EditGouKuan->setGeometry(cbb_Pipe->x(), cbb_Pipe->y() + lh + 6, EditFlowArea->width(), lh);
-            EditHengGuanPoDu->setGeometry(cbb_Pipe->x(), cbb_Pipe->y() + 2 * lh + 12, EditFlowArea->width(), lh);
-            const int rh = btn_StormTime->height();
-            btn_GouCuCaoXiShu->move(btn_StormTime->x(), btn_StormTime->y() + 2 * rh + 12);
-            EditGouCuCaoXiShu->move(EditStormTime->x(), EditStormTime->y() + 2 * EditStormTime->height() + 12);
-            btn_BianPoXiShu->move(btn_StormTime->x(), btn_StormTime->y() + 3 * rh + 18);
-            EditBianPoXiShu->move(EditStormTime->x(), EditStormTime->y() + 3 * EditStormTime->height() + 18);
-            for (QWidget *w : std::initializer_list<QWidget *>{btn_GouKuan, EditGouKuan, btn_GouCuCaoXiShu,
-                                                               EditGouCuCaoXiShu})
-                w->show();
-            btn_BianPoXiShu->setVisible(trapezoid);
-            EditBianPoXiShu->setVisible(trapezoid);
+    layOut(mode(), DitchKindOf(ui->cbb_Pipe->currentText()));
+    Q_EMIT calculationRequested();
+}
+
+void InputPanel::place(InputField field, const GridPlace &at)
+{
+    const int side = at.rightPair ? 1 : 0;
+    const int rowTop = m_grid.top + at.row * m_grid.pitch;
+    // Each control is centred vertically on its row.
+    auto centred = [this, rowTop](const QWidget *w) { return rowTop + (m_grid.height - w->height()) / 2; };
+    if (QToolButton *button = label(field)) {
+        button->setGeometry(m_grid.labelLeft[side], centred(button), m_grid.labelWidth, button->height());
+        button->show();
+    }
+    QWidget *control = input(field);
+    if (field == InputField::CalcByInner) {
+        control->adjustSize();
+        control->move(at.inLabelColumn ? m_grid.labelLeft[side] : m_grid.inputLeft[side], centred(control));
+    } else {
+        int width = m_grid.editWidth;
+        if (field == InputField::Material && !m_layout.materialNarrow)
+            width = m_grid.labelLeft[1] + m_grid.labelWidth - m_grid.inputLeft[0];
+        control->setGeometry(m_grid.inputLeft[side], centred(control), width, control->height());
+    }
+    control->show();
+}
+
+void InputPanel::layOut(CalcMode mode, DitchKind ditch)
+{
+    m_layout = ModeTable::layout(mode, ditch);
+    for (InputField field : kAllFields) {
+        if (QToolButton *button = label(field))
+            button->setText(ModeTable::caption(field, mode, ditch));
+        if (!m_layout.find(field)) {
+            if (QToolButton *button = label(field))
+                button->hide();
+            input(field)->hide();
         }
     }
+    for (const VisibleInput &visible : m_layout.inputs)
+        place(visible.field, visible.place);
+    if (!ui->ComboBoxRepeatYear->isHidden()) {
+        ui->ComboBoxRepeatYear->setGeometry(ui->EditRepeatYear->geometry());
+        ui->EditRepeatYear->hide();
+    }
+    ui->Memo_Result->setVisible(!m_layout.segmentPanel);
+    ui->Panel_CalcDetail->setVisible(m_layout.segmentPanel);
     fitResultArea();
-    Q_EMIT calculationRequested();
 }
 
 void InputPanel::fitResultArea()
 {
-    const int groupHeight = m_group->height();
     const int inset = 6;
-    const int width = m_group->width() - 2 * inset;
-    if (mode() == 4) {
-        const int height = groupHeight - (btn_HengGuanPoDu->y() + btn_HengGuanPoDu->height()) - 8;
-        Panel_CalcDetail->setGeometry(inset, groupHeight - height, width, height - inset);
-        return;
-    }
-    QWidget *reference = btn_FlowK;
-    if (mode() == 3)
-        reference = isDitch() ? static_cast<QWidget *>(btn_GouKuan) : static_cast<QWidget *>(btn_Pipe);
-    const int height = groupHeight - (reference->y() + reference->height()) - 18;
-    Memo_Result->setGeometry(inset, groupHeight - height, width, height - inset);
+    const int bottom = m_grid.top + m_layout.resultBelowRow * m_grid.pitch + m_grid.height;
+    const int height = this->height() - bottom - m_layout.resultGap;
+    QWidget *area = m_layout.segmentPanel ? static_cast<QWidget *>(ui->Panel_CalcDetail) : ui->Memo_Result;
+    area->setGeometry(inset, this->height() - height, width() - 2 * inset, height - inset);
 }
 
-void InputPanel::showBalloon(QLineEdit *edit, const QString &text)
+void InputPanel::resizeEvent(QResizeEvent *event)
 {
+    QGroupBox::resizeEvent(event);
+    fitResultArea();
+}
+
+void InputPanel::showResult(const QString &text)
+{
+    ui->Memo_Result->setPlainText(text);
+}
+
+void InputPanel::clearResult()
+{
+    ui->Memo_Result->clear();
+}
+
+QString InputPanel::resultText() const
+{
+    return ui->Memo_Result->toPlainText();
+}
+
+void InputPanel::showBalloon(const QString &inputName, const QString &text)
+{
+    auto *edit = findChild<QLineEdit *>(inputName, Qt::FindDirectChildrenOnly);
+    if (!edit)
+        return;
+    if (!m_balloon)
+        m_balloon = new BalloonHint(window());
     edit->setFocus();
-    static_cast<BalloonHint *>(m_balloon)->showAt(edit, text);
+    m_balloon->showAt(edit, text);
 }
 
 void InputPanel::hideBalloon()
 {
-    static_cast<BalloonHint *>(m_balloon)->hideBalloon();
+    if (m_balloon)
+        m_balloon->hideBalloon();
 }
 
 QString InputPanel::balloonText() const
 {
-    return static_cast<BalloonHint *>(m_balloon)->text();
+    return m_balloon ? m_balloon->text() : QString();
+}
+
+void InputPanel::showRepeatYearList(const QStringList &items, int index)
+{
+    setItems(ui->ComboBoxRepeatYear, items, index);
+    ui->ComboBoxRepeatYear->setGeometry(ui->EditRepeatYear->x(), ui->EditRepeatYear->y(),
+                                        ui->EditRepeatYear->width(), ui->EditRepeatYear->height());
+    ui->ComboBoxRepeatYear->show();
+    ui->EditRepeatYear->hide();
+}
+
+void InputPanel::hideRepeatYearList()
+{
+    ui->ComboBoxRepeatYear->hide();
+    ui->EditRepeatYear->show();
+}
+
+void InputPanel::setRepeatYearText(const QString &text)
+{
+    ui->EditRepeatYear->setText(text);
+}
+
+QFrame *InputPanel::segmentPanel() const
+{
+    return ui->Panel_CalcDetail;
 }
 
 bool InputPanel::eventFilter(QObject *watched, QEvent *event)
 {
     auto *edit = qobject_cast<QLineEdit *>(watched);
     if (!edit)
-        return QObject::eventFilter(watched, event);
+        return QGroupBox::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -401,7 +382,8 @@ bool InputPanel::eventFilter(QObject *watched, QEvent *event)
         if (text.isEmpty())
             return false; // cursor and editing keys carry no character
         const QChar ch = text.at(0);
-        const bool kept = text.size() == 1 && (ch == QChar(8) || ch == QLatin1Char('.') || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')));
+        const bool kept = text.size() == 1 && (ch == QChar(8) || ch == QLatin1Char('.') ||
+                                               (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')));
         return !kept;
     }
     case QEvent::KeyRelease:

@@ -1,83 +1,96 @@
 #pragma once
 
-#include <QObject>
-#include <QList>
-#include <QStringList>
+#include "session/ModeTable.h"
 
-class QCheckBox;
-class QComboBox;
+#include <QGroupBox>
+
+#include <memory>
+
+class BalloonHint;
 class QFrame;
-class QGroupBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QRadioButton;
 class QToolButton;
-class QWidget;
+
+namespace Ui {
+class InputPanel;
+}
 
 // The lower half of the main window: the four mode buttons, the grid of labelled inputs, the
-// material list and the result area. It lays out the inputs for each mode and material and asks
-// the window to calculate; it computes nothing itself.
-class InputPanel : public QObject
+// material list and the result area. It shows a PanelState laid out as the mode table says and
+// hands the user's state back; it computes nothing itself and asks the window to calculate.
+class InputPanel : public QGroupBox
 {
     Q_OBJECT
 
 public:
-    // Creates the controls inside the group box (the lower group of the window).
-    explicit InputPanel(QGroupBox *group);
+    explicit InputPanel(QWidget *parent = nullptr);
+    ~InputPanel() override;
 
-    // The mode, 1 to 4: the Tag of the checked radio button (0 when none is checked).
-    int mode() const;
-    // The mode switch for one of the four radio buttons: check it, lay out, set the mode's
-    // defaults, adjust the material list, then the material change (which ends in a calculation).
-    void RadioButton1Click(QRadioButton *sender);
-    void selectMode(int mode);
-    // Lays out the pipe or ditch inputs of the chosen material (modes 3 and 4) and calculates.
-    void cbb_PipeChange();
-    // Fits the result text (modes 1–3) or the segment panel (mode 4) to the group's height.
-    void fitResultArea();
+    // What the panel holds now, and showing a state (mode, texts, materials, flag, layout).
+    PanelState state() const;
+    void apply(const PanelState &state);
+    CalcMode mode() const;
 
-    // Fills the material list (the catalogue's materials, then the user's).
+    // The material list of the catalogue and the user, without ditch entries; the current mode
+    // adds them when it has them.
     void setMaterials(const QStringList &names);
-    // Shows the balloon for an invalid input, hides it.
-    void showBalloon(QLineEdit *edit, const QString &text);
+    // The mode switch, as a click on the mode's radio button: defaults, materials, layout, then a
+    // calculation.
+    void selectMode(CalcMode mode);
+    // The material change: the layout of the chosen material, then a calculation.
+    void cbb_PipeChange();
+
+    // The result text of modes 1 to 3.
+    void showResult(const QString &text);
+    void clearResult();
+    QString resultText() const;
+    // The balloon at the edit box of that object name ("EditRepeatYear" …).
+    void showBalloon(const QString &inputName, const QString &text);
     void hideBalloon();
     QString balloonText() const;
-
-    QLineEdit *EditRepeatYear, *EditStormTime, *EditFlowArea, *EditRunoffCoefficient, *EditHengGuanPoDu,
-        *EditPipeNum, *EditFlowK, *EditXuanDiaoGuanPoDu, *EditGouKuan, *EditGouCuCaoXiShu, *EditBianPoXiShu;
-    QToolButton *btn_RepeatYear, *btn_StormTime, *btn_FlowArea, *btn_RunoffCoefficient, *btn_HengGuanPoDu,
-        *btn_CalcAreaNum, *btn_Pipe, *btn_FlowK, *btn_XuanDiaoGuanPoDu, *btn_GouKuan, *btn_GouCuCaoXiShu,
-        *btn_BianPoXiShu;
-    QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
-    QComboBox *cbb_Pipe;
-    QComboBox *ComboBoxRepeatYear;
-    QCheckBox *chk_CalcByInner;
-    QPlainTextEdit *Memo_Result;
-    QFrame *Panel_CalcDetail;
-
-    // The eleven numeric inputs, in grid order.
-    QList<QLineEdit *> edits() const;
-    // The caption of a label button less its last character (the full-width colon).
-    static QString captionTitle(const QToolButton *button);
+    // The return-period list standing over EditRepeatYear, or EditRepeatYear alone.
+    void showRepeatYearList(const QStringList &items, int index);
+    void hideRepeatYearList();
+    void setRepeatYearText(const QString &text);
+    // The frame of the segment table in mode 4.
+    QFrame *segmentPanel() const;
 
 Q_SIGNALS:
     // Every change ends in the main calculation.
     void calculationRequested();
+    // An entry of the return-period list was picked.
+    void repeatYearPicked(int index);
     // A label button with a hint picture was clicked (its Tag and title).
     void hintRequested(int tag, const QString &title);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QToolButton *makeLabel(const char *name, const QString &caption, int tag, bool opensHint);
-    QLineEdit *makeEdit(const char *name, const QString &text, const QString &cue);
-    void placeGrid();
-    void placePair(QToolButton *label, QWidget *input, int row, bool rightPair);
-    void setSlopeCaption(const QString &caption);
-    bool isDitch() const;
+    struct Grid
+    {
+        int top = 0;
+        int height = 0;
+        int pitch = 0;
+        int labelLeft[2] = {0, 0};
+        int inputLeft[2] = {0, 0};
+        int labelWidth = 0;
+        int editWidth = 0;
+    };
 
-    QGroupBox *m_group;
-    QWidget *m_balloon = nullptr;
-    bool m_switching = false;
+    void RadioButton1Click(QRadioButton *sender);
+    void layOut(CalcMode mode, DitchKind ditch);
+    void place(InputField field, const GridPlace &place);
+    void fitResultArea();
+    QToolButton *label(InputField field) const;
+    QWidget *input(InputField field) const;
+    QList<QLineEdit *> edits() const;
+    QRadioButton *modeButton(CalcMode mode) const;
+
+    std::unique_ptr<Ui::InputPanel> ui;
+    Grid m_grid;
+    InputLayout m_layout;
+    BalloonHint *m_balloon = nullptr;
 };

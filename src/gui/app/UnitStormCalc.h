@@ -1,36 +1,25 @@
 #pragma once
 
-#include "calc/PipeCatalogue.h"
-#include "catalogue/CatalogueDatabase.h"
-#include "platform/SiteSettings.h"
+#include "session/Session.h"
 
 #include <QMainWindow>
-#include <QStringList>
 
 #include <memory>
 
 class FormulaPanel;
 class InputPanel;
-class RegionSelection;
-class StormCalc;
 struct CalcOutcome;
-struct StoredSettings;
 
 namespace Ui {
 class TFormStormCalc;
 }
 
-// Where the window finds its site settings and user files; empty fields take the defaults beside
-// the executable. Tests point them at their own folders.
-struct StartupOptions
-{
-    QString siteFile;
-    QString programFolder;
-    QString catalogueSource; // a catalogue database file used instead of the built-in one
-};
+// Where the window finds its site settings and files; empty fields take the defaults beside the
+// executable. Tests point them at their own folders.
+using StartupOptions = SessionOptions;
 
 // The main window: region and formula selection above, modes, inputs and results below.
-// It routes events to the core and shows what the core returns.
+// It routes events to the session and shows what the core returns.
 class TFormStormCalc : public QMainWindow
 {
     Q_OBJECT
@@ -39,17 +28,17 @@ public:
     explicit TFormStormCalc(const StartupOptions &options = {}, QWidget *parent = nullptr);
     ~TFormStormCalc() override;
 
-    const QString &catalogueFile() const { return CatalogueFile; }
+    const QString &catalogueFile() const { return m_session->catalogueFile(); }
     const QString &settingsFile() const { return SettingsFile; }
     bool isLoading() const { return IsLoading; }
     // True once DeferredStart has run to its end; false while the program is ending because the
     // catalogue could not be used.
     bool isStarted() const { return m_started; }
-    const QString &formulaCount() const { return FormulaCount; }
-    const QString &lastUpdateText() const { return LastUpdateText; }
-    InputPanel *inputPanel() const { return m_panel; }
+    const QString &formulaCount() const { return m_session->formulaCount(); }
+    const QString &lastUpdateText() const { return m_session->lastUpdateText(); }
+    InputPanel *inputPanel() const;
     FormulaPanel *formulaPanel() const { return m_formulaPanel; }
-    StormCalc *calculation() const { return m_calc.get(); }
+    Session &session() { return *m_session; }
 
     // Runs the deferred start-up now if it has not run yet (the first show schedules it).
     void DeferredStart();
@@ -64,13 +53,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void FormCreate(const StartupOptions &options);
+    void FormCreate();
     void FormDestroy();
     void setUpMenus();
     void connectSelectors();
     void OpenCatalogue();
     void LoadSettings();
-    void restoreRegion(const StoredSettings &settings);
     void SaveSettings();
     void endProgram(int exitCode);
     void showOutcome(const CalcOutcome &outcome);
@@ -79,27 +67,17 @@ private:
     void mirrorSelection(bool applyRepeatYear);
     void showSelectionMessages();
     // Runs a selection handler and shows its result; an error is shown in the error box.
-    template <typename Handler>
-    void runSelection(Handler handler);
+    template <typename Handler> void runSelection(Handler handler);
 
     std::unique_ptr<Ui::TFormStormCalc> ui;
-    InputPanel *m_panel = nullptr;
+    std::unique_ptr<Session> m_session;
     FormulaPanel *m_formulaPanel = nullptr;
-    SiteSettings m_site;
-    CatalogueDatabase m_catalogue;
-    PipeSource m_pipes;
-    std::unique_ptr<RegionSelection> m_selection;
-    std::unique_ptr<StormCalc> m_calc;
 
     bool IsLoading = true;
     bool m_deferredPending = true;
     bool m_started = false;
+    bool m_restored = false; // the stored inputs were applied, so saving keeps the user's values
     bool m_ending = false;
     bool m_mirroring = false;
     QString SettingsFile;
-    QString ProgramFolder;
-    QString CustomFormulaFile;
-    QString CatalogueFile;
-    QString FormulaCount;
-    QString LastUpdateText;
 };

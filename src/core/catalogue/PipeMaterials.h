@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +9,7 @@ class CatalogueDatabase;
 // One pipe material. Diameters are in mm, kept as the texts of the catalogue or the custom pipe
 // file; entry k of the nominal list belongs to entry k of the inner list. Lists keep their stored
 // order: "the smallest diameter" of the searches is the first one in that order.
-struct PipeSpec
+struct PipeMaterial
 {
     QString name;
     QString type; // "塑料管", "铸铁管" or "钢管": the velocity limit and the riser rows
@@ -16,17 +17,28 @@ struct PipeSpec
     QStringList innerDiameters;
     QString prefix;       // written before a diameter in reports: dn, DN, De …
     double roughness = 0; // Manning's n
+
+    // One entry as numbers, mm.
+    struct Entry
+    {
+        double nominal_mm = 0;
+        double inner_mm = 0;
+    };
+    // Every entry as numbers. Throws LanhengError "管道参数有误：…" naming the material and the
+    // fault when the lists differ in length, a diameter is not a positive number or, for a
+    // material with entries, the roughness is not a positive number: data a search cannot use.
+    QList<Entry> entries() const;
 };
 
-// Where materials come from: the catalogue's `pipe` table and the custom pipe file beside the
-// program, whose sections take the place of catalogue rows of the same name.
+// Where materials come from: the catalogue's `pipe` table and the custom pipe file, whose sections
+// take the place of catalogue rows of the same name.
 struct PipeSource
 {
     const CatalogueDatabase *catalogue = nullptr; // may be null: the custom file alone
-    QString customPipeFile;                       // ProgramFolder + CustomPipeFileName()
+    QString customPipeFile;                       // the folder of user files + CustomPipeFileName()
 };
 
-// "自定义管道.ini", the file name inside the program folder.
+// "自定义管道.ini", the file name inside the folder of user files.
 QString CustomPipeFileName();
 
 // A diameter list as stored: texts joined by "|"; an entry in double quotes may hold "|" (a doubled
@@ -35,10 +47,12 @@ QStringList SplitPipeList(const QString &text);
 
 // The material's data: the section of the custom pipe file when it has one of that name (names
 // compared without regard to case, as the profile functions compare them), else the catalogue row
-// of that `PipeName`; a material in neither gives empty lists and texts and roughness 0. A missing
-// or unreadable roughness in the file counts as 0.
-// Throws LanhengError when the custom file cannot be read or the catalogue query fails.
-PipeSpec ReadPipeSpec(const PipeSource &source, const QString &name);
+// of that `PipeName`; a blank name or a material in neither gives empty lists and texts and
+// roughness 0. A missing or unreadable roughness in the file counts as 0 (entries() then refuses
+// the material).
+// Throws LanhengError "管道参数有误：<material>：<cause>" when the custom file cannot be read or the
+// catalogue query fails.
+PipeMaterial ReadPipeMaterial(const PipeSource &source, const QString &name);
 
 // The material names of the main window's list: the catalogue's `pipe` rows in stored order, then
 // AddCustomPipes. Database errors propagate as LanhengError.

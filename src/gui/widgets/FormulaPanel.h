@@ -27,7 +27,8 @@ public:
     QString caption() const;
     FormulaCaptions captions() const;
 
-    QLabel *LabelFormulaLeft, *LabelFormulaTop, *LabelFormulaBottom1, *LabelFormulaBottom2, *LabelFormulaRight;
+    QLabel *LabelFormulaLeft, *LabelFormulaTop, *LabelFormulaBottom1, *LabelFormulaBottom2,
+        *LabelFormulaRight;
     QFrame *PanelMid, *Bevel1, *PanelBottom;
     QLabel *PanelCaption;
 

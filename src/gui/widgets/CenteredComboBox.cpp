@@ -1,8 +1,8 @@
 #include "CenteredComboBox.h"
 
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 namespace {
 class CenteredDelegate : public QStyledItemDelegate
@@ -32,6 +32,7 @@ void CenteredComboBox::paintEvent(QPaintEvent *)
     const QString text = option.currentText;
     option.currentText.clear();
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     painter.drawText(field, Qt::AlignCenter | Qt::TextSingleLine, text);
 }

@@ -6,8 +6,8 @@
 #include <QTimer>
 
 BalloonHint::BalloonHint(QWidget *owner)
-    : QFrame(owner, Qt::ToolTip | Qt::FramelessWindowHint), m_icon(new QLabel(this)), m_text(new QLabel(this)),
-      m_timer(new QTimer(this))
+    : QFrame(owner, Qt::ToolTip | Qt::FramelessWindowHint), m_icon(new QLabel(this)),
+      m_text(new QLabel(this)), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("BalloonHint"));
     setFrameShape(QFrame::Box);

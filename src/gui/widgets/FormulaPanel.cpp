@@ -69,7 +69,8 @@ void FormulaPanel::layOut()
     // right-aligned, the exponent follows it, so the two together sit centred under the numerator.
     const int bottom1Width = FormulaBottom1Width(LabelFormulaTop->width(), w1, w2);
     LabelFormulaBottom1->setGeometry(0, 0, bottom1Width, PanelBottom->height());
-    LabelFormulaBottom2->setGeometry(bottom1Width, 0, std::max(0, midWidth - bottom1Width), PanelBottom->height());
+    LabelFormulaBottom2->setGeometry(bottom1Width, 0, std::max(0, midWidth - bottom1Width),
+                                     PanelBottom->height());
 }
 
 void FormulaPanel::showFormula(const FormulaCaptions &captions)
@@ -106,6 +107,6 @@ QString FormulaPanel::caption() const
 
 FormulaCaptions FormulaPanel::captions() const
 {
-    return {LabelFormulaLeft->text(), LabelFormulaTop->text(), LabelFormulaBottom1->text(), LabelFormulaBottom2->text(),
-            LabelFormulaRight->text()};
+    return {LabelFormulaLeft->text(), LabelFormulaTop->text(), LabelFormulaBottom1->text(),
+            LabelFormulaBottom2->text(), LabelFormulaRight->text()};
 }

@@ -1,4 +1,4 @@
-#include "calc/NumericHelpers.h"
+#include "base/NumericHelpers.h"
 
 #include "LanhengError.h"
 
@@ -133,6 +133,7 @@ QString PadToWidth(const QString &text, int width, QChar pad, const TextWidthFun
 int CharacterCellWidth(const QString &text)
 {
     // East Asian Wide and Fullwidth ranges take two cells in a terminal; everything else one.
+    // clang-format off
     static constexpr char32_t kWide[][2] = {
         {0x1100, 0x115F},   // Hangul Jamo initials
         {0x231A, 0x231B},   {0x2329, 0x232A}, {0x23E9, 0x23EC}, {0x23F0, 0x23F0}, {0x23F3, 0x23F3},
@@ -165,6 +166,7 @@ int CharacterCellWidth(const QString &text)
         {0x20000, 0x2FFFD}, // CJK Extensions B–F, compatibility supplement
         {0x30000, 0x3FFFD}, // CJK Extension G and later
     };
+    // clang-format on
     int cells = 0;
     for (const uint c : text.toUcs4()) {
         int width = 1;
@@ -230,7 +232,8 @@ QString FormatShort(double x)
     // The 17 significant digits of the value, rounded half away from zero at the fifth decimal
     // on that decimal text (1.000005 → 1.00001).
     char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific, 16);
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific, 16);
     const std::string_view scientific(buffer, size_t(written.ptr - buffer));
     const size_t ePos = scientific.find('e');
     std::string digits;

@@ -1,0 +1,121 @@
+#include "PipeMaterials.h"
+
+#include "CatalogueDatabase.h"
+#include "CustomFormulaFile.h"
+#include "LanhengError.h"
+#include "base/NumericHelpers.h"
+#include "platform/IniProfile.h"
+
+#include <QFile>
+
+namespace {
+
+LanhengError materialError(const QString &material, const QString &cause)
+{
+    return LanhengError(QStringLiteral("管道参数有误：%1：%2").arg(material, cause));
+}
+
+PipeMaterial readCustomSection(const IniProfile &file, const QString &name)
+{
+    PipeMaterial material;
+    material.name = name;
+    material.nominalDiameters = SplitPipeList(file.readString(name, QStringLiteral("Diamter")));
+    material.innerDiameters = SplitPipeList(file.readString(name, QStringLiteral("InnerDiamter")));
+    material.prefix = file.readString(name, QStringLiteral("Prefix"));
+    if (!ParseDecimal(file.readString(name, QStringLiteral("CrudeRadio")), &material.roughness))
+        material.roughness = 0;
+    material.type = file.readString(name, QStringLiteral("PipeType"));
+    return material;
+}
+
+} // namespace
+
+QList<PipeMaterial::Entry> PipeMaterial::entries() const
+{
+    if (nominalDiameters.size() != innerDiameters.size())
+        throw materialError(name, QStringLiteral("管径和内径的个数不同（%1 / %2）")
+                                      .arg(nominalDiameters.size())
+                                      .arg(innerDiameters.size()));
+    QList<Entry> list;
+    list.reserve(nominalDiameters.size());
+    for (qsizetype k = 0; k < nominalDiameters.size(); ++k) {
+        Entry entry;
+        if (!ParseDecimal(nominalDiameters.at(k), &entry.nominal_mm) || entry.nominal_mm <= 0)
+            throw materialError(
+                name, QStringLiteral("第%1个管径“%2”不是有效的数值").arg(k + 1).arg(nominalDiameters.at(k)));
+        if (!ParseDecimal(innerDiameters.at(k), &entry.inner_mm) || entry.inner_mm <= 0)
+            throw materialError(
+                name, QStringLiteral("第%1个内径“%2”不是有效的数值").arg(k + 1).arg(innerDiameters.at(k)));
+        list.append(entry);
+    }
+    if (!list.isEmpty() && !(roughness > 0))
+        throw materialError(name, QStringLiteral("粗糙系数不是有效的数值"));
+    return list;
+}
+
+QString CustomPipeFileName()
+{
+    return QStringLiteral("自定义管道.ini");
+}
+
+QStringList SplitPipeList(const QString &text)
+{
+    // The pipe editor quotes an entry with blanks, quotes or "|" the way the formula file does.
+    return text.isEmpty() ? QStringList() : CustomFormulaFile::splitFields(text);
+}
+
+PipeMaterial ReadPipeMaterial(const PipeSource &source, const QString &name)
+{
+    PipeMaterial material;
+    material.name = name;
+    // No material chosen: nothing to look up.
+    if (name.trimmed().isEmpty())
+        return material;
+    try {
+        if (!source.customPipeFile.isEmpty() && QFile::exists(source.customPipeFile)) {
+            const IniProfile file = IniProfile::load(source.customPipeFile);
+            if (file.hasSection(name))
+                return readCustomSection(file, name);
+        }
+        if (!source.catalogue)
+            return material;
+        const CatalogueRows rows = source.catalogue->query(
+            QStringLiteral(
+                "SELECT PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio FROM pipe WHERE PipeName = ?"),
+            {name});
+        if (!rows.hasRows())
+            return material;
+        material.type = rows.text(0, QStringLiteral("PipeType"));
+        material.nominalDiameters = SplitPipeList(rows.text(0, QStringLiteral("Diamter")));
+        material.innerDiameters = SplitPipeList(rows.text(0, QStringLiteral("InnerDiamter")));
+        material.prefix = rows.text(0, QStringLiteral("Prefix"));
+        material.roughness = rows.real(0, QStringLiteral("CrudeRadio"));
+        return material;
+    } catch (const LanhengError &e) {
+        throw materialError(name, e.message());
+    }
+}
+
+QStringList LoadPipeMaterials(const PipeSource &source)
+{
+    QStringList names;
+    if (source.catalogue) {
+        const CatalogueRows rows =
+            source.catalogue->query(QStringLiteral("SELECT PipeName FROM pipe ORDER BY rowid"));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            names << rows.text(i, QStringLiteral("PipeName"));
+    }
+    return AddCustomPipes(source.customPipeFile, names);
+}
+
+QStringList AddCustomPipes(const QString &customPipeFile, QStringList names)
+{
+    if (customPipeFile.isEmpty() || !QFile::exists(customPipeFile))
+        return names;
+    const QStringList sections = IniProfile::load(customPipeFile).sectionNames();
+    for (auto it = sections.crbegin(); it != sections.crend(); ++it) {
+        if (!names.contains(*it, Qt::CaseInsensitive))
+            names << *it;
+    }
+    return names;
+}

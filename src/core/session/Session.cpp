@@ -1,0 +1,125 @@
+#include "Session.h"
+
+#include "LanhengError.h"
+#include "ModeTable.h"
+#include "calc/StormCalc.h"
+#include "catalogue/CustomFormulaFile.h"
+#include "catalogue/RegionSelection.h"
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString withSlash(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+} // namespace
+
+Session::Session(const SessionOptions &options)
+    : m_options(options),
+      m_site(SiteSettings::load(options.siteFile.isEmpty() ? SiteSettings::defaultPath() : options.siteFile)),
+      m_programFolder(
+          withSlash(options.programFolder.isEmpty() ? AppPaths::programFolder() : options.programFolder)),
+      m_pipes{&m_db, m_programFolder + CustomPipeFileName()},
+      m_selection(std::make_unique<RegionSelection>(m_db)),
+      m_calc(std::make_unique<StormCalc>(*m_selection, m_pipes))
+{
+}
+
+Session::~Session()
+{
+    m_db.close();
+    if (!m_catalogueFile.isEmpty())
+        QFile::remove(m_catalogueFile);
+}
+
+std::unique_ptr<Session> Session::open(const SessionOptions &options)
+{
+    auto session = std::make_unique<Session>(options);
+    session->writeCatalogue();
+    switch (session->openCatalogue()) {
+    case CatalogueOpenStatus::Opened:
+        break;
+    case CatalogueOpenStatus::FileMissing:
+        throw LanhengError(kCatalogueMissingMessage);
+    case CatalogueOpenStatus::WrongVersion:
+        throw LanhengError(
+            QStringLiteral("公式数据库的版本不是%1，无法使用").arg(QString::fromUtf16(kCatalogueVersion)));
+    }
+    return session;
+}
+
+QString Session::customFormulaFile() const
+{
+    return m_programFolder + CustomFormulaFile::fileName();
+}
+
+QString Session::customPipeFile() const
+{
+    return m_pipes.customPipeFile;
+}
+
+void Session::writeCatalogue()
+{
+    QByteArray bytes;
+    if (m_options.catalogueSource.isEmpty()) {
+        QFile resource(m_options.builtInCatalogue);
+        if (!resource.open(QIODevice::ReadOnly) || (bytes = resource.readAll()).isEmpty())
+            throw LanhengError(kCatalogueMissingMessage);
+    } else {
+        const QString source = QDir::toNativeSeparators(m_options.catalogueSource);
+        QFile file(m_options.catalogueSource);
+        if (!file.exists())
+            throw LanhengError(QStringLiteral("公式数据库文件“%1”不存在").arg(source));
+        if (!file.open(QIODevice::ReadOnly))
+            throw LanhengError(
+                QStringLiteral("无法读取公式数据库文件“%1”：%2").arg(source, file.errorString()));
+        bytes = file.readAll();
+    }
+    m_catalogueFile = AppPaths::writeTemporaryFile(bytes);
+}
+
+CatalogueOpenStatus Session::openCatalogue()
+{
+    m_facts = OpenCatalogueFile(m_db, m_catalogueFile, m_site.cataloguePassword);
+    return m_facts.status;
+}
+
+void Session::closeCatalogue()
+{
+    m_db.close();
+}
+
+QStringList Session::pipeMaterials() const
+{
+    return LoadPipeMaterials(m_pipes);
+}
+
+void Session::loadCustomFormulas()
+{
+    const QString file = customFormulaFile();
+    if (QFile::exists(file))
+        m_selection->setCustomFormulaLines(CustomFormulaFile::readLines(file));
+}
+
+void Session::setReportMeasure(const ReportMeasure &measure)
+{
+    m_calc->measure = measure;
+}
+
+CalcOutcome Session::calculate(CalcInputs inputs)
+{
+    ModeTable::applyCaptions(inputs);
+    CalcOutcome outcome = m_calc->MyCalcFuncMain(inputs);
+    if (!outcome.spareItemText.isNull())
+        m_selection->setSpareItem(outcome.spareItemText);
+    else if (outcome.chosenFormulaIndex >= 0)
+        m_selection->setFormulaIndex(outcome.chosenFormulaIndex);
+    return outcome;
+}

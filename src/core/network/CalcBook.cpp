@@ -1,0 +1,356 @@
+#include "network/CalcBook.h"
+
+#include "LanhengError.h"
+#include "base/NumericHelpers.h"
+#include "platform/AtomicSave.h"
+#include "platform/ZipFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+const QString kTemplateName = QStringLiteral(":/CALCBOOK");
+
+// The fixed strings of the template come before the three strings of each segment.
+constexpr int kFixedStrings = 31;
+// The column headers are sheet row 13; segment r is sheet row r + 13.
+constexpr int kHeaderRow = 13;
+constexpr int kTableColumns = 20;
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Text for XML character data: control characters, U+FFFE, U+FFFF and unpaired surrogates are
+// dropped (XML cannot hold them), markup characters and quotes are escaped.
+QString xmlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate()) {
+            if (i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                out.append(c);
+                out.append(text.at(++i));
+            }
+            continue;
+        }
+        if (c.isLowSurrogate() || u == 0xFFFE || u == 0xFFFF || c.category() == QChar::Other_Control)
+            continue;
+        switch (u) {
+        case u'&':
+            out.append(QLatin1String("&amp;"));
+            break;
+        case u'<':
+            out.append(QLatin1String("&lt;"));
+            break;
+        case u'>':
+            out.append(QLatin1String("&gt;"));
+            break;
+        case u'"':
+            out.append(QLatin1String("&quot;"));
+            break;
+        case u'\'':
+            out.append(QLatin1String("&apos;"));
+            break;
+        default:
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+// Digits with at most one point and an optional leading minus: written into the sheet as it stands.
+bool isPlainDecimal(QStringView text)
+{
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= u'0' && u <= u'9')
+            digit = true;
+        else if (u == u'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+// The value of a numeric sheet cell for a cell text; false when the text is not a number.
+// A number written another way (exponent, plus sign) is written in its shortest form.
+bool numericValue(const QString &text, QString *value)
+{
+    double number = 0;
+    if (!ParseDecimal(text, &number))
+        return false;
+    const QStringView trimmed = QStringView(text).trimmed();
+    *value = isPlainDecimal(trimmed) ? trimmed.toString()
+                                     : QString::number(number, 'g', QLocale::FloatingPointShortest);
+    return true;
+}
+
+QString cellText(const QStringList &row, int column)
+{
+    return column < row.size() ? row.at(column) : QString();
+}
+
+QString readPart(const QString &folder, const QString &name)
+{
+    QFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw LanhengError(
+            QStringLiteral("无法读取文件“%1”：%2").arg(native(file.fileName()), file.errorString()));
+    return QString::fromUtf8(file.readAll());
+}
+
+void writePart(const QString &folder, const QString &name, const QString &text)
+{
+    QFile file(QDir(folder).filePath(name));
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush())
+        throw LanhengError(
+            QStringLiteral("无法写入文件“%1”：%2").arg(native(file.fileName()), file.errorString()));
+}
+
+void removePart(const QString &folder, const QString &name)
+{
+    QFile file(QDir(folder).filePath(name));
+    if (!file.remove())
+        throw LanhengError(
+            QStringLiteral("无法删除文件“%1”：%2").arg(native(file.fileName()), file.errorString()));
+}
+
+QString placeholder(const QString &name)
+{
+    return QLatin1String("<!--") + name + QLatin1String("-->");
+}
+
+// xl/sharedStrings.xml: the header texts and, after the fixed strings, three per segment.
+void fillSharedStrings(const QString &folder, const CalcBookData &data)
+{
+    const QString partName = QStringLiteral("xl/sharedStrings.xml");
+    const QString rowName = QStringLiteral("xl/Row_sharedStrings.xml");
+    QString part = readPart(folder, partName);
+    const QString rowTemplate = readPart(folder, rowName);
+    const CalcBookHeader &h = data.header;
+    const qsizetype n = data.rows.size();
+
+    part.replace(placeholder(QStringLiteral("字符串数量31+3")), QString::number(kFixedStrings + 3 * n));
+    part.replace(placeholder(QStringLiteral("重现期")), xmlText(h.returnPeriod));
+    part.replace(placeholder(QStringLiteral("暴雨强度公式")), xmlText(h.formulaText));
+    part.replace(placeholder(QStringLiteral("地区")),
+                 xmlText(QStringLiteral("%1-%2   ").arg(h.province, h.city)));
+    part.replace(placeholder(QStringLiteral("默认管材")), xmlText(h.defaultMaterial));
+
+    const QString number = placeholder(QStringLiteral("编号"));
+    const QString material = placeholder(QStringLiteral("管材"));
+    const QString diameter = placeholder(QStringLiteral("管径"));
+    QString rows;
+    rows.reserve(n * (rowTemplate.size() + 48));
+    for (const QStringList &row : data.rows) {
+        QString item = rowTemplate;
+        item.replace(number, xmlText(cellText(row, 0)));
+        item.replace(material, xmlText(cellText(row, 13)));
+        item.replace(diameter, xmlText(cellText(row, 14)));
+        rows += item;
+    }
+    part.replace(placeholder(QStringLiteral("Row_sharedStrings")), rows);
+    writePart(folder, partName, part);
+    removePart(folder, rowName);
+}
+
+// The widths of the sheet's columns A to T as its <cols> sets them, in characters of the default
+// font's digit.
+QList<double> columnWidths(const QString &sheet)
+{
+    QList<double> widths(kTableColumns, 0);
+    static const QRegularExpression col(
+        QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([0-9.]+)\""));
+    for (const QRegularExpressionMatch &m : col.globalMatch(sheet)) {
+        for (int c = m.captured(1).toInt(); c <= m.captured(2).toInt() && c <= kTableColumns; ++c)
+            if (c >= 1)
+                widths[c - 1] = m.captured(3).toDouble();
+    }
+    return widths;
+}
+
+// Lines that a wrapped 9-point text takes in a column of the given width. Excel fits a row written
+// without a height to its wrapped texts when it opens the book, but LibreOffice keeps the default
+// height and cuts such a text (a trapezoidal ditch's material) in half, so a row that needs more
+// than one line gets its height from this estimate.
+// At 96 dpi a width unit of the 11-point default font is 7 pixels, 3 of which go to padding and grid;
+// 9-point 宋体 draws ASCII 6 pixels wide and everything else (CJK, ×, °) 12. Lines break after a
+// blank or around a wide character; a word longer than the line is cut.
+int wrappedLines(const QString &text, double width)
+{
+    const int capacity = std::max(1, int((width * 7 - 3) / 6));
+    int lines = 1, used = 0, word = 0;
+    const auto place = [&](int units) {
+        if (used > 0 && used + units > capacity) {
+            ++lines;
+            used = 0;
+        }
+        lines += (units - 1) / capacity;
+        used += (units - 1) % capacity + 1;
+    };
+    for (const QChar c : text) {
+        const bool wide = c.unicode() >= 0x80;
+        if (!wide && c != QLatin1Char(' ')) {
+            ++word;
+            continue;
+        }
+        if (word > 0)
+            place(word);
+        word = 0;
+        if (wide)
+            place(2);
+        else if (used > 0 && used < capacity) // a blank at the end of a line takes no room
+            ++used;
+    }
+    if (word > 0)
+        place(word);
+    return lines;
+}
+
+// xl/worksheets/sheet1.xml: one sheet row per segment after the column headers.
+void fillSheet(const QString &folder, const CalcBookData &data)
+{
+    const QString partName = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString rowName = QStringLiteral("xl/worksheets/Row_sheet1.xml");
+    QString part = readPart(folder, partName);
+    const QString rowTemplate = readPart(folder, rowName);
+
+    const QString rowNumber = placeholder(QStringLiteral("id13+1"));
+    const QString materialIndex = placeholder(QStringLiteral("字符串编号30+1"));
+    const QString diameterIndex = placeholder(QStringLiteral("字符串编号30+2"));
+    const QString numberIndex = placeholder(QStringLiteral("字符串编号30+3"));
+    // Placeholder k holds table column k − 1; the template writes a numeric cell as
+    // <c r=… s=…><v><!--k--></v></c>, so its value element ends the cell.
+    QList<QString> values, valueElements;
+    for (int k = 0; k <= kTableColumns; ++k) {
+        values << placeholder(QString::number(k));
+        valueElements << QLatin1String("><v>") + values.constLast() + QLatin1String("</v></c>");
+    }
+
+    const QList<double> widths = columnWidths(part);
+    const QString rowStart = QLatin1String("<row r=\"") + rowNumber + QLatin1Char('"');
+
+    QString rows;
+    rows.reserve(data.rows.size() * (rowTemplate.size() + 64));
+    int r = 0;
+    for (const QStringList &row : data.rows) {
+        ++r;
+        QString item = rowTemplate;
+        int lines = 1;
+        for (int c : {0, 13, 14})
+            lines = std::max(lines, wrappedLines(cellText(row, c), widths.at(c)));
+        // A cell text that is not a number never becomes a numeric cell: a blank text leaves the
+        // cell empty, any other text (a ditch's width × depth) becomes an inline string.
+        QString numbers[kTableColumns + 1];
+        for (int k = 2; k <= kTableColumns; ++k) {
+            const QString text = cellText(row, k - 1);
+            if (numericValue(text, &numbers[k]))
+                continue;
+            if (text.trimmed().isEmpty()) {
+                item.replace(valueElements[k], QLatin1String("/>"));
+            } else {
+                item.replace(valueElements[k],
+                             QLatin1String(" t=\"inlineStr\"><is><t xml:space=\"preserve\">") +
+                                 xmlText(text) + QLatin1String("</t></is></c>"));
+                lines = std::max(lines, wrappedLines(text, widths.at(k - 1)));
+            }
+        }
+        // 9-point lines are 12 points apart; one line keeps the default height.
+        if (lines > 1)
+            item.replace(rowStart, rowStart + QStringLiteral(" ht=\"%1\"").arg(12 * lines + 2.25));
+        item.replace(rowNumber, QString::number(r + kHeaderRow));
+        item.replace(materialIndex, QString::number(3 * r + 28));
+        item.replace(diameterIndex, QString::number(3 * r + 29));
+        item.replace(numberIndex, QString::number(3 * r + 30));
+        for (int k = 2; k <= kTableColumns; ++k)
+            item.replace(values[k], numbers[k]);
+        rows += item;
+    }
+    part.replace(placeholder(QStringLiteral("Row_sheet1")), rows);
+    writePart(folder, partName, part);
+    removePart(folder, rowName);
+}
+
+} // namespace
+
+QString CalcBookEmptyMessage()
+{
+    return QStringLiteral("没有计算结果可以输出！");
+}
+
+QString CalcBookTargetBusyMessage()
+{
+    return QStringLiteral("创建文件不成功，请确定文件是否被占用！");
+}
+
+bool IsCalcBookEmpty(const QList<QStringList> &rows)
+{
+    return rows.isEmpty() || cellText(rows.constFirst(), 0).trimmed().isEmpty();
+}
+
+QString ProposedCalcBookName(const QString &province, const QString &city)
+{
+    return QStringLiteral("%1-%2 室外详算结果.xlsx").arg(province, city);
+}
+
+QString CalcBookTargetPath(const QString &chosen)
+{
+    // The extension is what follows the last point of the file name, the folders left aside.
+    const qsizetype nameStart =
+        std::max(chosen.lastIndexOf(QLatin1Char('/')), chosen.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const qsizetype point = chosen.lastIndexOf(QLatin1Char('.'));
+    const QString base = point >= nameStart ? chosen.left(point) : chosen;
+    return base + QStringLiteral(".xlsx");
+}
+
+QByteArray BuiltInCalcBookTemplate()
+{
+    QFile resource(kTemplateName);
+    if (!resource.open(QIODevice::ReadOnly))
+        throw LanhengError(
+            QStringLiteral("无法读取计算书模板“%1”：%2").arg(kTemplateName, resource.errorString()));
+    return resource.readAll();
+}
+
+QByteArray BuildCalcBook(const CalcBookData &data, const QByteArray &templateArchive)
+{
+    if (IsCalcBookEmpty(data.rows))
+        throw LanhengError(CalcBookEmptyMessage());
+    const QByteArray archive = templateArchive.isEmpty() ? BuiltInCalcBookTemplate() : templateArchive;
+
+    // Removed with everything in it when this function returns or throws.
+    QTemporaryDir work(QDir(QDir::tempPath()).filePath(QStringLiteral("lanheng-calcbook-XXXXXX")));
+    if (!work.isValid())
+        throw LanhengError(
+            QStringLiteral("无法创建临时文件夹“%1”：%2").arg(native(QDir::tempPath()), work.errorString()));
+    UnpackZipToFolder(archive, kTemplateName, work.path());
+    fillSharedStrings(work.path(), data);
+    fillSheet(work.path(), data);
+    return PackFolderToZip(work.path());
+}
+
+void ExportCalcBook(const CalcBookData &data, const QString &targetPath, const CalcBookOptions &options)
+{
+    const QByteArray book = BuildCalcBook(data, options.templateArchive);
+    SaveFileAtomically(targetPath, book, [&] {
+        if (options.removeOldTarget && QFileInfo::exists(targetPath) && !options.removeOldTarget(targetPath))
+            throw LanhengError(CalcBookTargetBusyMessage());
+    });
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The calculation book: the detailed drainage line as an .xlsx workbook, made from the built-in
+// template ":/CALCBOOK" (resources/calcbook). The template's placeholder comments are replaced by
+// the header texts and its two row templates are repeated once per segment; nothing is computed.
+
+// Texts of the header block, as the main window and the calculation state hold them.
+struct CalcBookHeader
+{
+    QString province;        // selected province
+    QString city;            // selected city
+    QString defaultMaterial; // the pipe material selected in the main window
+    QString returnPeriod;    // return period P (years) of the calculation state, shortest decimal form
+    QString formulaText;     // printed one-line form of the formula last used; empty when none
+};
+
+struct CalcBookData
+{
+    CalcBookHeader header;
+    // The data rows of the segment table, each with its 20 cell texts in table column order
+    // (0 the segment number, 13 the material, 14 the diameter or ditch width, …). Missing
+    // cells count as blank.
+    QList<QStringList> rows;
+};
+
+struct CalcBookOptions
+{
+    // The template archive; empty means the built-in ":/CALCBOOK".
+    QByteArray templateArchive;
+    // Called once the new book is complete and only when the target exists; it must take the old
+    // file away (the window sends it to the recycle bin) and return false when it cannot. Unset,
+    // the new book simply replaces the old file.
+    std::function<bool(const QString &target)> removeOldTarget;
+};
+
+// The message of an export with no segment to print.
+QString CalcBookEmptyMessage();
+// The message when the old target cannot be taken away.
+QString CalcBookTargetBusyMessage();
+
+// True when the table holds no segment: no row, or a first row whose number cell is blank.
+bool IsCalcBookEmpty(const QList<QStringList> &rows);
+
+// "%s-%s 室外详算结果.xlsx" of province and city: the name proposed in the save dialog.
+QString ProposedCalcBookName(const QString &province, const QString &city);
+
+// The chosen file name with its extension (what follows the last point of the name) replaced by
+// ".xlsx", added when there is none.
+QString CalcBookTargetPath(const QString &chosen);
+
+// The built-in template archive; throws LanhengError when the program was linked without it.
+QByteArray BuiltInCalcBookTemplate();
+
+// The finished workbook, byte for byte. The template is unpacked into a work folder in the system's
+// temporary folder, filled there and packed again with Deflate; the work folder is removed on
+// every path. Throws LanhengError: CalcBookEmptyMessage() for an empty table, otherwise a message
+// naming the file and the system's reason.
+QByteArray BuildCalcBook(const CalcBookData &data, const QByteArray &templateArchive = {});
+
+// Writes the workbook to targetPath. The book is packed into an intermediate file of a new, unique
+// name beside the target, which is then renamed over the target, so a failed export leaves any old
+// file as it was and no intermediate file behind. Throws LanhengError as BuildCalcBook does, with
+// CalcBookTargetBusyMessage() when removeOldTarget fails, and with a message naming the target and
+// the system's reason when it cannot be written.
+void ExportCalcBook(const CalcBookData &data, const QString &targetPath, const CalcBookOptions &options = {});

@@ -1,0 +1,653 @@
+// The calculation book: the written .xlsx read back part by part (libzip, QXmlStreamReader) and
+// as a spreadsheet library reads it (openpyxl), hostile texts, and failed exports that must leave
+// the user's files and the temporary folder as they were.
+
+#include "TestSupport.h"
+
+#include "LanhengError.h"
+#include "network/CalcBook.h"
+#include "platform/ZipFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+namespace {
+
+// Segments after a network calculation: a pipe, a trapezoidal and a rectangular ditch.
+const QStringList kPipeRow = {
+    QStringLiteral("1-2"),     QStringLiteral("50.00"),        QStringLiteral("0.5000"),
+    QStringLiteral("0.0000"),  QStringLiteral("3.0"),          QStringLiteral("10.000"),
+    QStringLiteral("0.958"),   QStringLiteral("350.21"),       QStringLiteral("0.650"),
+    QStringLiteral("0.650"),   QStringLiteral("227.64"),       QStringLiteral("0.00"),
+    QStringLiteral("113.82"),  QStringLiteral("钢筋混凝土管"), QStringLiteral("DN400"),
+    QStringLiteral("400"),     QStringLiteral("3.0"),          QStringLiteral("0.87"),
+    QStringLiteral("109.600"), QStringLiteral("0.150")};
+const QStringList kTrapezoidRow = {QStringLiteral("2-3"),     QStringLiteral("60.00"),
+                                   QStringLiteral("0.3000"),  QStringLiteral("0.5000"),
+                                   QStringLiteral("3.0"),     QStringLiteral("10.958"),
+                                   QStringLiteral("1.111"),   QStringLiteral("340.12"),
+                                   QStringLiteral("0.900"),   QStringLiteral("0.744"),
+                                   QStringLiteral("253.05"),  QStringLiteral("5.00"),
+                                   QStringLiteral("207.44"),  QStringLiteral("梯形明沟 n=0.013 m=1.5"),
+                                   QStringLiteral("0.6"),     QStringLiteral("0.6×0.45"),
+                                   QStringLiteral("2.0"),     QStringLiteral("0.90"),
+                                   QStringLiteral("210.123"), QStringLiteral("0.120")};
+const QStringList kRectangleRow = {QStringLiteral("3-4"),     QStringLiteral("40.00"),
+                                   QStringLiteral("0.2000"),  QStringLiteral("0.8000"),
+                                   QStringLiteral("3.0"),     QStringLiteral("12.069"),
+                                   QStringLiteral("0.741"),   QStringLiteral("325.40"),
+                                   QStringLiteral("0.650"),   QStringLiteral("0.728"),
+                                   QStringLiteral("236.89"),  QStringLiteral("0.00"),
+                                   QStringLiteral("236.89"),  QStringLiteral("矩形明沟 n=0.013"),
+                                   QStringLiteral("0.4"),     QStringLiteral("0.4×0.5"),
+                                   QStringLiteral("3.0"),     QStringLiteral("0.90"),
+                                   QStringLiteral("240.000"), QStringLiteral("0.120")};
+
+CalcBookHeader guangzhou()
+{
+    return {QStringLiteral("广东省"), QStringLiteral("广州市"), QStringLiteral("钢筋混凝土管"),
+            QStringLiteral("3"), QStringLiteral("q=3618.427(1+0.438lgP)/(t+11.259)^0.750")};
+}
+
+struct SheetCell
+{
+    QString type;  // the t attribute: "s", "inlineStr" or empty for a number
+    QString style; // the s attribute
+    QString value; // <v>, or the inline string
+    bool hasValue = false;
+};
+
+struct Book
+{
+    QMap<QString, QByteArray> parts;
+    QList<QStringList> stringRuns; // each shared string as the texts of its runs
+    int count = -1, uniqueCount = -1;
+    QMap<QString, SheetCell> cells;
+    QList<int> rows;
+
+    QString string(qsizetype index) const { return stringRuns.value(index).join(QString()); }
+};
+
+QString wellFormedError(const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    bool root = false;
+    while (!reader.atEnd())
+        root = reader.readNext() == QXmlStreamReader::StartElement || root;
+    if (reader.hasError())
+        return reader.errorString() + QStringLiteral(" at line %1").arg(reader.lineNumber());
+    return root ? QString() : QStringLiteral("no root element");
+}
+
+void readSharedStrings(Book &book)
+{
+    QXmlStreamReader reader(book.parts.value(QStringLiteral("xl/sharedStrings.xml")));
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("sst")) {
+            book.count = reader.attributes().value(QLatin1String("count")).toInt();
+            book.uniqueCount = reader.attributes().value(QLatin1String("uniqueCount")).toInt();
+        } else if (reader.name() == QLatin1String("si")) {
+            book.stringRuns.append(QStringList());
+        } else if (reader.name() == QLatin1String("t")) {
+            book.stringRuns.last().append(reader.readElementText());
+        }
+    }
+}
+
+void readSheet(Book &book)
+{
+    QXmlStreamReader reader(book.parts.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+    QString ref;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = reader.attributes();
+        if (reader.name() == QLatin1String("row")) {
+            book.rows << a.value(QLatin1String("r")).toInt();
+        } else if (reader.name() == QLatin1String("c")) {
+            ref = a.value(QLatin1String("r")).toString();
+            book.cells[ref] = {
+                a.value(QLatin1String("t")).toString(), a.value(QLatin1String("s")).toString(), {}};
+        } else if (reader.name() == QLatin1String("v") || reader.name() == QLatin1String("t")) {
+            book.cells[ref].value = reader.readElementText();
+            book.cells[ref].hasValue = true;
+        }
+    }
+}
+
+Book readBook(const QString &path)
+{
+    Book book;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return book;
+    for (const ZipFolderEntry &entry : ReadZipEntries(file.readAll(), path))
+        book.parts.insert(entry.name, entry.bytes);
+    readSharedStrings(book);
+    readSheet(book);
+    return book;
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString exportError(const CalcBookData &data, const QString &target, const CalcBookOptions &options = {})
+{
+    try {
+        ExportCalcBook(data, target, options);
+    } catch (const LanhengError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestCalcBook : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void twoSegmentsGiveTheTabledIndexesAndRows();
+    void everyPartIsWellFormedAndTheRowTemplatesAreGone();
+    void headerBlockCarriesTheHeaderTexts();
+    void ditchRowsCarryTheirMaterialWidthAndDepth();
+    void numericColumnsWriteOnlyNumbers_data();
+    void numericColumnsWriteOnlyNumbers();
+    void hostileTextsStayWellFormed_data();
+    void hostileTextsStayWellFormed();
+    void emptyTableWritesNothing_data();
+    void emptyTableWritesNothing();
+    void unwritableTargetLeavesNothingBehind_data();
+    void unwritableTargetLeavesNothingBehind();
+    void existingTargetSurvivesAFailedExport();
+    void existingTargetIsReplacedOnlyWhenTheBookIsComplete();
+    void targetNames_data();
+    void targetNames();
+    void spreadsheetLibraryReadsTheBook();
+
+private:
+    QString target(const QString &name) const { return m_out.filePath(name); }
+
+    QTemporaryDir m_root;
+    QString m_temp; // the system's temporary folder as the export sees it
+    QDir m_out;
+};
+
+void TestCalcBook::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    // Work folders go to the temporary folder; a private one shows whatever is left behind.
+    m_temp = m_root.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(m_temp));
+    qputenv("TMPDIR", QFile::encodeName(m_temp));
+    QCOMPARE(QDir::tempPath(), QDir(m_temp).canonicalPath());
+    QVERIFY(QDir().mkpath(m_root.filePath(QStringLiteral("out"))));
+    m_out.setPath(m_root.filePath(QStringLiteral("out")));
+}
+
+void TestCalcBook::cleanup()
+{
+    // After every export, successful or not, no work folder may remain.
+    QCOMPARE(entriesOf(m_temp), QStringList());
+    for (const QString &name : entriesOf(m_out.path()))
+        QVERIFY(QFile::remove(m_out.filePath(name)));
+}
+
+void TestCalcBook::twoSegmentsGiveTheTabledIndexesAndRows()
+{
+    const QString path = target(QStringLiteral("two.xlsx"));
+    ExportCalcBook({guangzhou(), {kPipeRow, kTrapezoidRow}}, path);
+    const Book book = readBook(path);
+
+    QCOMPARE(book.count, 37);
+    QCOMPARE(book.uniqueCount, 37);
+    QCOMPARE(book.stringRuns.size(), 37);
+    QCOMPARE(book.rows, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    // Each segment's material, diameter and number follow the 31 fixed strings.
+    QCOMPARE(book.cells.value(QStringLiteral("A15")).type, QStringLiteral("s"));
+    QCOMPARE(book.cells.value(QStringLiteral("A15")).value, QStringLiteral("36"));
+    QCOMPARE(book.string(36), QStringLiteral("2-3"));
+    QCOMPARE(book.cells.value(QStringLiteral("N14")).value, QStringLiteral("31"));
+    QCOMPARE(book.string(31), QStringLiteral("钢筋混凝土管"));
+    QCOMPARE(book.cells.value(QStringLiteral("O14")).value, QStringLiteral("32"));
+    QCOMPARE(book.string(32), QStringLiteral("DN400"));
+    QCOMPARE(book.string(33), QStringLiteral("1-2"));
+    // Numbers are the table's texts as they stand.
+    QCOMPARE(book.cells.value(QStringLiteral("B14")).value, QStringLiteral("50.00"));
+    QCOMPARE(book.cells.value(QStringLiteral("T15")).value, QStringLiteral("0.120"));
+    QCOMPARE(book.cells.value(QStringLiteral("P14")).value, QStringLiteral("400"));
+    QVERIFY(book.cells.value(QStringLiteral("P14")).type.isEmpty());
+}
+
+void TestCalcBook::everyPartIsWellFormedAndTheRowTemplatesAreGone()
+{
+    const QString path = target(QStringLiteral("parts.xlsx"));
+    ExportCalcBook({guangzhou(), {kPipeRow, kTrapezoidRow, kRectangleRow}}, path);
+    const Book book = readBook(path);
+    QCOMPARE(book.parts.keys(),
+             (QStringList{QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
+                          QStringLiteral("docProps/app.xml"), QStringLiteral("docProps/core.xml"),
+                          QStringLiteral("docProps/custom.xml"), QStringLiteral("xl/_rels/workbook.xml.rels"),
+                          QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("xl/styles.xml"),
+                          QStringLiteral("xl/theme/theme1.xml"), QStringLiteral("xl/workbook.xml"),
+                          QStringLiteral("xl/worksheets/sheet1.xml")}));
+    for (auto it = book.parts.cbegin(); it != book.parts.cend(); ++it) {
+        QVERIFY2(wellFormedError(it.value()).isEmpty(),
+                 qPrintable(it.key() + QLatin1String(": ") + wellFormedError(it.value())));
+        QVERIFY2(!it.value().startsWith("\xEF\xBB\xBF"), qPrintable(it.key()));
+        QVERIFY2(!it.value().contains("<!--Row_") && !it.value().contains("<!--id13") &&
+                     !it.value().contains("<!--字符串"),
+                 qPrintable(it.key()));
+    }
+    // The packages's first entry is the content-type list, as Office packages have it.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(ReadZipEntries(file.readAll(), path).constFirst().name, QStringLiteral("[Content_Types].xml"));
+}
+
+void TestCalcBook::headerBlockCarriesTheHeaderTexts()
+{
+    const QString path = target(QStringLiteral("header.xlsx"));
+    ExportCalcBook({guangzhou(), {kPipeRow}}, path);
+    const Book book = readBook(path);
+    QCOMPARE(book.count, 34);
+    QCOMPARE(book.string(0), QStringLiteral("排水管道计算表"));
+    // The region keeps its three trailing blanks inside its run.
+    QCOMPARE(book.stringRuns.value(6),
+             (QStringList{QStringLiteral("  地区: 广东省-广州市   "), QStringLiteral("  "),
+                          QStringLiteral(" 默认管材: 钢筋混凝土管")}));
+    QCOMPARE(book.string(4), QStringLiteral("  默认重现期P(年): P=3年  "));
+    QCOMPARE(book.string(7), QStringLiteral("  暴雨强度公式: q=3618.427(1+0.438lgP)/(t+11.259)^0.750 "));
+    QCOMPARE(book.stringRuns.value(1).size(), 6);
+    QCOMPARE(book.stringRuns.value(1).constLast(), QString(94, QLatin1Char(' ')));
+    QCOMPARE(book.string(11), QStringLiteral("设计管段\n编号"));
+    QCOMPARE(book.string(30), QStringLiteral("管道坡降I*L\n（m）"));
+    QCOMPARE(book.cells.value(QStringLiteral("T13")).value, QStringLiteral("30"));
+    QVERIFY(book.parts.value(QStringLiteral("docProps/core.xml"))
+                .contains("<dc:title>雨水水力计算表</dc:title>"));
+}
+
+void TestCalcBook::ditchRowsCarryTheirMaterialWidthAndDepth()
+{
+    const QString path = target(QStringLiteral("ditch.xlsx"));
+    ExportCalcBook({guangzhou(), {kPipeRow, kTrapezoidRow, kRectangleRow}}, path);
+    const Book book = readBook(path);
+    for (const auto &[row, material, width, widthDepth] :
+         {std::tuple{15, QStringLiteral("梯形明沟 n=0.013 m=1.5"), QStringLiteral("0.6"),
+                     QStringLiteral("0.6×0.45")},
+          std::tuple{16, QStringLiteral("矩形明沟 n=0.013"), QStringLiteral("0.4"),
+                     QStringLiteral("0.4×0.5")}}) {
+        const SheetCell n = book.cells.value(QStringLiteral("N%1").arg(row));
+        QCOMPARE(n.type, QStringLiteral("s"));
+        QCOMPARE(book.string(n.value.toInt()), material);
+        const SheetCell o = book.cells.value(QStringLiteral("O%1").arg(row));
+        QCOMPARE(o.type, QStringLiteral("s"));
+        QCOMPARE(book.string(o.value.toInt()), width);
+        const SheetCell p = book.cells.value(QStringLiteral("P%1").arg(row));
+        QCOMPARE(p.type, QStringLiteral("inlineStr"));
+        QCOMPARE(p.value, widthDepth);
+        QCOMPARE(p.style, book.cells.value(QStringLiteral("P14")).style);
+    }
+    // The trapezoidal ditch's material takes two lines in column N, and its row the height of two.
+    const QByteArray sheet = book.parts.value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("<row r=\"14\">"));
+    QVERIFY(sheet.contains("<row r=\"15\" ht=\"26.25\">"));
+    QVERIFY(sheet.contains("<row r=\"16\">"));
+}
+
+void TestCalcBook::numericColumnsWriteOnlyNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("type"); // "" a number, "inlineStr", or "empty"
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("plain") << QStringLiteral("109.600") << QString() << QStringLiteral("109.600");
+    QTest::newRow("blanks around") << QStringLiteral(" 0.50 ") << QString() << QStringLiteral("0.50");
+    QTest::newRow("negative") << QStringLiteral("-1.2") << QString() << QStringLiteral("-1.2");
+    QTest::newRow("exponent") << QStringLiteral("1e3") << QString() << QStringLiteral("1000");
+    QTest::newRow("plus sign") << QStringLiteral("+5") << QString() << QStringLiteral("5");
+    QTest::newRow("blank") << QString() << QStringLiteral("empty") << QString();
+    QTest::newRow("only blanks") << QStringLiteral("   ") << QStringLiteral("empty") << QString();
+    QTest::newRow("width x depth") << QStringLiteral("0.4×0.5") << QStringLiteral("inlineStr")
+                                   << QStringLiteral("0.4×0.5");
+    QTest::newRow("text keeps blanks")
+        << QStringLiteral(" 无 ") << QStringLiteral("inlineStr") << QStringLiteral(" 无 ");
+    QTest::newRow("two points") << QStringLiteral("1.2.3") << QStringLiteral("inlineStr")
+                                << QStringLiteral("1.2.3");
+    QTest::newRow("infinity") << QStringLiteral("inf") << QStringLiteral("inlineStr")
+                              << QStringLiteral("inf");
+    QTest::newRow("markup") << QStringLiteral("<v>1</v>") << QStringLiteral("inlineStr")
+                            << QStringLiteral("<v>1</v>");
+}
+
+void TestCalcBook::numericColumnsWriteOnlyNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, type);
+    QFETCH(QString, value);
+    // The same text in a numeric column before and after the three text columns.
+    QStringList row = kPipeRow;
+    row[1] = text;
+    row[15] = text;
+    const QString path = target(QStringLiteral("cells.xlsx"));
+    ExportCalcBook({guangzhou(), {row}}, path);
+    const Book book = readBook(path);
+    QVERIFY(wellFormedError(book.parts.value(QStringLiteral("xl/worksheets/sheet1.xml"))).isEmpty());
+    for (const QString &ref : {QStringLiteral("B14"), QStringLiteral("P14")}) {
+        QVERIFY2(book.cells.contains(ref), qPrintable(ref));
+        const SheetCell cell = book.cells.value(ref);
+        if (type == QLatin1String("empty")) {
+            QVERIFY2(!cell.hasValue && cell.type.isEmpty(), qPrintable(ref));
+            QVERIFY(!cell.style.isEmpty());
+        } else {
+            QCOMPARE(cell.type, type);
+            QCOMPARE(cell.value, value);
+        }
+    }
+    QCOMPARE(book.cells.value(QStringLiteral("C14")).value, QStringLiteral("0.5000"));
+}
+
+void TestCalcBook::hostileTextsStayWellFormed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // as a reader gets it back
+
+    QTest::newRow("markup") << QStringLiteral("A&B <c> \"d\" 'e'") << QStringLiteral("A&B <c> \"d\" 'e'");
+    QTest::newRow("entity") << QStringLiteral("&amp;&lt;") << QStringLiteral("&amp;&lt;");
+    QTest::newRow("end of comment and cdata")
+        << QStringLiteral("--> ]]> <!--地区-->") << QStringLiteral("--> ]]> <!--地区-->");
+    QTest::newRow("control characters") << QStringLiteral("a") + QChar(0x01) + QStringLiteral("b\tc\r\nd") +
+                                               QChar(0x1F) + QChar(0x7F) + QChar(0x85) + QStringLiteral("e")
+                                        << QStringLiteral("abcde");
+    QTest::newRow("not characters") << QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xD800) +
+                                           QStringLiteral("y")
+                                    << QStringLiteral("xy");
+    QTest::newRow("beyond the basic plane") << QStringLiteral("𠀀管") << QStringLiteral("𠀀管");
+}
+
+void TestCalcBook::hostileTextsStayWellFormed()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    CalcBookHeader header{text, text, text, text, text};
+    QStringList row = kTrapezoidRow;
+    row[0] = text;
+    row[13] = text;
+    row[14] = text;
+    row[15] = text;
+    const QString path = target(QStringLiteral("hostile.xlsx"));
+    ExportCalcBook({header, {row}}, path);
+    const Book book = readBook(path);
+    for (auto it = book.parts.cbegin(); it != book.parts.cend(); ++it)
+        QVERIFY2(wellFormedError(it.value()).isEmpty(), qPrintable(it.key()));
+    QCOMPARE(book.stringRuns.value(6).value(0), QStringLiteral("  地区: %1-%1   ").arg(expected));
+    QCOMPARE(book.stringRuns.value(6).value(2), QStringLiteral(" 默认管材: ") + expected);
+    QCOMPARE(book.string(4), QStringLiteral("  默认重现期P(年): P=%1年  ").arg(expected));
+    QCOMPARE(book.string(7), QStringLiteral("  暴雨强度公式: %1 ").arg(expected));
+    QCOMPARE(book.string(31), expected);
+    QCOMPARE(book.string(32), expected);
+    QCOMPARE(book.string(33), expected);
+    QCOMPARE(book.cells.value(QStringLiteral("P14")).value, expected);
+    QCOMPARE(book.count, 34);
+}
+
+void TestCalcBook::emptyTableWritesNothing_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::newRow("no row") << QList<QStringList>();
+    QStringList blank(20);
+    QTest::newRow("one blank row") << QList<QStringList>{blank};
+    blank[0] = QStringLiteral("  ");
+    QTest::newRow("number cell of blanks") << QList<QStringList>{blank, kPipeRow};
+    QTest::newRow("row without cells") << QList<QStringList>{QStringList()};
+}
+
+void TestCalcBook::emptyTableWritesNothing()
+{
+    QFETCH(QList<QStringList>, rows);
+    QVERIFY(IsCalcBookEmpty(rows));
+    QCOMPARE(exportError({guangzhou(), rows}, target(QStringLiteral("empty.xlsx"))),
+             QStringLiteral("没有计算结果可以输出！"));
+    QCOMPARE(entriesOf(m_out.path()), QStringList());
+}
+
+void TestCalcBook::unwritableTargetLeavesNothingBehind_data()
+{
+    // Tests run as root, so a folder is made unwritable by not being a folder.
+    QTest::addColumn<QString>("relativeTarget");
+    QTest::addColumn<QStringList>("left"); // what the output folder holds before and after
+    QTest::newRow("missing folder") << QStringLiteral("missing/book.xlsx") << QStringList();
+    QTest::newRow("folder is a file")
+        << QStringLiteral("file.txt/book.xlsx") << QStringList{QStringLiteral("file.txt")};
+    QTest::newRow("target is a folder")
+        << QStringLiteral("folder.xlsx") << QStringList{QStringLiteral("folder.xlsx")};
+}
+
+void TestCalcBook::unwritableTargetLeavesNothingBehind()
+{
+    QFETCH(QString, relativeTarget);
+    QFETCH(QStringList, left);
+    if (relativeTarget.startsWith(QLatin1String("file.txt"))) {
+        QFile file(target(QStringLiteral("file.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("user's text");
+    }
+    if (relativeTarget == QLatin1String("folder.xlsx"))
+        QVERIFY(m_out.mkdir(relativeTarget));
+    const QString path = target(relativeTarget);
+    const QString message = exportError({guangzhou(), {kPipeRow}}, path);
+    QVERIFY2(message.startsWith(QStringLiteral("无法写入文件“%1”：").arg(QDir::toNativeSeparators(path))),
+             qPrintable(message));
+    QVERIFY2(message.size() > message.indexOf(QStringLiteral("：")) + 1, qPrintable(message)); // the reason
+    QCOMPARE(entriesOf(m_out.path()), left);
+    if (relativeTarget == QLatin1String("folder.xlsx")) {
+        QCOMPARE(entriesOf(path), QStringList());
+        QVERIFY(m_out.rmdir(relativeTarget));
+    }
+}
+
+void TestCalcBook::existingTargetSurvivesAFailedExport()
+{
+    const QString path = target(QStringLiteral("old.xlsx"));
+    const QByteArray old = "the user's earlier book";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const auto unchanged = [&] {
+        QFile file(path);
+        return entriesOf(m_out.path()) == QStringList{QStringLiteral("old.xlsx")} &&
+               file.open(QIODevice::ReadOnly) && file.readAll() == old;
+    };
+
+    // The old file cannot be taken away (held open by another program).
+    CalcBookOptions busy;
+    busy.removeOldTarget = [](const QString &) { return false; };
+    QCOMPARE(exportError({guangzhou(), {kPipeRow}}, path, busy),
+             QStringLiteral("创建文件不成功，请确定文件是否被占用！"));
+    QVERIFY(unchanged());
+
+    // The template cannot be unpacked.
+    CalcBookOptions broken;
+    broken.templateArchive = "PK\x03\x04 not really an archive";
+    const QString message = exportError({guangzhou(), {kPipeRow}}, path, broken);
+    QVERIFY2(message.startsWith(QStringLiteral("无法打开压缩文件“:/CALCBOOK”：")), qPrintable(message));
+    QVERIFY(unchanged());
+
+    // An empty table.
+    QCOMPARE(exportError({guangzhou(), {}}, path), CalcBookEmptyMessage());
+    QVERIFY(unchanged());
+}
+
+void TestCalcBook::existingTargetIsReplacedOnlyWhenTheBookIsComplete()
+{
+    const QString path = target(QStringLiteral("book.xlsx"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    // Without a hook the new book replaces the old file.
+    ExportCalcBook({guangzhou(), {kPipeRow}}, path);
+    QCOMPARE(readBook(path).count, 34);
+
+    // With one (the window's recycle bin), the hook sees the old file and takes it away.
+    QStringList seen;
+    CalcBookOptions options;
+    options.removeOldTarget = [&](const QString &old) {
+        QFile file(old);
+        seen << old;
+        return file.open(QIODevice::ReadOnly) && readBook(old).count == 34 && file.remove();
+    };
+    ExportCalcBook({guangzhou(), {kPipeRow, kTrapezoidRow}}, path, options);
+    QCOMPARE(seen, QStringList{path});
+    QCOMPARE(readBook(path).count, 37);
+    QCOMPARE(entriesOf(m_out.path()), QStringList{QStringLiteral("book.xlsx")});
+
+    // No old file, no call.
+    QVERIFY(QFile::remove(path));
+    ExportCalcBook({guangzhou(), {kPipeRow}}, path, options);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(readBook(path).count, 34);
+}
+
+void TestCalcBook::targetNames_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("proposed name") << ProposedCalcBookName(QStringLiteral("广东省"), QStringLiteral("广州市"))
+                                   << QStringLiteral("广东省-广州市 室外详算结果.xlsx");
+    QTest::newRow("other extension") << QStringLiteral("/home/u/计算书.dat")
+                                     << QStringLiteral("/home/u/计算书.xlsx");
+    QTest::newRow("no extension") << QStringLiteral("/home/u/计算书")
+                                  << QStringLiteral("/home/u/计算书.xlsx");
+    QTest::newRow("point in a folder")
+        << QStringLiteral("/home/u/v1.2/书") << QStringLiteral("/home/u/v1.2/书.xlsx");
+    QTest::newRow("two points") << QStringLiteral("a.b.txt") << QStringLiteral("a.b.xlsx");
+    QTest::newRow("windows folder") << QStringLiteral("C:\\a.b\\c") << QStringLiteral("C:\\a.b\\c.xlsx");
+}
+
+void TestCalcBook::targetNames()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, target);
+    QCOMPARE(CalcBookTargetPath(chosen), target);
+}
+
+void TestCalcBook::spreadsheetLibraryReadsTheBook()
+{
+    QStringList uncomputed = kPipeRow; // a row added after the last calculation
+    uncomputed[0] = QStringLiteral("4-5");
+    for (int c : {3, 5, 6, 7, 9, 10, 12, 14, 15, 17, 18, 19})
+        uncomputed[c].clear();
+    const QString path = target(QStringLiteral("广东省-广州市 室外详算结果.xlsx"));
+    ExportCalcBook({guangzhou(), {kPipeRow, kTrapezoidRow, kRectangleRow, uncomputed}}, path);
+
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(LANHENG_TEST_DATA "/calcbook_openpyxl.py"), path});
+    QVERIFY2(python.waitForFinished(60000), "python3 did not finish");
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QJsonObject book = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    const QJsonObject cells = book.value(QLatin1String("cells")).toObject();
+    const auto cell = [&](const char *ref) { return cells.value(QLatin1String(ref)).toObject(); };
+
+    QCOMPARE(book.value(QLatin1String("sheets")).toArray(), QJsonArray{QStringLiteral("Sheet1")});
+    QCOMPARE(book.value(QLatin1String("title")).toString(), QStringLiteral("雨水水力计算表"));
+    QCOMPARE(book.value(QLatin1String("subject")).toString(), QStringLiteral("雨水水力计算表"));
+    QCOMPARE(book.value(QLatin1String("maxRow")).toInt(), 17);
+
+    // Title and header block.
+    QCOMPARE(cell("A1").value(QLatin1String("value")).toString(), QStringLiteral("排水管道计算表"));
+    QCOMPARE(cell("A1").value(QLatin1String("font")).toArray(),
+             (QJsonArray{QStringLiteral("华文仿宋"), 14, true}));
+    QCOMPARE(cell("A1").value(QLatin1String("horizontal")).toString(), QStringLiteral("center"));
+    QVERIFY(cell("A2").value(QLatin1String("value")).toString().startsWith(QStringLiteral("编制单位:")));
+    QCOMPARE(cell("A3").value(QLatin1String("font")).toArray(),
+             (QJsonArray{QStringLiteral("宋体"), 10, true}));
+    QCOMPARE(cell("A7").value(QLatin1String("value")).toString(),
+             QStringLiteral("  地区: 广东省-广州市      默认管材: 钢筋混凝土管"));
+    QCOMPARE(cell("A5").value(QLatin1String("font")).toArray(),
+             (QJsonArray{QStringLiteral("宋体"), 9, false}));
+    QCOMPARE(cell("A5").value(QLatin1String("border")).toString(), QStringLiteral("thin"));
+    QCOMPARE(cell("A13").value(QLatin1String("value")).toString(), QStringLiteral("设计管段\n编号"));
+    QCOMPARE(cell("S13").value(QLatin1String("value")).toString(), QStringLiteral("排水能力Q'\n（升/秒）"));
+
+    // Data cells: values and number formats column by column.
+    const QString f2 = QStringLiteral("0.00_);[Red]\\(0.00\\)"),
+                  f4 = QStringLiteral("0.0000_);[Red]\\(0.0000\\)"),
+                  f3 = QStringLiteral("0.000_);[Red]\\(0.000\\)"),
+                  f1 = QStringLiteral("0.0_);[Red]\\(0.0\\)");
+    const QStringList formats = {QString(), f2, f4, f3,        f1,        f3, f3, f2, f3, f3,
+                                 f2,        f2, f2, QString(), QString(), f1, f1, f2, f3, f3};
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
+    for (int c = 0; c < 20; ++c) {
+        const QJsonObject data = cells.value(letters.at(c) + QStringLiteral("14")).toObject();
+        const QString name = letters.at(c) + QStringLiteral("14");
+        if (c == 0 || c == 13 || c == 14) {
+            QCOMPARE(data.value(QLatin1String("type")).toString(), QStringLiteral("s"));
+            QCOMPARE(data.value(QLatin1String("value")).toString(), kPipeRow.at(c));
+        } else {
+            QVERIFY2(data.value(QLatin1String("type")).toString() == QLatin1String("n"), qPrintable(name));
+            QCOMPARE(data.value(QLatin1String("value")).toDouble(), kPipeRow.at(c).toDouble());
+            QCOMPARE(data.value(QLatin1String("format")).toString(), formats.at(c));
+            QCOMPARE(data.value(QLatin1String("horizontal")).toString(), QStringLiteral("right"));
+        }
+        QCOMPARE(data.value(QLatin1String("font")).toArray(), (QJsonArray{QStringLiteral("宋体"), 9, false}));
+        QCOMPARE(data.value(QLatin1String("border")).toString(), QStringLiteral("thin"));
+    }
+    QCOMPARE(cell("N15").value(QLatin1String("value")).toString(), QStringLiteral("梯形明沟 n=0.013 m=1.5"));
+    QCOMPARE(cell("N15").value(QLatin1String("horizontal")).toString(), QStringLiteral("left"));
+    QCOMPARE(cell("O15").value(QLatin1String("value")).toString(), QStringLiteral("0.6"));
+    QCOMPARE(cell("P15").value(QLatin1String("value")).toString(), QStringLiteral("0.6×0.45"));
+    QCOMPARE(cell("P15").value(QLatin1String("type")).toString(), QStringLiteral("s"));
+    QCOMPARE(cell("P16").value(QLatin1String("value")).toString(), QStringLiteral("0.4×0.5"));
+    QCOMPARE(cell("A17").value(QLatin1String("value")).toString(), QStringLiteral("4-5"));
+    QVERIFY(cell("P17").value(QLatin1String("value")).isNull());
+    QVERIFY(!cells.contains(QLatin1String("D17")));
+    QCOMPARE(cell("B17").value(QLatin1String("value")).toDouble(), 50.0);
+
+    // Merged header rows, column widths, row heights and the page.
+    QJsonArray merged;
+    for (int r = 1; r <= 12; ++r)
+        merged << QStringLiteral("A%1:T%1").arg(r);
+    QCOMPARE(book.value(QLatin1String("merged")).toArray(), merged);
+    const QList<double> widths = {9, 9.5, 9, 9,     5.625, 6.625, 9,     9.25, 7.75, 9,
+                                  9, 9,   9, 14.75, 9,     9,     8.125, 9,    9,    9};
+    const QJsonObject widthOf = book.value(QLatin1String("widths")).toObject();
+    for (int c = 0; c < 20; ++c)
+        QCOMPARE(widthOf.value(letters.at(c)).toDouble(), widths.at(c));
+    QCOMPARE(book.value(QLatin1String("heights")).toObject().value(QLatin1String("1")).toDouble(), 20.25);
+    QCOMPARE(book.value(QLatin1String("heights")).toObject().value(QLatin1String("13")).toDouble(), 45.0);
+    // Data rows keep the default height unless a text needs a second line (the trapezoidal ditch).
+    for (const char *r : {"14", "16", "17"})
+        QVERIFY2(book.value(QLatin1String("heights")).toObject().value(QLatin1String(r)).isNull(), r);
+    QCOMPARE(book.value(QLatin1String("heights")).toObject().value(QLatin1String("15")).toDouble(), 26.25);
+    const QJsonObject page = book.value(QLatin1String("page")).toObject();
+    QCOMPARE(page.value(QLatin1String("orientation")).toString(), QStringLiteral("landscape"));
+    QCOMPARE(page.value(QLatin1String("paperSize")).toInt(), 9); // A4
+    QVERIFY(page.value(QLatin1String("fitToPage")).toBool());
+    QCOMPARE(page.value(QLatin1String("fitToWidth")).toInt(), 1);
+    QCOMPARE(page.value(QLatin1String("margins")).toArray(), (QJsonArray{0, 0, 0, 0}));
+    QCOMPARE(page.value(QLatin1String("printTitleRows")).toString(), QStringLiteral("$13:$13"));
+}
+
+QTEST_APPLESS_MAIN(TestCalcBook)
+#include "tst_calcbook.moc"

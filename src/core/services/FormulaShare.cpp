@@ -1,0 +1,96 @@
+#include "FormulaShare.h"
+
+#include "HttpClient.h"
+#include "LanhengError.h"
+#include "platform/GbkText.h"
+#include "platform/ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace FormulaShare {
+
+namespace {
+
+constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+
+// Removes the staging folder when the share ends, however it ends.
+struct StagingFolder
+{
+    explicit StagingFolder(QString path) : path(std::move(path))
+    {
+        QDir(this->path).removeRecursively();
+        if (!QDir().mkpath(this->path))
+            throw LanhengError(
+                QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(this->path)));
+    }
+    ~StagingFolder() { QDir(path).removeRecursively(); }
+    QString filePath(const QString &name) const { return QDir(path).filePath(name); }
+    QString path;
+};
+
+} // namespace
+
+bool addAttachment(QStringList &attachments, const QString &path)
+{
+    if (attachments.contains(path))
+        return false;
+    attachments << path;
+    return true;
+}
+
+QByteArray informationFile(const Request &request)
+{
+    QStringList lines{QStringLiteral("手机=") + request.phone, QStringLiteral("留言=") + request.message,
+                      QStringLiteral("出处=") + request.source};
+    lines << request.customFormulaLines;
+    return GbkText::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+QString share(const Request &request, const QUrl &uploadUrl, HttpClient &client,
+              const QString &temporaryFolder)
+{
+    const StagingFolder staging(QDir(temporaryFolder).filePath(kStagingFolderName));
+
+    QFile information(staging.filePath(kInformationFileName));
+    const QByteArray informationBytes = informationFile(request);
+    if (!information.open(QIODevice::WriteOnly) ||
+        information.write(informationBytes) != informationBytes.size() || !information.flush())
+        throw LanhengError(
+            QStringLiteral("无法写入文件“%1”：%2")
+                .arg(QDir::toNativeSeparators(information.fileName()), information.errorString()));
+    information.close();
+
+    for (const QString &attachment : request.attachments) {
+        const QFileInfo info(attachment);
+        if (!info.isFile())
+            continue; // removed since it was chosen
+        const QString copy = staging.filePath(info.fileName());
+        QFile::remove(copy); // a file of the same name from another folder is replaced
+        if (!QFile::copy(attachment, copy))
+            throw LanhengError(QStringLiteral("无法复制附件“%1”").arg(QDir::toNativeSeparators(attachment)));
+    }
+
+    // The archive holds what the staging folder holds, by file name.
+    const QString archiveName =
+        QString::number(QRandomGenerator::global()->bounded(1000, 9999)) + QStringLiteral(".zip");
+    const QString archivePath = staging.filePath(archiveName);
+    QFile::remove(archivePath);
+    {
+        ZipWriter archive(archivePath);
+        const QFileInfoList files = QDir(staging.path).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &file : files) {
+            if (file.fileName() != archiveName)
+                archive.addFile(file.fileName(), file.filePath());
+        }
+        archive.commit();
+    }
+
+    const QByteArray answer = client.postFile(uploadUrl, QStringLiteral("file"), archivePath,
+                                              QByteArrayLiteral("application/zip"), kMaxAnswerBytes);
+    return QString::fromUtf8(answer);
+}
+
+} // namespace FormulaShare

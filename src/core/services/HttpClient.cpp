@@ -1,0 +1,184 @@
+#include "HttpClient.h"
+
+#include "LanhengError.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+HttpClient::HttpClient(Options options)
+    : m_options(options), m_manager(std::make_unique<QNetworkAccessManager>())
+{
+    // Cookies live as long as the client: a server may set one on the check and want it back.
+    m_manager->setCookieJar(new QNetworkCookieJar(m_manager.get()));
+}
+
+HttpClient::HttpClient() : HttpClient(Options{}) {}
+
+HttpClient::~HttpClient() = default;
+
+QNetworkRequest HttpClient::request(const QUrl &url) const
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(m_options.maxRedirects);
+    request.setTransferTimeout(m_options.transferTimeoutMs);
+    return request;
+}
+
+QByteArray HttpClient::get(const QUrl &url, qint64 maxBytes, const Progress &progress)
+{
+    QByteArray body;
+    run(
+        m_manager->get(request(url)), maxBytes,
+        [&](const QByteArray &chunk) {
+            body += chunk;
+            return true;
+        },
+        progress);
+    return body;
+}
+
+void HttpClient::download(const QUrl &url, const QString &path, qint64 maxBytes, const Progress &progress)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw LanhengError(
+            QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    try {
+        run(
+            m_manager->get(request(url)), maxBytes,
+            [&](const QByteArray &chunk) { return file.write(chunk) == chunk.size(); }, progress);
+    } catch (const LanhengError &) {
+        file.close();
+        throw;
+    }
+    if (!file.flush())
+        throw LanhengError(
+            QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+QByteArray HttpClient::postFile(const QUrl &url, const QString &fieldName, const QString &filePath,
+                                const QByteArray &contentType, qint64 maxAnswerBytes)
+{
+    auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    auto *file = new QFile(filePath, multiPart);
+    if (!file->open(QIODevice::ReadOnly)) {
+        const QString error = file->errorString();
+        delete multiPart;
+        throw LanhengError(
+            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(filePath), error));
+    }
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                       .arg(fieldName, QFileInfo(*file).fileName()));
+    part.setBodyDevice(file);
+    multiPart->append(part);
+    QNetworkReply *reply = m_manager->post(request(url), multiPart);
+    multiPart->setParent(reply);
+
+    QByteArray body;
+    run(reply, maxAnswerBytes,
+        [&](const QByteArray &chunk) {
+            body += chunk;
+            return true;
+        },
+        {});
+    return body;
+}
+
+void HttpClient::abort()
+{
+    if (m_reply) {
+        m_aborted = true;
+        m_reply->abort();
+    }
+}
+
+void HttpClient::run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, const Progress &progress)
+{
+    if (m_reply) {
+        reply->abort();
+        delete reply;
+        throw LanhengError(QStringLiteral("另一个传输正在进行"));
+    }
+    m_reply = reply;
+    m_aborted = false;
+
+    qint64 received = 0;
+    bool tooLarge = false;
+    bool sinkFailed = false;
+    const auto take = [&] {
+        if (tooLarge || sinkFailed || !reply->isOpen())
+            return;
+        const QByteArray chunk = reply->readAll();
+        received += chunk.size();
+        if (received > maxBytes) {
+            tooLarge = true;
+            reply->abort();
+        } else if (!chunk.isEmpty() && !sink(chunk)) {
+            sinkFailed = true;
+            reply->abort();
+        }
+    };
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 done, qint64 total) {
+        if (progress && !tooLarge && !sinkFailed)
+            progress(done, total);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The window's events, its "取消" among them, are handled while the transfer runs.
+    if (!reply->isFinished())
+        loop.exec();
+    take();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const QVariant declaredLength = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool encoded = reply->hasRawHeader("Content-Encoding");
+    m_reply = nullptr;
+    delete reply;
+
+    if (m_aborted)
+        throw LanhengError(kCancelledMessage);
+    if (tooLarge)
+        throw LanhengError(QStringLiteral("服务器的回答超过 %1 字节").arg(maxBytes));
+    if (sinkFailed)
+        throw LanhengError(QStringLiteral("无法保存下载的数据"));
+    if (status >= 400)
+        throw LanhengError(QStringLiteral("服务器返回错误 %1 %2").arg(status).arg(reason).trimmed());
+    switch (error) {
+    case QNetworkReply::NoError:
+        break;
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        throw LanhengError(
+            QStringLiteral("服务器在 %1 秒内没有回答").arg(double(m_options.transferTimeoutMs) / 1000.0));
+    case QNetworkReply::TooManyRedirectsError:
+        throw LanhengError(QStringLiteral("服务器的重定向次数过多"));
+    case QNetworkReply::InsecureRedirectError:
+        throw LanhengError(QStringLiteral("服务器重定向到了不安全的地址"));
+    case QNetworkReply::RemoteHostClosedError:
+        throw LanhengError(QStringLiteral("服务器在传输中途断开了连接"));
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+        throw LanhengError(QStringLiteral("无法连接服务器：%1").arg(errorText));
+    default:
+        throw LanhengError(QStringLiteral("网络错误：%1").arg(errorText));
+    }
+    // A connection closed early can look like a normal end; the announced length tells.
+    if (!encoded && declaredLength.isValid() && declaredLength.toLongLong() != received)
+        throw LanhengError(QStringLiteral("服务器在传输中途断开了连接"));
+}

@@ -1,0 +1,214 @@
+// The HTTP client of the online services against a server the test runs on 127.0.0.1: request
+// settings, redirects and cookies, bounds, the time-out, abort, and the multipart upload.
+
+#include "LanhengError.h"
+#include "LoopbackServer.h"
+#include "services/HttpClient.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using Response = LoopbackServer::Response;
+
+namespace {
+
+// The answers of the test server, by path.
+Response answer(const LoopbackServer::Request &request)
+{
+    const QByteArray path = request.path;
+    if (path == "/text")
+        return Response::text("版本|地址@@@@");
+    if (path == "/500")
+        return Response::text("<h1>Internal Server Error</h1>", 500);
+    if (path == "/404")
+        return Response::text("not found", 404);
+    if (path == "/loop")
+        return Response::redirect("/loop");
+    if (path == "/login") {
+        Response response = Response::redirect("/after-login");
+        response.headers.append({QByteArray("Set-Cookie"), QByteArray("session=abc123; Path=/")});
+        return response;
+    }
+    if (path == "/after-login")
+        return Response::text(request.headers.value("cookie"));
+    if (path == "/never") {
+        Response response;
+        response.mode = Response::Mode::NeverAnswer;
+        return response;
+    }
+    if (path == "/halfway" || path == "/stall") {
+        Response response = Response::text(QByteArray(200000, 'z'));
+        response.mode = path == "/halfway" ? Response::Mode::CloseHalfway : Response::Mode::Stall;
+        return response;
+    }
+    if (path == "/big")
+        return Response::text(QByteArray(3 * 1024 * 1024, 'b'));
+    if (path == "/upload")
+        return Response::text("收到，谢谢！");
+    return Response::text("unknown", 404);
+}
+
+} // namespace
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_server = std::make_unique<LoopbackServer>(answer); }
+    void cleanup() { m_server.reset(); }
+    void getSendsTheRequestSettings();
+    void failures_data();
+    void failures();
+    void refusedConnection();
+    void cookiesFollowARedirect();
+    void downloadIntoAFileWithProgress();
+    void abortFromTheProgressCallback();
+    void multipartUpload();
+
+private:
+    HttpClient::Options quick() const
+    {
+        HttpClient::Options options;
+        options.transferTimeoutMs = 300;
+        return options;
+    }
+    std::unique_ptr<LoopbackServer> m_server;
+};
+
+void TestHttpClient::getSendsTheRequestSettings()
+{
+    HttpClient client(quick());
+    QCOMPARE(QString::fromUtf8(client.get(m_server->url(u"/text"_s), 1000)), u"版本|地址@@@@"_s);
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(m_server->requests().first().method, QByteArray("GET"));
+    QCOMPARE(m_server->requests().first().headers.value("user-agent"), QByteArray("PluvixAgent"));
+}
+
+void TestHttpClient::failures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("answers 500") << u"/500"_s << qint64(1000) << u"服务器返回错误 500 Error"_s;
+    QTest::newRow("answers 404") << u"/404"_s << qint64(1000) << u"服务器返回错误 404 Error"_s;
+    QTest::newRow("redirects in a loop") << u"/loop"_s << qint64(1000) << u"服务器的重定向次数过多"_s;
+    QTest::newRow("never answers") << u"/never"_s << qint64(1000) << u"服务器在 0.3 秒内没有回答"_s;
+    QTest::newRow("closes halfway") << u"/halfway"_s << qint64(1000000) << u"服务器在传输中途断开了连接"_s;
+    QTest::newRow("stalls halfway") << u"/stall"_s << qint64(1000000) << u"服务器在 0.3 秒内没有回答"_s;
+    QTest::newRow("answer too long") << u"/big"_s << qint64(1024 * 1024)
+                                     << u"服务器的回答超过 1048576 字节"_s;
+}
+
+void TestHttpClient::failures()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, maxBytes);
+    QFETCH(QString, error);
+    HttpClient client(quick());
+    try {
+        client.get(m_server->url(path), maxBytes);
+        QFAIL("no error raised");
+    } catch (const LanhengError &raised) {
+        QCOMPARE(raised.message(), error);
+    }
+    QVERIFY(!client.wasAborted());
+    // The redirect loop is bounded (Qt may send a request again on a connection the server closed).
+    QVERIFY2(m_server->requests().size() <= 2 * (HttpClient::Options{}.maxRedirects + 1),
+             QByteArray::number(m_server->requests().size()));
+}
+
+void TestHttpClient::refusedConnection()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    HttpClient client(quick());
+    try {
+        client.get(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), 1000);
+        QFAIL("no error raised");
+    } catch (const LanhengError &raised) {
+        QVERIFY2(raised.message().startsWith(u"无法连接服务器："_s), qPrintable(raised.message()));
+    }
+}
+
+void TestHttpClient::cookiesFollowARedirect()
+{
+    HttpClient client(quick());
+    QCOMPARE(client.get(m_server->url(u"/login"_s), 1000), QByteArray("session=abc123"));
+    QCOMPARE(m_server->requests().size(), 2);
+}
+
+void TestHttpClient::downloadIntoAFileWithProgress()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"big.bin"_s);
+    HttpClient client(quick());
+    qint64 last = -1, total = 0;
+    bool monotone = true;
+    client.download(m_server->url(u"/big"_s), path, 10 * 1024 * 1024, [&](qint64 received, qint64 expected) {
+        monotone = monotone && received >= last;
+        last = received;
+        total = expected;
+    });
+    QVERIFY(monotone);
+    QCOMPARE(last, qint64(3 * 1024 * 1024));
+    QCOMPARE(total, qint64(3 * 1024 * 1024));
+    QCOMPARE(QFileInfo(path).size(), qint64(3 * 1024 * 1024));
+}
+
+// The window's "取消" arrives while the transfer runs; the progress callback stands in for it.
+void TestHttpClient::abortFromTheProgressCallback()
+{
+    QTemporaryDir dir;
+    HttpClient client(quick());
+    try {
+        client.download(m_server->url(u"/stall"_s), dir.filePath(u"part.bin"_s), 1000000,
+                        [&](qint64 received, qint64) {
+                            if (received > 0)
+                                client.abort();
+                        });
+        QFAIL("no error raised");
+    } catch (const LanhengError &raised) {
+        QCOMPARE(raised.message(), HttpClient::kCancelledMessage);
+    }
+    QVERIFY(client.wasAborted());
+    // The client is usable again afterwards.
+    QCOMPARE(client.get(m_server->url(u"/after-login"_s), 1000), QByteArray());
+    QVERIFY(!client.wasAborted());
+}
+
+void TestHttpClient::multipartUpload()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"4711.zip"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray bytes("PK\x03\x04 zip bytes \r\n--not a boundary\r\n", 40);
+    file.write(bytes);
+    file.close();
+
+    HttpClient client(quick());
+    const QByteArray reply =
+        client.postFile(m_server->url(u"/upload"_s), u"file"_s, path, "application/zip", 1000);
+    QCOMPARE(QString::fromUtf8(reply), u"收到，谢谢！"_s);
+    QCOMPARE(m_server->requests().size(), 1);
+    const LoopbackServer::Request &request = m_server->requests().first();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QVERIFY(request.headers.value("content-type").startsWith("multipart/form-data; boundary="));
+    const MultipartFile part = ParseMultipartFile(request);
+    QVERIFY2(part.headers.contains("form-data; name=\"file\"; filename=\"4711.zip\""),
+             part.headers.constData());
+    QVERIFY(part.headers.contains("Content-Type: application/zip"));
+    QCOMPARE(part.content, bytes);
+}
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_httpclient.moc"

@@ -1,4 +1,5 @@
-// The pictures folder seeded from a staged update, and unique temporary files.
+// The pictures folder seeded from a staged update, unique temporary files, and where the user's
+// own files live.
 
 #include "TestSupport.h"
 
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void leavesAnExistingPicturesFolderAlone();
     void createsAnEmptyPicturesFolder();
     void temporaryFilesAreUnique();
+    void userFilesLiveBesideAWritableProgram();
 
 private:
     static void touch(const QString &path)
@@ -71,6 +73,23 @@ void TestAppPaths::temporaryFilesAreUnique()
     QCOMPARE(file.readAll(), QByteArray("abc"));
     QFile::remove(a);
     QFile::remove(b);
+}
+
+void TestAppPaths::userFilesLiveBesideAWritableProgram()
+{
+    QTemporaryDir dir;
+    int asked = 0;
+    auto settings = [&asked] {
+        ++asked;
+        return QStringLiteral("/settings/");
+    };
+    QCOMPARE(AppPaths::userFilesFolder(dir.path(), settings), dir.path() + QLatin1Char('/'));
+    QCOMPARE(asked, 0); // a writable program folder never creates the settings folder
+    // A folder nothing can be created in (tests run as root, so one below a plain file).
+    touch(dir.path() + QStringLiteral("/file"));
+    QCOMPARE(AppPaths::userFilesFolder(dir.path() + QStringLiteral("/file/bin/"), settings),
+             QStringLiteral("/settings/"));
+    QCOMPARE(asked, 1);
 }
 
 QTEST_APPLESS_MAIN(TestAppPaths)

@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 
+#include "FileReplace.h"
 #include "LanhengError.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,11 @@ QString settingsFolder()
 QString programFolder()
 {
     return withSlash(QCoreApplication::applicationDirPath());
+}
+
+QString userFilesFolder(const QString &programFolder, const std::function<QString()> &settingsFolder)
+{
+    return FileReplace::canWriteIn(programFolder) ? withSlash(programFolder) : settingsFolder();
 }
 
 void seedPicturesFolder(const QString &programFolder)

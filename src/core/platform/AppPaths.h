@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Where the program finds and keeps its files. Every folder returned ends in "/".
 namespace AppPaths {
 
@@ -12,6 +14,12 @@ QString settingsFolder();
 
 // The folder of the running executable.
 QString programFolder();
+
+// Where the user's own files live (自定义暴雨强度公式.txt, 自定义管道.ini): the program folder when a
+// file can be created there, as on Windows, else the settings folder (an installed program under
+// /usr cannot write beside itself). Readers and writers both take this folder. `settingsFolder` is
+// asked for only when needed, so that a writable program folder never creates it.
+QString userFilesFolder(const QString &programFolder, const std::function<QString()> &settingsFolder);
 
 // Seeds ProgramFolder/res from ProgramFolder/update/res when res does not exist yet, then removes
 // the update folder. Errors are ignored: the pictures are optional.

@@ -26,7 +26,8 @@ Session::Session(const SessionOptions &options)
       m_site(SiteSettings::load(options.siteFile.isEmpty() ? SiteSettings::defaultPath() : options.siteFile)),
       m_programFolder(
           withSlash(options.programFolder.isEmpty() ? AppPaths::programFolder() : options.programFolder)),
-      m_pipes{&m_db, m_programFolder + CustomPipeFileName()},
+      m_userFilesFolder(AppPaths::userFilesFolder(m_programFolder, &AppPaths::settingsFolder)),
+      m_pipes{&m_db, m_userFilesFolder + CustomPipeFileName()},
       m_selection(std::make_unique<RegionSelection>(m_db)),
       m_calc(std::make_unique<StormCalc>(*m_selection, m_pipes))
 {
@@ -57,7 +58,7 @@ std::unique_ptr<Session> Session::open(const SessionOptions &options)
 
 QString Session::customFormulaFile() const
 {
-    return m_programFolder + CustomFormulaFile::fileName();
+    return m_userFilesFolder + CustomFormulaFile::fileName();
 }
 
 QString Session::customPipeFile() const

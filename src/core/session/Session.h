@@ -21,7 +21,7 @@ struct ReportMeasure;
 struct SessionOptions
 {
     QString siteFile;        // site.ini
-    QString programFolder;   // the folder of the user's custom files
+    QString programFolder;   // the program's folder: res/, and the user's custom files when writable
     QString catalogueSource; // a catalogue database file used instead of the built-in one
     // The resource that holds the built-in catalogue; tests name a missing one.
     QString builtInCatalogue = QStringLiteral(":/STORM");
@@ -47,8 +47,10 @@ public:
     static std::unique_ptr<Session> open(const SessionOptions &options = {});
 
     const SiteSettings &site() const { return m_site; }
-    // Ends in "/".
+    // Both end in "/". The user's custom files live in the user-files folder: the program folder
+    // when it can be written, else the settings folder.
     const QString &programFolder() const { return m_programFolder; }
+    const QString &userFilesFolder() const { return m_userFilesFolder; }
     QString customFormulaFile() const;
     QString customPipeFile() const;
     // The temporary copy of the catalogue; empty before writeCatalogue().
@@ -91,6 +93,7 @@ private:
     SessionOptions m_options;
     SiteSettings m_site;
     QString m_programFolder;
+    QString m_userFilesFolder;
     QString m_catalogueFile;
     CatalogueDatabase m_db;
     CatalogueOpenResult m_facts;

@@ -5,6 +5,7 @@
 
 #include "app/UnitStormCalc.h"
 #include "platform/SiteSettings.h"
+#include "platform/TerminationSignals.h"
 #include "widgets/MessageHelpers.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ int main(int argc, char *argv[])
     int status = 0;
     {
         TFormStormCalc window;
+        // A signal ends the program as closing the window does: settings saved, files removed.
+        TerminationSignals::handleInEventLoop(&window, [&window] { window.close(); });
         if (quitAfterStart) {
             QObject::connect(&window, &TFormStormCalc::startupFinished, &window, &QWidget::close,
                              Qt::QueuedConnection);

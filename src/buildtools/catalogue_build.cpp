@@ -46,6 +46,13 @@ int main(int argc, char *argv[])
             CatalogueTable t{table, records.takeFirst(), records};
             tables << t;
         }
+        // Every table must have its file: a missing one would build a catalogue without it.
+        QStringList absent = CatalogueTableNames();
+        for (const CatalogueTable &table : tables)
+            absent.removeAll(table.name);
+        if (!absent.isEmpty())
+            throw LanhengError(
+                QStringLiteral("no CSV file for the tables %1").arg(absent.join(QStringLiteral(", "))));
         const QString password = SiteSettings::load(site).cataloguePassword;
         if (password.isEmpty())
             throw LanhengError(QStringLiteral("%1 holds no catalogue password").arg(site));

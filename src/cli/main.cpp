@@ -5,6 +5,7 @@
 #include "CliContext.h"
 
 #include "LanhengError.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -30,13 +31,14 @@ const CliCommandEntry kCommands[] = {
      "[--ditch-roughness …] [--side-slope …]"},
 };
 
-void printUsage()
+// On stdout when asked for with --help, on stderr after a wrong command line.
+void printUsage(void (*print)(const QString &) = PrintError)
 {
-    PrintError(QStringLiteral(
+    print(QStringLiteral(
         "用法：lanheng-cli [--site FILE] [--catalogue FILE] [--program-folder DIR] 命令 [参数…]"));
-    PrintError(QStringLiteral("命令："));
+    print(QStringLiteral("命令："));
     for (const CliCommandEntry &entry : kCommands)
-        PrintError(QStringLiteral("  ") + QString::fromUtf8(entry.usage));
+        print(QStringLiteral("  ") + QString::fromUtf8(entry.usage));
 }
 
 } // namespace
@@ -44,9 +46,14 @@ void printUsage()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    TerminationSignals::install();
     QLocale::setDefault(QLocale::c());
     QStringList args = app.arguments().mid(1);
 
+    if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        printUsage(PrintLine);
+        return 0;
+    }
     QString site, catalogue, programFolder;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -14,6 +15,9 @@ private Q_SLOTS:
     void fixtureCatalogueAndCustomProvince();
     void failuresExitWithAMessage_data();
     void failuresExitWithAMessage();
+    void unusableFilesAreNamedInChinese_data();
+    void unusableFilesAreNamedInChinese();
+    void helpGoesToStandardOutput();
 
 private:
     static QString writeSite(const QString &folder, const QString &password)
@@ -94,6 +98,59 @@ void TestCliCatalogue::failuresExitWithAMessage()
         exitCode);
     QVERIFY2(err.contains(message), qPrintable(err));
     QVERIFY(out.isEmpty());
+}
+
+void TestCliCatalogue::unusableFilesAreNamedInChinese_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message"); // %1: the fixture folder
+    QTest::newRow("settings file missing")
+        << QStringLiteral("site")
+        << QStringLiteral("出错：站点设置文件“%1没有.ini”不存在，程序无法打开公式数据库");
+    QTest::newRow("catalogue missing")
+        << QStringLiteral("catalogue") << QStringLiteral("出错：公式数据库文件“%1没有.db”不存在");
+    QTest::newRow("catalogue of zero bytes")
+        << QStringLiteral("empty")
+        << QStringLiteral("出错：公式数据库无法读取（文件损坏）：%1empty.db（no such table: options）");
+    QTest::newRow("custom formula file is a folder")
+        << QStringLiteral("folder")
+        << QStringLiteral("出错：无法读取文件“%1自定义暴雨强度公式.txt”：这是一个文件夹，不是文件（file to "
+                          "open is a directory）");
+}
+
+// The system's own message names the file; the platform's text follows it for support.
+void TestCliCatalogue::unusableFilesAreNamedInChinese()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    FixtureCatalogue fixture;
+    QString site = writeSite(fixture.folder(), QString());
+    QString catalogue = fixture.path();
+    if (fault == QLatin1String("site"))
+        site = fixture.folder() + QStringLiteral("没有.ini");
+    if (fault == QLatin1String("catalogue"))
+        catalogue = fixture.folder() + QStringLiteral("没有.db");
+    if (fault == QLatin1String("empty")) {
+        catalogue = fixture.folder() + QStringLiteral("empty.db");
+        QFile empty(catalogue);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    if (fault == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(fixture.folder() + QStringLiteral("自定义暴雨强度公式.txt")));
+    QString out, err;
+    QCOMPARE(RunCli({QStringLiteral("--site"), site, QStringLiteral("--catalogue"), catalogue,
+                     QStringLiteral("--program-folder"), fixture.folder(), QStringLiteral("provinces")},
+                    &out, &err),
+             1);
+    QCOMPARE(err.trimmed(), message.arg(fixture.folder()));
+}
+
+void TestCliCatalogue::helpGoesToStandardOutput()
+{
+    QString out, err;
+    QCOMPARE(RunCli({QStringLiteral("--help")}, &out, &err), 0);
+    QVERIFY(out.startsWith(QStringLiteral("用法：lanheng-cli")));
+    QVERIFY(err.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestCliCatalogue)

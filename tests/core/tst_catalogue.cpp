@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "LanhengError.h"
+#include "catalogue/CatalogueBuilder.h"
 #include "catalogue/CatalogueDatabase.h"
 #include "catalogue/CatalogueOpen.h"
 #include "catalogue/CustomFormulaFile.h"
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void customFileEncodings();
     void splitFieldsHonoursQuotes_data();
     void splitFieldsHonoursQuotes();
+    void buildNamesEveryMissingOrUnknownColumn_data();
+    void buildNamesEveryMissingOrUnknownColumn();
 };
 
 void TestCatalogue::versionDecidesWhetherTheCatalogueOpens_data()
@@ -187,6 +190,37 @@ void TestCatalogue::splitFieldsHonoursQuotes()
     QFETCH(QString, line);
     QFETCH(QStringList, fields);
     QCOMPARE(CustomFormulaFile::splitFields(line), fields);
+}
+
+void TestCatalogue::buildNamesEveryMissingOrUnknownColumn_data()
+{
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("message"); // empty: built
+    const QStringList all = {QStringLiteral("autocityid"), QStringLiteral("city"), QStringLiteral("province"),
+                             QStringLiteral("calc_type")};
+    QTest::newRow("all, in another order") << QStringList{all[3], all[1], all[2], all[0]} << QString();
+    // A table without its condition column would silently change what every formula means.
+    QTest::newRow("one missing") << all.mid(0, 3) << QStringLiteral("表 autocity：缺少字段 calc_type");
+    QTest::newRow("missing and unknown")
+        << QStringList{all[0], all[1], QStringLiteral("town")}
+        << QStringLiteral("表 autocity：缺少字段 province、calc_type；未知或重复的字段 town");
+    QTest::newRow("twice") << all + QStringList{QStringLiteral("City")}
+                           << QStringLiteral("表 autocity：未知或重复的字段 City");
+}
+
+void TestCatalogue::buildNamesEveryMissingOrUnknownColumn()
+{
+    QFETCH(QStringList, columns);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("catalogue.db"));
+    const QList<QStringList> rows = {QStringList(columns.size(), QStringLiteral("1"))};
+    try {
+        BuildCatalogue(path, QString(), {{QStringLiteral("autocity"), columns, rows}});
+        QVERIFY2(message.isEmpty(), "built a catalogue without all columns");
+    } catch (const LanhengError &e) {
+        QCOMPARE(e.message(), message);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCatalogue)

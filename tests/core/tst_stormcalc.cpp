@@ -125,6 +125,8 @@ private Q_SLOTS:
     void flows();
     void readNumberInput_data();
     void readNumberInput();
+    void unusableResultsAreRefusedAtTheirInput_data();
+    void unusableResultsAreRefusedAtTheirInput();
     void ditchInputs();
     void loadingComputesNothing();
     void currentFormulaIsDroppedWithItsList();
@@ -545,6 +547,20 @@ void TestStormCalc::readNumberInput_data()
     QTest::newRow("k in mode 1") << 1 << u"绵阳"_s << u"EditFlowK"_s << u"0"_s << bad(u"[流量校正系数k]"_s);
     QTest::newRow("k not read in mode 3") << 3 << u"绵阳"_s << u"EditFlowK"_s << u"0"_s << QString();
     QTest::newRow("P not read in mode 4") << 4 << u"绵阳"_s << u"EditRepeatYear"_s << u"0"_s << QString();
+    // Negative numbers reach the calculation only from the command line; they are refused as zero is.
+    QTest::newRow("F negative") << 3 << u"绵阳"_s << u"EditFlowArea"_s << u"-1"_s << bad(u"[汇水面积F]"_s);
+    QTest::newRow("t negative") << 3 << u"绵阳"_s << u"EditStormTime"_s << u"-1"_s
+                                << bad(u"[降雨历时t(分钟)]"_s);
+    QTest::newRow("slope negative") << 3 << u"绵阳"_s << u"EditHengGuanPoDu"_s << u"-5"_s
+                                    << bad(u"[坡度(‰)]"_s);
+    QTest::newRow("k negative") << 1 << u"绵阳"_s << u"EditFlowK"_s << u"-1"_s << bad(u"[流量校正系数k]"_s);
+    // P and t within the bounds every formula is published for.
+    QTest::newRow("P 0.01") << 3 << u"绵阳"_s << u"EditRepeatYear"_s << u"0.01"_s << QString();
+    QTest::newRow("P below 0.01") << 3 << u"绵阳"_s << u"EditRepeatYear"_s << u"0.0000001"_s << bad(p);
+    QTest::newRow("P 1e308") << 3 << u"绵阳"_s << u"EditRepeatYear"_s << u"1e308"_s << bad(p);
+    QTest::newRow("t 100000") << 3 << u"绵阳"_s << u"EditStormTime"_s << u"100000"_s << QString();
+    QTest::newRow("t below 0.01") << 3 << u"绵阳"_s << u"EditStormTime"_s << u"0.0000001"_s
+                                  << bad(u"[降雨历时t(分钟)]"_s);
 }
 
 void TestStormCalc::readNumberInput()
@@ -592,6 +608,43 @@ void TestStormCalc::readNumberInput()
         QCOMPARE(rig.calc->CalcText, u"before"_s);
         QCOMPARE(rig.calc->AllData.A_暴雨强度_LSha, 0.0);
     }
+}
+
+void TestStormCalc::unusableResultsAreRefusedAtTheirInput_data()
+{
+    QTest::addColumn<QString>("P");
+    QTest::addColumn<QString>("F");
+    QTest::addColumn<QString>("pipes");
+    QTest::addColumn<QString>("input"); // empty: the run is done
+    QTest::newRow("P 0.2 still gives a positive q") << u"0.2"_s << u"500"_s << u"1"_s << QString();
+    // 1 + C·lgP falls below zero for a P far below the formula's range.
+    QTest::newRow("P 0.05: negative q") << u"0.05"_s << u"500"_s << u"1"_s << u"EditRepeatYear"_s;
+    // Products beyond the doubles are refused at the input that makes them.
+    QTest::newRow("F 1e308") << u"3"_s << u"1e308"_s << u"1"_s << u"EditFlowArea"_s;
+    QTest::newRow("pipes 1e-320") << u"3"_s << u"500"_s << u"1e-320"_s << u"EditPipeNum"_s;
+}
+
+// No intensity or flow that is not a finite number, and no negative intensity, is ever shown.
+void TestStormCalc::unusableResultsAreRefusedAtTheirInput()
+{
+    QFETCH(QString, P);
+    QFETCH(QString, F);
+    QFETCH(QString, pipes);
+    QFETCH(QString, input);
+    Rig rig;
+    rig.build({formula(u"1"_s, QString(), u"1000"_s, u"5"_s, u"0.7"_s, u"0.96"_s)}).open();
+    rig.inputs.EditFlowArea = F;
+    rig.inputs.EditPipeNum = pipes;
+    const CalcOutcome out = rig.run(P, u"10"_s);
+    if (input.isEmpty()) {
+        QCOMPARE(out.kind, CalcOutcome::Done);
+        QVERIFY(rig.calc->AllData.A_暴雨强度_LSha > 0);
+        return;
+    }
+    QCOMPARE(out.kind, CalcOutcome::InvalidInput);
+    QCOMPARE(out.input, input);
+    QVERIFY(out.balloonText.endsWith(u"]数值有误，请检查！"_s));
+    QVERIFY(out.resultText.isEmpty());
 }
 
 void TestStormCalc::ditchInputs()

@@ -225,6 +225,18 @@ QString FormatG(double x)
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
+QString FormatPlain(double x)
+{
+    const QString general = FormatG(x);
+    if (!std::isfinite(x) || !general.contains(QLatin1Char('e')))
+        return general;
+    // The shortest fixed-point text that reads back as x: no exponent, however large or small.
+    std::string buffer(400, '\0');
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::fixed);
+    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+}
+
 QString FormatShort(double x)
 {
     if (!std::isfinite(x))

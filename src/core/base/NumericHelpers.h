@@ -42,6 +42,10 @@ QString TextBetween(const QString &text, const QString &startMarker, const QStri
 // 0.65 → "0.65"); the point is the separator in every locale.
 QString FormatG(double x);
 
+// A number as the expression evaluator reads it: "%g" while that has no exponent, otherwise the
+// shortest plain decimal that reads back as x (1e-07 → "0.0000001", 1e+20 → "100000000000000000000").
+QString FormatPlain(double x);
+
 // "###0.#####": at least one digit before the point, at most five after it, no trailing zeros.
 QString FormatShort(double x);
 

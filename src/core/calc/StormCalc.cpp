@@ -16,6 +16,17 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kNoFormula = QStringLiteral("没有对应的公式");
 const QString kRepeatYearLabel = QStringLiteral("[重现期P]");
+constexpr double kMinPeriod = 0.01; // years
+constexpr double kMaxPeriod = 10000;
+constexpr double kMinDuration = 0.01; // minutes
+constexpr double kMaxDuration = 100000;
+
+// A result that is no usable number ends the run at the input it came from, as a bad input does.
+struct UnusableResult
+{
+    QString label;
+    QString input;
+};
 
 const QString kAutoCity =
     QStringLiteral("SELECT * FROM autocity WHERE trim(city) = ? AND trim(province) = ?");
@@ -93,13 +104,21 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
     d.A_流量校正系数 = 1;
 
     // The first input that does not read ends the run; fields read before it keep their values.
-    auto read = [&](const QString &text, double &target, const QString &label, const QString &input) {
-        if (ReadNumberInput(text, target, true, label))
-            return true;
+    auto refuse = [&out](const QString &label, const QString &input) {
         out.kind = CalcOutcome::InvalidInput;
         out.input = input;
         out.balloonText = QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
         return false;
+    };
+    auto read = [&](const QString &text, double &target, const QString &label, const QString &input) {
+        if (!ReadNumberInput(text, target, true, label))
+            return refuse(label, input);
+        // P and t go into the formula: beyond these bounds no published formula holds, and the
+        // numbers would only lead to results that are not numbers.
+        if ((input == QLatin1String("EditRepeatYear") && !(target >= kMinPeriod && target <= kMaxPeriod)) ||
+            (input == QLatin1String("EditStormTime") && !(target >= kMinDuration && target <= kMaxDuration)))
+            return refuse(label, input);
+        return true;
     };
     const QString timeLabel = bracketedCaption(in.stormTimeCaption);
     if (!read(in.EditStormTime, d.A_地面集水时间t1, timeLabel, QStringLiteral("EditStormTime")) ||
@@ -173,6 +192,9 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
     } catch (const LanhengError &e) {
         out.kind = CalcOutcome::Error;
         out.errorMessage = e.message();
+    } catch (const UnusableResult &bad) {
+        CalcText.clear();
+        refuse(bad.label, bad.input);
     }
     out.resultText = CalcText;
     m_outcome = nullptr;
@@ -186,12 +208,12 @@ bool StormCalc::ReadNumberInput(const QString &text, double &target, bool zeroIs
     if (!ParseDecimal(text, &value))
         return false;
     target = value;
-    if (zeroIsError && value == 0)
+    // Every input read here is a positive quantity: zero, and a negative number that only the
+    // command line can pass, are refused alike.
+    if (zeroIsError && value <= 0)
         return false;
     if (label == kRepeatYearLabel) {
         // lg P and ln P must exist; two cities' formulas take lg of P^-0.017, refused below P = 1.
-        if (value < 0)
-            return false;
         const QString city = m_selection.selectedCityText();
         if ((city == QStringLiteral("成都") || city == QStringLiteral("广汉")) && value < 1)
             return false;
@@ -294,8 +316,8 @@ QString StormCalc::EvalParameter(const QString &text)
     QString s = text.toUpper();
     s.replace(QStringLiteral("LN"), QStringLiteral("*eg"), Qt::CaseInsensitive);
     s.replace(QStringLiteral("LG"), QStringLiteral("*10g"), Qt::CaseInsensitive);
-    s.replace(QStringLiteral("P"), FormatG(AllData.A_重现期), Qt::CaseInsensitive);
-    s.replace(QStringLiteral("T"), FormatG(AllData.A_降雨历时), Qt::CaseInsensitive);
+    s.replace(QStringLiteral("P"), FormatPlain(AllData.A_重现期), Qt::CaseInsensitive);
+    s.replace(QStringLiteral("T"), FormatPlain(AllData.A_降雨历时), Qt::CaseInsensitive);
     const QString value = FormatShort(TFormula().Calc(s));
     CalcText += value + kCrLf;
     return value;
@@ -325,8 +347,8 @@ void StormCalc::EvaluateIntensity()
     TAllData &d = AllData;
 
     QString s = f.A_计算公式;
-    s.replace(QStringLiteral("T"), FormatG(d.A_降雨历时), Qt::CaseInsensitive);
-    s.replace(QStringLiteral("P"), FormatG(d.A_重现期), Qt::CaseInsensitive);
+    s.replace(QStringLiteral("T"), FormatPlain(d.A_降雨历时), Qt::CaseInsensitive);
+    s.replace(QStringLiteral("P"), FormatPlain(d.A_重现期), Qt::CaseInsensitive);
     f.A_计算公式 = s;
     const double x = TFormula().Calc(s);
 
@@ -363,12 +385,38 @@ void StormCalc::fillFlowsFromIntensity()
     d.A_总雨水流量_m3s = 0;
     d.A_总雨水流量_m3h = 0;
     ConvertFlow(d.A_总雨水流量_ls, d.A_总雨水流量_m3s, d.A_总雨水流量_m3h);
-    if (m_mode == CalcMode::OutdoorDetailed)
+    if (m_mode == CalcMode::OutdoorDetailed) {
+        checkResults();
         return;
+    }
     d.A_雨水流量_ls = d.A_总雨水流量_ls / d.A_管道数量;
     d.A_雨水流量_m3s = 0;
     d.A_雨水流量_m3h = 0;
     ConvertFlow(d.A_雨水流量_ls, d.A_雨水流量_m3s, d.A_雨水流量_m3h);
+    checkResults();
+}
+
+// Every intensity and flow shown must be a finite number, and the intensity positive: a formula
+// taken outside its range of P (1 + C·lgP below 0) or products beyond the doubles are refused at
+// the input that caused them.
+void StormCalc::checkResults() const
+{
+    const TAllData &d = AllData;
+    const bool intensity = std::isfinite(d.A_暴雨强度_LSha) && std::isfinite(d.A_暴雨强度_MmH) &&
+                           std::isfinite(d.A_暴雨强度_MmMin) && d.A_暴雨强度_LSha > 0;
+    if (m_mode == CalcMode::OutdoorDetailed) {
+        if (!intensity)
+            throw LanhengError(QStringLiteral("重现期P=%1年、降雨历时t=%2分钟时暴雨强度没有有效的数值")
+                                   .arg(FormatG(d.A_重现期), FormatG(d.A_降雨历时)));
+        return;
+    }
+    if (!intensity)
+        throw UnusableResult{kRepeatYearLabel, QStringLiteral("EditRepeatYear")};
+    if (!std::isfinite(d.A_总雨水流量_ls) || !std::isfinite(d.A_总雨水流量_m3h) ||
+        !std::isfinite(d.A_单位雨水流量_ls))
+        throw UnusableResult{QStringLiteral("[汇水面积F]"), QStringLiteral("EditFlowArea")};
+    if (!std::isfinite(d.A_雨水流量_ls) || !std::isfinite(d.A_雨水流量_m3h))
+        throw UnusableResult{QStringLiteral("[管道数量]"), QStringLiteral("EditPipeNum")};
 }
 
 void StormCalc::CalcByTable()

@@ -106,6 +106,7 @@ private:
     void buildAndEvaluate();
     void enterNoFormulaState();
     void fillFlowsFromIntensity();
+    void checkResults() const;
 
     const RegionSelection &m_selection;
     PipeSource m_pipes;

@@ -100,6 +100,14 @@ QVariant storedValue(const TableDef &table, const ColumnDef &column, const QStri
 
 } // namespace
 
+QStringList CatalogueTableNames()
+{
+    QStringList names;
+    for (const TableDef &table : schema())
+        names << QLatin1String(table.name);
+    return names;
+}
+
 QString CatalogueTableName(const QString &name)
 {
     const TableDef *table = findTable(name);
@@ -127,16 +135,34 @@ void BuildCatalogue(const QString &path, const QString &password, const QList<Ca
             throw LanhengError(QStringLiteral("未知的数据表：%1").arg(given.name));
         QList<const ColumnDef *> columns;
         QStringList names;
+        QStringList unknown;
         for (const QString &name : given.columns) {
             const ColumnDef *found = nullptr;
             for (const ColumnDef &column : table->columns) {
                 if (name.trimmed().compare(QLatin1String(column.name), Qt::CaseInsensitive) == 0)
                     found = &column;
             }
-            if (!found)
-                throw LanhengError(QStringLiteral("表 %1 没有字段 %2").arg(QLatin1String(table->name), name));
+            if (!found || columns.contains(found)) {
+                unknown << name;
+                continue;
+            }
             columns << found;
             names << quoted(found->name);
+        }
+        // Every column must be given: a missing one would silently change what the formulas mean.
+        QStringList missing;
+        for (const ColumnDef &column : table->columns) {
+            if (!columns.contains(&column))
+                missing << QLatin1String(column.name);
+        }
+        if (!missing.isEmpty() || !unknown.isEmpty()) {
+            QStringList faults;
+            if (!missing.isEmpty())
+                faults << QStringLiteral("缺少字段 %1").arg(missing.join(QStringLiteral("、")));
+            if (!unknown.isEmpty())
+                faults << QStringLiteral("未知或重复的字段 %1").arg(unknown.join(QStringLiteral("、")));
+            throw LanhengError(QStringLiteral("表 %1：%2")
+                                   .arg(QLatin1String(table->name), faults.join(QStringLiteral("；"))));
         }
         const QString placeholders = QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','));
         const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")

@@ -2,6 +2,8 @@
 
 #include "LanhengError.h"
 
+#include <QDir>
+
 #include <sqlite3.h>
 
 namespace {
@@ -95,6 +97,12 @@ CatalogueDatabase::~CatalogueDatabase()
     close();
 }
 
+LanhengError CatalogueDatabase::unreadable() const
+{
+    return LanhengError(
+        QStringLiteral("公式数据库无法读取（文件损坏）：%1（%2）").arg(m_messageName, sqliteMessage(m_db)));
+}
+
 void CatalogueDatabase::close()
 {
     if (m_db) {
@@ -106,12 +114,15 @@ void CatalogueDatabase::close()
 void CatalogueDatabase::open(const QString &path, const QString &password)
 {
     close();
+    m_messageName = m_displayName.isEmpty() ? QDir::toNativeSeparators(path) : m_displayName;
+    const QString &name = m_messageName;
     sqlite3 *db = nullptr;
     const QByteArray file = path.toUtf8();
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](const QString &detail) {
         sqlite3_close_v2(db);
-        throw LanhengError(QStringLiteral("无法打开公式数据库（文件损坏或密码不符）：%1").arg(detail));
+        throw LanhengError(
+            QStringLiteral("无法打开公式数据库“%1”（文件损坏或密码不符）：%2").arg(name, detail));
     };
     if (rc != SQLITE_OK)
         fail(sqliteMessage(db));
@@ -141,7 +152,7 @@ CatalogueRows CatalogueDatabase::query(const QString &sql, const QVariantList &p
     Statement stmt;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt.handle, nullptr) != SQLITE_OK)
-        throw LanhengError(sqliteMessage(m_db));
+        throw unreadable();
     bindAll(m_db, stmt.handle, parameters);
 
     CatalogueRows result;
@@ -153,7 +164,7 @@ CatalogueRows CatalogueDatabase::query(const QString &sql, const QVariantList &p
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw LanhengError(sqliteMessage(m_db));
+            throw unreadable();
         QVariantList row;
         row.reserve(columnCount);
         for (int c = 0; c < columnCount; ++c) {

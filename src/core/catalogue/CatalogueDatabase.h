@@ -39,10 +39,17 @@ public:
     void open(const QString &path, const QString &password);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // How messages name the catalogue (its source rather than the temporary copy); the path opened
+    // when none is set. A query that fails says "公式数据库无法读取（文件损坏）：" + this name.
+    void setDisplayName(const QString &name) { m_displayName = name; }
 
     CatalogueRows query(const QString &sql, const QVariantList &parameters = {}) const;
     void execute(const QString &sql, const QVariantList &parameters = {});
 
 private:
+    class LanhengError unreadable() const;
+
     sqlite3 *m_db = nullptr;
+    QString m_displayName;
+    QString m_messageName; // of the catalogue open now
 };

@@ -1,6 +1,7 @@
 #include "CustomFormulaFile.h"
 
 #include "LanhengError.h"
+#include "platform/FileErrors.h"
 #include "platform/GbkText.h"
 
 #include <QDir>
@@ -18,8 +19,7 @@ QStringList readLines(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw LanhengError(
-            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw FileReadError(path, file);
     QString text = GbkText::decodeWithBom(file.readAll());
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = text.split(lineBreak);

@@ -3,6 +3,7 @@
 #include "LanhengError.h"
 #include "base/NumericHelpers.h"
 #include "platform/AtomicSave.h"
+#include "platform/FileErrors.h"
 #include "platform/ZipFolder.h"
 
 #include <QDir>
@@ -109,8 +110,7 @@ QString readPart(const QString &folder, const QString &name)
 {
     QFile file(QDir(folder).filePath(name));
     if (!file.open(QIODevice::ReadOnly))
-        throw LanhengError(
-            QStringLiteral("无法读取文件“%1”：%2").arg(native(file.fileName()), file.errorString()));
+        throw FileReadError(file.fileName(), file);
     return QString::fromUtf8(file.readAll());
 }
 

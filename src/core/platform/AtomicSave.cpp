@@ -1,18 +1,10 @@
 #include "AtomicSave.h"
 
+#include "FileErrors.h"
 #include "LanhengError.h"
 
 #include <QDir>
 #include <QSaveFile>
-
-namespace {
-
-LanhengError writeError(const QString &path, const QString &reason)
-{
-    return LanhengError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), reason));
-}
-
-} // namespace
 
 void SaveFileAtomically(const QString &path, const QByteArray &bytes)
 {
@@ -27,9 +19,14 @@ void SaveFileAtomically(const QString &path, const QByteArray &bytes,
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw writeError(path, file.errorString());
+        throw FileWriteError(path, file.errorString());
+    // QSaveFile buffers: a full disk shows only when the buffer reaches the file. Flush and check the
+    // size on disk before anything may replace path, since a commit after a failed write can still
+    // rename an incomplete file over the user's.
+    if (!file.flush() || file.error() != QFileDevice::NoError || file.size() != bytes.size())
+        throw FileWriteError(path, file.errorString());
     if (beforeReplace)
         beforeReplace();
     if (!file.commit())
-        throw writeError(path, file.errorString());
+        throw FileWriteError(path, file.errorString());
 }

@@ -1,6 +1,7 @@
 #include "IniProfile.h"
 
 #include "AtomicSave.h"
+#include "FileErrors.h"
 #include "GbkText.h"
 #include "LanhengError.h"
 
@@ -117,12 +118,10 @@ IniProfile IniProfile::load(const QString &path)
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw LanhengError(
-            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw FileReadError(path, file);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw LanhengError(
-            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw FileReadError(path, file);
     return fromBytes(bytes);
 }
 

@@ -1,12 +1,14 @@
 #include "UpdateHandOver.h"
 
+#include "AtomicSave.h"
+#include "LanhengError.h"
+
 #include "GbkText.h"
 
 #include <QDir>
 #include <QFile>
 
 #ifdef Q_OS_WIN
-#include <QSaveFile>
 #include <shellapi.h>
 #include <windows.h>
 #endif
@@ -40,9 +42,11 @@ bool removeAfterExit(const QString &programFolder, const QStringList &files)
         return true;
 #ifdef Q_OS_WIN
     const QString path = QDir(programFolder).filePath(QStringLiteral("update.bat"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(batchText(files)) < 0 || !file.commit())
+    try {
+        SaveFileAtomically(path, batchText(files));
+    } catch (const LanhengError &) {
         return false;
+    }
     const std::wstring batch = QDir::toNativeSeparators(path).toStdWString();
     const std::wstring folder = QDir::toNativeSeparators(programFolder).toStdWString();
     const auto result = reinterpret_cast<INT_PTR>(

@@ -1,5 +1,6 @@
 #include "platform/ZipFolder.h"
 
+#include "FileErrors.h"
 #include "LanhengError.h"
 
 #include <QDir>
@@ -122,8 +123,7 @@ QByteArray PackFolderToZip(const QString &folder)
     for (const QString &name : names) {
         QFile file(base.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
-            throw LanhengError(
-                QStringLiteral("无法读取文件“%1”：%2").arg(native(file.fileName()), file.errorString()));
+            throw FileReadError(file.fileName(), file);
         contents << file.readAll();
         const QByteArray &bytes = contents.constLast();
         zip_source_t *source =

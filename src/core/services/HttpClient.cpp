@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include "LanhengError.h"
+#include "platform/FileErrors.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -71,10 +72,9 @@ QByteArray HttpClient::postFile(const QUrl &url, const QString &fieldName, const
     auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     auto *file = new QFile(filePath, multiPart);
     if (!file->open(QIODevice::ReadOnly)) {
-        const QString error = file->errorString();
+        const LanhengError error = FileReadError(filePath, *file);
         delete multiPart;
-        throw LanhengError(
-            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(filePath), error));
+        throw error;
     }
     QHttpPart part;
     part.setHeader(QNetworkRequest::ContentTypeHeader, contentType);

@@ -6,9 +6,11 @@
 #include "catalogue/CustomFormulaFile.h"
 #include "catalogue/RegionSelection.h"
 #include "platform/AppPaths.h"
+#include "platform/TerminationSignals.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -36,8 +38,10 @@ Session::Session(const SessionOptions &options)
 Session::~Session()
 {
     m_db.close();
-    if (!m_catalogueFile.isEmpty())
+    if (!m_catalogueFile.isEmpty()) {
         QFile::remove(m_catalogueFile);
+        TerminationSignals::forget(m_catalogueFile);
+    }
 }
 
 std::unique_ptr<Session> Session::open(const SessionOptions &options)
@@ -68,13 +72,21 @@ QString Session::customPipeFile() const
 
 void Session::writeCatalogue()
 {
+    // Without its site settings the catalogue's key is unknown: say so instead of calling the
+    // catalogue damaged.
+    const QString siteFile = m_options.siteFile.isEmpty() ? SiteSettings::defaultPath() : m_options.siteFile;
+    if (!QFileInfo::exists(siteFile))
+        throw LanhengError(QStringLiteral("站点设置文件“%1”不存在，程序无法打开公式数据库")
+                               .arg(QDir::toNativeSeparators(siteFile)));
     QByteArray bytes;
     if (m_options.catalogueSource.isEmpty()) {
+        m_db.setDisplayName(QStringLiteral("程序内置的公式数据库"));
         QFile resource(m_options.builtInCatalogue);
         if (!resource.open(QIODevice::ReadOnly) || (bytes = resource.readAll()).isEmpty())
             throw LanhengError(kCatalogueMissingMessage);
     } else {
         const QString source = QDir::toNativeSeparators(m_options.catalogueSource);
+        m_db.setDisplayName(source);
         QFile file(m_options.catalogueSource);
         if (!file.exists())
             throw LanhengError(QStringLiteral("公式数据库文件“%1”不存在").arg(source));
@@ -84,6 +96,8 @@ void Session::writeCatalogue()
         bytes = file.readAll();
     }
     m_catalogueFile = AppPaths::writeTemporaryFile(bytes);
+    // A program ended by a signal leaves no copy of the catalogue behind.
+    TerminationSignals::removeOnTermination(m_catalogueFile);
 }
 
 CatalogueOpenStatus Session::openCatalogue()

@@ -1,0 +1,69 @@
+// A process ended by SIGTERM, SIGINT or SIGHUP removes the files it registered (the temporary copy
+// of the catalogue) and still ends by that signal, so its parent sees how it ended.
+
+#include "TestSupport.h"
+
+#include "platform/TerminationSignals.h"
+
+#include <QFile>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+class TestTerminationSignals : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signalRemovesTheRegisteredFiles_data();
+    void signalRemovesTheRegisteredFiles();
+};
+
+void TestTerminationSignals::signalRemovesTheRegisteredFiles_data()
+{
+#ifdef Q_OS_UNIX
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+#endif
+}
+
+void TestTerminationSignals::signalRemovesTheRegisteredFiles()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QString registered = dir.filePath(QStringLiteral("tmpcatalogue"));
+    const QString forgotten = dir.filePath(QStringLiteral("kept"));
+    for (const QString &path : {registered, forgotten}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        TerminationSignals::install();
+        TerminationSignals::removeOnTermination(registered);
+        TerminationSignals::removeOnTermination(forgotten);
+        TerminationSignals::forget(forgotten);
+        ::raise(signal);
+        _exit(0); // not reached: the signal ends the process
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), signal);
+    QVERIFY(!QFile::exists(registered));
+    QVERIFY(QFile::exists(forgotten));
+#else
+    QSKIP("POSIX signals");
+#endif
+}
+
+QTEST_APPLESS_MAIN(TestTerminationSignals)
+#include "tst_terminationsignals.moc"

@@ -2,6 +2,7 @@
 
 #include "LanhengError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 
 #include <sqlite3.h>
@@ -127,7 +128,11 @@ void CatalogueDatabase::open(const QString &path, const QString &password)
     if (rc != SQLITE_OK)
         fail(sqliteMessage(db));
     if (!password.isEmpty()) {
-        const QByteArray key = password.toUtf8();
+        // SQLCipher's raw-key form: the 256-bit key is the SHA-256 of the password, so opening runs
+        // no PBKDF2 (64 000 rounds, most of the program's start-up otherwise). The catalogue build
+        // keys the file the same way.
+        const QByteArray key =
+            "x'" + QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex() + "'";
         if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
             fail(sqliteMessage(db));
     }

@@ -32,10 +32,10 @@ public:
     CatalogueDatabase(const CatalogueDatabase &) = delete;
     CatalogueDatabase &operator=(const CatalogueDatabase &) = delete;
 
-    // Opens the file with the catalogue's connection settings (AES-256 keyed by the password, a page
-    // cache of 100000 pages, temporary storage in memory, exclusive locking, UTF-8). An empty
-    // password opens a plain SQLite file. Throws LanhengError when the file cannot be read as a
-    // database (damaged, or keyed with another password). A connection already open is closed first.
+    // Opens the file with the catalogue's connection settings (AES-256 with the raw key SHA-256(password), a
+    // page cache of 100000 pages, temporary storage in memory, exclusive locking, UTF-8). An empty password
+    // opens a plain SQLite file. Throws LanhengError when the file cannot be read as a database (damaged, or
+    // keyed with another password). A connection already open is closed first.
     void open(const QString &path, const QString &password);
     void close();
     bool isOpen() const { return m_db != nullptr; }

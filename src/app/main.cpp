@@ -9,6 +9,7 @@
 #include "widgets/MessageHelpers.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 
 int main(int argc, char *argv[])
@@ -17,6 +18,11 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale::c());
     const SiteSettings site = SiteSettings::load(SiteSettings::defaultPath());
     QApplication::setApplicationName(QStringLiteral("澜衡 ") + site.webAddress);
+    QApplication::setDesktopFileName(QStringLiteral("cn.tarmon.lanheng"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/lanheng-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 
     const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
     MessageHelpers::setHeadless(quitAfterStart);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -37,7 +38,13 @@ QString settingsFolder()
 
 QString programFolder()
 {
-    return withSlash(QCoreApplication::applicationDirPath());
+    // Beside the executable (a build tree, or a folder as on Windows) when site.ini is there; else
+    // the installed layout, bin/../share/lanheng/. No absolute path is compiled in.
+    const QString beside = withSlash(QCoreApplication::applicationDirPath());
+    if (QFileInfo::exists(beside + QStringLiteral("site.ini")))
+        return beside;
+    const QString installed = withSlash(QDir::cleanPath(beside + QStringLiteral("../share/lanheng")));
+    return QFileInfo::exists(installed + QStringLiteral("site.ini")) ? installed : beside;
 }
 
 QString userFilesFolder(const QString &programFolder, const std::function<QString()> &settingsFolder)

@@ -12,7 +12,9 @@ namespace AppPaths {
 // when it cannot be created.
 QString settingsFolder();
 
-// The folder of the running executable.
+// The program's folder: site.ini, the manual, res/ and, when writable, the user's files. The folder
+// of the running executable when site.ini is there, else ../share/lanheng/ relative to it (an
+// installed program), else the executable's folder.
 QString programFolder();
 
 // Where the user's own files live (自定义暴雨强度公式.txt, 自定义管道.ini): the program folder when a

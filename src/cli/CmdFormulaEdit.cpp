@@ -32,8 +32,8 @@ UsageError usage()
     return UsageError{QStringLiteral("用法：lanheng-cli ") + kUsage};
 }
 
-int selectorOf(const CliArgs &args, const QString &option, int (*ofWord)(const QString &), const QString &words,
-               int current)
+int selectorOf(const CliArgs &args, const QString &option, int (*ofWord)(const QString &),
+               const QString &words, int current)
 {
     if (!args.has(option))
         return current;
@@ -48,9 +48,10 @@ void applyOptions(const CliArgs &args, FormulaDraft &draft)
 {
     draft.province = args.value(QStringLiteral("--province"), draft.province);
     draft.city = args.value(QStringLiteral("--city"), draft.city);
-    draft.unit = selectorOf(args, QStringLiteral("--unit"), FormulaUnitOfWord, QStringLiteral("q、i-min 或 i-h"),
-                            draft.unit);
-    draft.log = selectorOf(args, QStringLiteral("--log"), FormulaLogOfWord, QStringLiteral("lg 或 ln"), draft.log);
+    draft.unit = selectorOf(args, QStringLiteral("--unit"), FormulaUnitOfWord,
+                            QStringLiteral("q、i-min 或 i-h"), draft.unit);
+    draft.log =
+        selectorOf(args, QStringLiteral("--log"), FormulaLogOfWord, QStringLiteral("lg 或 ln"), draft.log);
     // The second parameter box keeps its text when only the style changes, as in the dialog.
     QString second = draft.secondParameter();
     draft.style = selectorOf(args, QStringLiteral("--style"), FormulaStyleOfWord, QStringLiteral("1 或 2"),
@@ -91,7 +92,8 @@ Session::FoundFormula editableFormula(Session &session, int id)
     if (!found)
         throw LanhengError(QStringLiteral("没有编号为%1的公式").arg(id));
     if (found->automaticCity)
-        throw LanhengError(QStringLiteral("%1-%2按P-t自动选择公式，其公式不能修改或删除").arg(found->province, found->city));
+        throw LanhengError(
+            QStringLiteral("%1-%2按P-t自动选择公式，其公式不能修改或删除").arg(found->province, found->city));
     return *found;
 }
 

@@ -33,9 +33,9 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-const QStringList kWuxi = {u"--province"_s, u"江苏"_s, u"--city"_s, u"无锡"_s, u"--unit"_s, u"q"_s,
-                           u"--style"_s,    u"1"_s,    u"--log"_s,  u"lg"_s,   u"--a1"_s,   u"2011"_s,
-                           u"--c"_s,        u"0.811"_s, u"--b"_s,   u"8"_s,    u"--n"_s,    u"0.711"_s};
+const QStringList kWuxi = {u"--province"_s, u"江苏"_s,  u"--city"_s, u"无锡"_s, u"--unit"_s, u"q"_s,
+                           u"--style"_s,    u"1"_s,     u"--log"_s,  u"lg"_s,   u"--a1"_s,   u"2011"_s,
+                           u"--c"_s,        u"0.811"_s, u"--b"_s,    u"8"_s,    u"--n"_s,    u"0.711"_s};
 
 } // namespace
 
@@ -70,7 +70,8 @@ void TestCliFormulaEdit::addListCalculateModifyDelete()
     EXPECT_NEAR(out.section(u'\n', 1, 1).section(u' ', 2, 2).toDouble(), q, 1e-13, 1e-12);
 
     // Only what is given changes; the second parameter box keeps its text when the style changes.
-    QCOMPARE(Run(dir, {u"formula"_s, u"modify"_s, u"50001"_s, u"--style"_s, u"2"_s, u"--unit"_s, u"i-h"_s}), 0);
+    QCOMPARE(Run(dir, {u"formula"_s, u"modify"_s, u"50001"_s, u"--style"_s, u"2"_s, u"--unit"_s, u"i-h"_s}),
+             0);
     QCOMPARE(readFile(customFile(dir)), GbkText::encode(u"50001|江苏|无锡|4658|2011||0.811|8|0.711\r\n"_s));
     QCOMPARE(Run(dir, {u"formulas"_s, u"江苏"_s, u"无锡"_s}, &out), 0);
     QVERIFY(out.contains(u"i=(2011+0.811lgP)/(t+8)^0.711 (mm/h)\t50001"_s));
@@ -108,16 +109,17 @@ void TestCliFormulaEdit::refusals_data()
     badB[15] = u"-8"_s;
     QTest::newRow("missing option") << QStringList{u"formula"_s, u"add"_s} + noN << 2
                                     << u"formula add 缺少选项 --n\n"_s;
-    QTest::newRow("c with style two") << QStringList{u"formula"_s, u"add"_s} + styleTwoWithC << 2
-                                      << u"样式二的公式用 --a1c，不用 --c\n"_s;
+    QTest::newRow("c with style two")
+        << QStringList{u"formula"_s, u"add"_s} + styleTwoWithC << 2 << u"样式二的公式用 --a1c，不用 --c\n"_s;
     QTest::newRow("formula that cannot calculate")
         << QStringList{u"formula"_s, u"add"_s} + badB << 1 << u"出错：[b]数值有误，请检查！\n"_s;
-    QTest::newRow("automatic city") << QStringList{u"formula"_s, u"modify"_s, u"1001"_s, u"--n"_s, u"1"_s} << 1
-                                    << u"出错：广东-深圳（西部流域）按P-t自动选择公式，其公式不能修改或删除\n"_s;
+    QTest::newRow("automatic city")
+        << QStringList{u"formula"_s, u"modify"_s, u"1001"_s, u"--n"_s, u"1"_s} << 1
+        << u"出错：广东-深圳（西部流域）按P-t自动选择公式，其公式不能修改或删除\n"_s;
     QTest::newRow("unknown id") << QStringList{u"formula"_s, u"delete"_s, u"49999"_s} << 1
                                 << u"出错：没有编号为49999的公式\n"_s;
-    QTest::newRow("another city") << QStringList{u"formula"_s, u"modify"_s, u"301"_s, u"--city"_s, u"浦东"_s} << 1
-                                  << u"出错：公式301属于上海-上海，修改时不能改变省/直辖市或市/地\n"_s;
+    QTest::newRow("another city") << QStringList{u"formula"_s, u"modify"_s, u"301"_s, u"--city"_s, u"浦东"_s}
+                                  << 1 << u"出错：公式301属于上海-上海，修改时不能改变省/直辖市或市/地\n"_s;
     QTest::newRow("id not a number") << QStringList{u"formula"_s, u"delete"_s, u"abc"_s} << 2
                                      << u"公式编号应为正整数：abc\n"_s;
 }

@@ -102,7 +102,8 @@ void TestCatalogue::encryptedFileOpensWithItsPassword()
     QVERIFY(!file.readAll().startsWith("SQLite format 3"));
     CatalogueDatabase db;
     QCOMPARE(OpenCatalogueFile(db, path, fixture.password()).status, CatalogueOpenStatus::Opened);
-    QCOMPARE(BuildProvinceList(db, CustomFormulaFile::Contents()).values(), QList<QString>{QStringLiteral("上海")});
+    QCOMPARE(BuildProvinceList(db, CustomFormulaFile::Contents()).values(),
+             QList<QString>{QStringLiteral("上海")});
 }
 
 void TestCatalogue::provincesComeFromVisibleRowsAndCustomLines()
@@ -138,9 +139,9 @@ void TestCatalogue::unusableCustomLinesAddNoProvince()
     OpenCatalogueFile(db, fixture.path(), QString());
     // Lines the program cannot use are skipped instead of stopping the opening; the deleted-formulas
     // line may have a single field.
-    const CustomFormulaFile::Contents custom = CustomFormulaFile::parse(
-        {QStringLiteral("50001"), QStringLiteral("1|北京"), QStringLiteral("0"),
-         QStringLiteral("50002|浙江|杭州|4369|2011|0.811||8|0.711")});
+    const CustomFormulaFile::Contents custom =
+        CustomFormulaFile::parse({QStringLiteral("50001"), QStringLiteral("1|北京"), QStringLiteral("0"),
+                                  QStringLiteral("50002|浙江|杭州|4369|2011|0.811||8|0.711")});
     QCOMPARE(custom.malformedLines, (QList<int>{1, 2}));
     QCOMPARE(BuildProvinceList(db, custom).values(), QList<QString>{QStringLiteral("浙江")});
 }

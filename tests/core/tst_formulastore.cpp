@@ -144,14 +144,12 @@ void TestFormulaStore::edits_data()
     QTest::newRow("modify twice leaves one line")
         << QStringList{u"12|"_s + beijing, u"50001|"_s + beijing, u" 12 |"_s + beijing} << u"modify 12"_s
         << QStringList{u"50001|"_s + beijing, u"12|"_s + wuxi};
-    QTest::newRow("delete a user formula")
-        << QStringList{u"50001|"_s + beijing, u"50002|"_s + beijing} << u"delete 50001"_s
-        << QStringList{u"50002|"_s + beijing};
+    QTest::newRow("delete a user formula") << QStringList{u"50001|"_s + beijing, u"50002|"_s + beijing}
+                                           << u"delete 50001"_s << QStringList{u"50002|"_s + beijing};
     QTest::newRow("delete a changed catalogue formula")
         << QStringList{u"0|7"_s, u"12|"_s + beijing} << u"delete 12"_s << QStringList{u"0|7|12"_s};
-    QTest::newRow("first delete appends 0|id")
-        << QStringList{u"50001|"_s + beijing} << u"delete 12"_s
-        << QStringList{u"50001|"_s + beijing, u"0|12"_s};
+    QTest::newRow("first delete appends 0|id") << QStringList{u"50001|"_s + beijing} << u"delete 12"_s
+                                               << QStringList{u"50001|"_s + beijing, u"0|12"_s};
     QTest::newRow("an id already deleted is not listed twice")
         << QStringList{u"0|12"_s, u"0|13"_s} << u"delete 12"_s << QStringList{u"0|12"_s, u"0|13"_s};
     QTest::newRow("only the first deleted-formulas line grows")
@@ -251,10 +249,10 @@ void TestFormulaStore::hostileFilesLoadAndKeepTheirLines_data()
     QTest::newRow("a line of 1 MB") << QByteArray(1 << 20, 'x') + "\n" + good << 1;
     QByteArray many;
     for (int i = 0; i < 10000; ++i)
-        many += QByteArray::number(50001 + i) + "|" + GbkText::encode(u"江苏|无锡|4369|2011|0.811||8|0.711\r\n"_s);
+        many += QByteArray::number(50001 + i) + "|" +
+                GbkText::encode(u"江苏|无锡|4369|2011|0.811||8|0.711\r\n"_s);
     QTest::newRow("10 000 formulas") << many << 10000;
-    QTest::newRow("no deleted-formulas line and several")
-        << QByteArray("0|12\r\n0|13\r\n0\r\n") + good << 1;
+    QTest::newRow("no deleted-formulas line and several") << QByteArray("0|12\r\n0|13\r\n0\r\n") + good << 1;
     QTest::newRow("quote left open") << QByteArray("50002|\"open|x|4369|1|1||1|1\r\n") + good << 1;
     QTest::newRow("mixed CR and LF") << good + "\r" + good + "\n\n" + good + "\r\n" << 3;
     QTest::newRow("NUL in a line") << QByteArray("50002|BJ|BJ|4369|20") + QByteArray(1, '\0') +
@@ -271,18 +269,18 @@ void TestFormulaStore::hostileFilesLoadAndKeepTheirLines()
     const QByteArray before = document.toBytes();
     const int id = FormulaStore::AddFormula(document, draftOf(u"江苏"_s, u"无锡"_s));
     // A later write keeps every line it did not change, byte for byte.
-    QCOMPARE(document.toBytes(), before + GbkText::encode(QString::number(id) +
-                                                          u"|江苏|无锡|4369|2011|0.811||8|0.711\r\n"_s));
+    QCOMPARE(document.toBytes(),
+             before + GbkText::encode(QString::number(id) + u"|江苏|无锡|4369|2011|0.811||8|0.711\r\n"_s));
 }
 
 void TestFormulaStore::unusableLinesAreNamedOnce()
 {
     const QStringList lines = {
-        u"abc"_s,                                              // 1: one field
-        u"1|北京"_s,                                           // 2: two fields
-        u"50001|北京|北京|q|2011|0.811||8|0.711"_s,            // 3: type not an integer
-        u"5x|北京|北京|4369|2011|0.811||8|0.711"_s,            // 4: id not an integer
-        u"50002| |北京|4369|2011|0.811||8|0.711"_s,            // 5: no province
+        u"abc"_s,                                                     // 1: one field
+        u"1|北京"_s,                                                  // 2: two fields
+        u"50001|北京|北京|q|2011|0.811||8|0.711"_s,                   // 3: type not an integer
+        u"5x|北京|北京|4369|2011|0.811||8|0.711"_s,                   // 4: id not an integer
+        u"50002| |北京|4369|2011|0.811||8|0.711"_s,                   // 5: no province
         u"50003|北京|北京|4369|20"_s + QChar(0) + u"00|0.8||8|0.7"_s, // 6: NUL byte
         u"// 注释"_s,
         u"0|12"_s,
@@ -332,7 +330,8 @@ void TestFormulaStore::typeNumberAndSelectors()
     TFormulaObject formula = FormulaOfDraft(u"50001"_s, draftOf(u"a"_s, u"b"_s, unit, style, log));
     const FormulaDraft back = DraftOfFormula(u"a"_s, u"b"_s, formula);
     QCOMPARE(back.secondParameter(), style == 1 ? u"163"_s : u"0.811"_s);
-    QCOMPARE(FormulaLine(u"50001"_s, back), FormulaLine(u"50001"_s, draftOf(u"a"_s, u"b"_s, unit, style, log)));
+    QCOMPARE(FormulaLine(u"50001"_s, back),
+             FormulaLine(u"50001"_s, draftOf(u"a"_s, u"b"_s, unit, style, log)));
 }
 
 void TestFormulaStore::skeleton_data()
@@ -345,16 +344,13 @@ void TestFormulaStore::skeleton_data()
     QTest::newRow("q style one lg") << 0 << 0 << 0
                                     << QStringList{u"q="_s, u"(1+"_s, u")"_s, u"lgP"_s, u"167A1"_s, u"C"_s}
                                     << true;
-    QTest::newRow("q style two ln") << 0 << 1 << 1
-                                    << QStringList{u"q="_s, u" + "_s, QString(), u"lnP"_s, u"167A1"_s,
-                                                   u"167A1C"_s}
+    QTest::newRow("q style two ln") << 0 << 1 << 1 << QStringList{u"q="_s,  u" + "_s,   QString(),
+                                                                  u"lnP"_s, u"167A1"_s, u"167A1C"_s}
                                     << true;
-    QTest::newRow("i mm/min style one") << 1 << 0 << 0
-                                        << QStringList{u"i="_s, u"(1+"_s, u")"_s, u"lgP"_s, u"A1"_s, u"C"_s}
-                                        << false;
-    QTest::newRow("i mm/h style two") << 2 << 1 << 0
-                                      << QStringList{u"i="_s, u" + "_s, QString(), u"lgP"_s, u"A1"_s, u"C"_s}
-                                      << false;
+    QTest::newRow("i mm/min style one")
+        << 1 << 0 << 0 << QStringList{u"i="_s, u"(1+"_s, u")"_s, u"lgP"_s, u"A1"_s, u"C"_s} << false;
+    QTest::newRow("i mm/h style two")
+        << 2 << 1 << 0 << QStringList{u"i="_s, u" + "_s, QString(), u"lgP"_s, u"A1"_s, u"C"_s} << false;
 }
 
 void TestFormulaStore::skeleton()
@@ -369,7 +365,8 @@ void TestFormulaStore::skeleton()
                           s.secondPlaceholder}),
              texts);
     QCOMPARE(s.placeholdersAsTips, tips);
-    QCOMPARE(DraftFieldMessage(DraftField::Second, s), u"出错：["_s + texts.last() + u"]数值有误，请检查！"_s);
+    QCOMPARE(DraftFieldMessage(DraftField::Second, s),
+             u"出错：["_s + texts.last() + u"]数值有误，请检查！"_s);
 }
 
 void TestFormulaStore::check_data()
@@ -380,7 +377,8 @@ void TestFormulaStore::check_data()
     QTest::newRow("fine") << u"a1"_s << u" 2011 "_s << QString();
     QTest::newRow("b with its own sign") << u"b"_s << u"-1.2"_s << QString();
     QTest::newRow("no province") << u"province"_s << u"  "_s << u"出错：[省/直辖市]数值有误，请检查！"_s;
-    QTest::newRow("line break in the city") << u"city"_s << u"无\n锡"_s << u"出错：[市/地]数值有误，请检查！"_s;
+    QTest::newRow("line break in the city")
+        << u"city"_s << u"无\n锡"_s << u"出错：[市/地]数值有误，请检查！"_s;
     QTest::newRow("no a1") << u"a1"_s << QString() << u"出错：[167A1]数值有误，请检查！"_s;
     QTest::newRow("a1 not a number") << u"a1"_s << u"20十一"_s << u"出错：[167A1]数值有误，请检查！"_s;
     QTest::newRow("exponent form") << u"a1"_s << u"2e3"_s << u"出错：[167A1]数值有误，请检查！"_s;
@@ -422,7 +420,8 @@ void TestFormulaStore::storedFormulaIsSelectedAndCalculated()
 
     const int id = session->storeFormula(draftOf(u" 江苏 "_s, u"无锡"_s, FormulaDraft::UnitIMmH));
     QCOMPARE(id, 50001);
-    QCOMPARE(readFile(session->customFormulaFile()), GbkText::encode(u"50001|江苏|无锡|4402|2011|0.811||8|0.711\r\n"_s));
+    QCOMPARE(readFile(session->customFormulaFile()),
+             GbkText::encode(u"50001|江苏|无锡|4402|2011|0.811||8|0.711\r\n"_s));
     QCOMPARE(selection.provinceItems(), (QStringList{u"北京"_s, u"江苏"_s, u"天津"_s}));
     QCOMPARE(selection.selectedProvinceText(), u"江苏"_s);
     QCOMPARE(selection.selectedCityText(), u"无锡"_s);
@@ -431,7 +430,8 @@ void TestFormulaStore::storedFormulaIsSelectedAndCalculated()
     QCOMPARE(selection.CustomFormulaLines(), QStringList{u"50001|江苏|无锡|4402|2011|0.811||8|0.711"_s});
 
     // The unit i (mm/h) is read back from the file.
-    QCOMPARE(SelectorsOfType(selection.selectedFormula()->Formula_Type, {}).unit, int(FormulaDraft::UnitIMmH));
+    QCOMPARE(SelectorsOfType(selection.selectedFormula()->Formula_Type, {}).unit,
+             int(FormulaDraft::UnitIMmH));
 
     // A draft the dialog would refuse is not stored.
     FormulaDraft bad = draftOf(u"江苏"_s, u"苏州"_s);
@@ -539,14 +539,15 @@ void TestFormulaStore::csvImport_data()
     const QByteArray header = "province,city,unit,style,log,a1,c,a1c,b,n\r\n";
     const QByteArray rows = "江苏,无锡,q,1,lg,2011,0.811,,8,0.711\r\n"
                             "\"江苏\",\"苏州, 新区\",i-h,2,ln,20.11,,1.63,8,0.711\r\n";
-    QTest::newRow("three rows") << "\xEF\xBB\xBF" + header + rows + "浙江,杭州,i-min,1,lg,10,0.8,,5,0.6\r\n\r\n"
+    QTest::newRow("three rows") << "\xEF\xBB\xBF" + header + rows +
+                                       "浙江,杭州,i-min,1,lg,10,0.8,,5,0.6\r\n\r\n"
                                 << QString();
     QTest::newRow("third row invalid") << header + rows + "浙江,杭州,q,1,lg,10,0.8,,5,abc\r\n"
                                        << u"CSV文件第4行：[n]数值有误，请检查！"_s;
     QTest::newRow("unknown unit") << header + "浙江,杭州,L/s,1,lg,10,0.8,,5,0.6\r\n"
                                   << u"CSV文件第2行：unit 应为 q、i-min 或 i-h"_s;
-    QTest::newRow("parameter of the other style")
-        << header + "浙江,杭州,q,1,lg,10,0.8,7,5,0.6\r\n" << u"CSV文件第2行：样式一的公式不用 a1c 列"_s;
+    QTest::newRow("parameter of the other style") << header + "浙江,杭州,q,1,lg,10,0.8,7,5,0.6\r\n"
+                                                  << u"CSV文件第2行：样式一的公式不用 a1c 列"_s;
     QTest::newRow("columns") << QByteArray("province,city,unit,style,a1,c,b,n,note\r\n")
                              << u"CSV文件第1行：缺少列：log；未知的列：note"_s;
 }

@@ -279,7 +279,8 @@ void TestIniProfile::encodingWithoutMark_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("city");     // the stored 市
     QTest::addColumn<QByteArray>("after"); // after writing 省=重庆
-    QTest::newRow("UTF-8") << QByteArray("[LASTDATA]\r\n\xE5\xB8\x82=\xE5\xB7\xB4\xE5\x8D\x97\xE5\x8C\xBA\r\n")
+    QTest::newRow("UTF-8") << QByteArray(
+                                  "[LASTDATA]\r\n\xE5\xB8\x82=\xE5\xB7\xB4\xE5\x8D\x97\xE5\x8C\xBA\r\n")
                            << QStringLiteral("巴南区")
                            << QStringLiteral("[LASTDATA]\r\n市=巴南区\r\n省=重庆\r\n").toUtf8();
     QTest::newRow("GBK") << gbk("[LASTDATA]\r\n市=巴南区\r\n") << QStringLiteral("巴南区")

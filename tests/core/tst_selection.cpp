@@ -409,7 +409,8 @@ void TestSelection::typeAhead_data()
     QTest::newRow("blanks around") << u" g "_s << g;
     QTest::newRow("a whole name") << u"广东"_s << QStringList{u"广东"_s};
     QTest::newRow("nothing begins so") << u"x"_s << QStringList{};
-    QTest::newRow("empty text: all") << QString() << QStringList{u"北京"_s, u"广东"_s, u"甘肃"_s, u"广西"_s, u"贵州"_s};
+    QTest::newRow("empty text: all") << QString()
+                                     << QStringList{u"北京"_s, u"广东"_s, u"甘肃"_s, u"广西"_s, u"贵州"_s};
 }
 
 void TestSelection::typeAhead()
@@ -417,9 +418,10 @@ void TestSelection::typeAhead()
     QFETCH(QString, typed);
     QFETCH(QStringList, items);
     FixtureCatalogue fixture;
-    fixture.storm({row(u"1"_s, u"北京"_s, u"北京"_s, u"总公式"_s), row(u"2"_s, u"广东"_s, u"广州"_s, u"总公式"_s),
-                   row(u"3"_s, u"广西"_s, u"南宁"_s, u"总公式"_s), row(u"4"_s, u"甘肃"_s, u"兰州"_s, u"总公式"_s),
-                   row(u"5"_s, u"贵州"_s, u"贵阳"_s, u"总公式"_s)});
+    fixture.storm(
+        {row(u"1"_s, u"北京"_s, u"北京"_s, u"总公式"_s), row(u"2"_s, u"广东"_s, u"广州"_s, u"总公式"_s),
+         row(u"3"_s, u"广西"_s, u"南宁"_s, u"总公式"_s), row(u"4"_s, u"甘肃"_s, u"兰州"_s, u"总公式"_s),
+         row(u"5"_s, u"贵州"_s, u"贵阳"_s, u"总公式"_s)});
     CatalogueDatabase db;
     db.open(fixture.path(), QString());
     RegionSelection selection(db);
@@ -444,8 +446,9 @@ void TestSelection::typeAhead()
 void TestSelection::dropDownRefillsNarrowedList()
 {
     FixtureCatalogue fixture;
-    fixture.storm({row(u"1"_s, u"北京"_s, u"北京"_s, u"总公式"_s), row(u"2"_s, u"广东"_s, u"广州"_s, u"总公式"_s),
-                   row(u"3"_s, u"广东"_s, u"深圳"_s, u"总公式"_s), row(u"4"_s, u"广西"_s, u"南宁"_s, u"总公式"_s)});
+    fixture.storm(
+        {row(u"1"_s, u"北京"_s, u"北京"_s, u"总公式"_s), row(u"2"_s, u"广东"_s, u"广州"_s, u"总公式"_s),
+         row(u"3"_s, u"广东"_s, u"深圳"_s, u"总公式"_s), row(u"4"_s, u"广西"_s, u"南宁"_s, u"总公式"_s)});
     CatalogueDatabase db;
     db.open(fixture.path(), QString());
     RegionSelection selection(db);

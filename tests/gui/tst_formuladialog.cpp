@@ -151,7 +151,8 @@ void TestFormulaDialog::skeletonFollowsStyleAndSymbol()
     auto *units = dialog->findChild<QComboBox *>(u"ComboBoxType_DanWei"_s);
     QCOMPARE(itemsOf(units),
              (QStringList{u"暴雨强度 q (L/s·ha)"_s, u"暴雨强度 i (mm/min)"_s, u"暴雨强度 i (mm/h)"_s}));
-    QCOMPARE(itemsOf(dialog->findChild<QComboBox *>(u"ComboBoxType_DuiShu"_s)), (QStringList{u"   lg"_s, u"   ln"_s}));
+    QCOMPARE(itemsOf(dialog->findChild<QComboBox *>(u"ComboBoxType_DuiShu"_s)),
+             (QStringList{u"   lg"_s, u"   ln"_s}));
     if (unit != 0) {
         // The tooltips of the q skeleton stay set, as only the symbol q sets them.
         dialog->findChild<QLineEdit *>(u"Edit_a1_1"_s)->setToolTip(QString());
@@ -269,7 +270,8 @@ void TestFormulaDialog::modifyShowsTheFormulaAndStoresIt()
         auto *province = dialog->findChild<QLineEdit *>(u"EditProvince"_s);
         QVERIFY(!province->isEnabled());
         QCOMPARE(province->text(), u"江苏"_s);
-        QCOMPARE(dialog->findChild<QComboBox *>(u"ComboBoxType_DanWei"_s)->currentText(), u"暴雨强度 i (mm/h)"_s);
+        QCOMPARE(dialog->findChild<QComboBox *>(u"ComboBoxType_DanWei"_s)->currentText(),
+                 u"暴雨强度 i (mm/h)"_s);
         QCOMPARE(dialog->findChild<QComboBox *>(u"ComboBoxType_YangShi"_s)->currentText(), u"样式二"_s);
         QCOMPARE(dialog->findChild<QLabel *>(u"Label_LeftBracket_1"_s)->text(), u" + "_s);
         QCOMPARE(dialog->findChild<QLineEdit *>(u"Edit_c_1"_s)->text(), u"163"_s);
@@ -278,7 +280,8 @@ void TestFormulaDialog::modifyShowsTheFormulaAndStoresIt()
     });
     QTest::mouseClick(m_window->findChild<QPushButton *>(u"ButtonModify"_s), Qt::LeftButton);
     // One line for the id, still UTF-8 with its mark.
-    QCOMPARE(readFile(customFile()), "\xEF\xBB\xBF" + u"50007|江苏|新城|4658|2011||163|8|0.72\r\n"_s.toUtf8());
+    QCOMPARE(readFile(customFile()),
+             "\xEF\xBB\xBF" + u"50007|江苏|新城|4658|2011||163|8|0.72\r\n"_s.toUtf8());
     QCOMPARE(box("ComboBoxFormulaInCity")->currentText(), u"公式一 自定义"_s);
     QVERIFY(m_window->inputPanel()->resultText().contains(u"(t+8)^0.72 (mm/h)"_s));
 }
@@ -313,7 +316,9 @@ void TestFormulaDialog::deleteAsksFirst()
             box->button(button)->click();
         });
         m_window->findChild<QAction *>(u"menu_Del"_s)->trigger();
-        QCOMPARE(question, u"即将删除\"上海-上海 公式一 总公式\"\nq=1600(1+0.846lgP)/(t+7.0)^0.656 (L/s.ha)\n是否确定？"_s);
+        QCOMPARE(
+            question,
+            u"即将删除\"上海-上海 公式一 总公式\"\nq=1600(1+0.846lgP)/(t+7.0)^0.656 (L/s.ha)\n是否确定？"_s);
     }
     QCOMPARE(readFile(customFile()), QByteArray("0|301\r\n"));
     // 上海 had no other formula: the province stays selected without a city or a formula.

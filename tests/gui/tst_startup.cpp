@@ -229,14 +229,14 @@ void TestStartup::damagedCustomFileKeepsTheStoredRegion_data()
     const QString chongqing = QStringLiteral("重庆");
     const QString banan = QStringLiteral("巴南区");
     QTest::newRow("a bad line") << QByteArray("abc\r\n") + good << chongqing << banan << chongqing;
-    QTest::newRow("a line cut short") << GbkText::encode(QStringLiteral("1|北京\r\n")) << chongqing << banan
-                                      << chongqing;
+    QTest::newRow("a line cut short")
+        << GbkText::encode(QStringLiteral("1|北京\r\n")) << chongqing << banan << chongqing;
     QTest::newRow("binary") << junk << chongqing << banan << chongqing;
     QTest::newRow("a folder") << QByteArray() << chongqing << banan << chongqing;
     // The stored region was one of the user's formulas that could not be read: the program shows the
     // first province, and the stored settings keep the user's region.
-    QTest::newRow("own region in a folder") << QByteArray() << QStringLiteral("河北") << QStringLiteral("石家庄")
-                                            << QStringLiteral("北京");
+    QTest::newRow("own region in a folder")
+        << QByteArray() << QStringLiteral("河北") << QStringLiteral("石家庄") << QStringLiteral("北京");
     QTest::newRow("own region on a bad line")
         << GbkText::encode(QStringLiteral("50001|河北|石家庄|q|2011|0.811||8|0.711\r\n"))
         << QStringLiteral("河北") << QStringLiteral("石家庄") << QStringLiteral("北京");

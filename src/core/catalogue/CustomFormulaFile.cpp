@@ -152,7 +152,8 @@ QString joinFields(const QStringList &fields)
     written.reserve(fields.size());
     for (const QString &field : fields) {
         if (field.contains(QLatin1Char('|')) || field.startsWith(QLatin1Char('"')))
-            written << QLatin1Char('"') + QString(field).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+            written << QLatin1Char('"') +
+                           QString(field).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
                            QLatin1Char('"');
         else
             written << field;

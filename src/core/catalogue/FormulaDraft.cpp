@@ -156,12 +156,13 @@ TFormulaObject FormulaOfDraft(const QString &id, const FormulaDraft &draft)
 QString FormulaLine(const QString &id, const FormulaDraft &draft)
 {
     const TFormulaObject f = FormulaOfDraft(id, draft);
-    return CustomFormulaFile::joinFields({id, draft.province, draft.city, QString::number(f.Formula_Type), f.a1,
-                                          f.c, f.a1c, f.b, f.n});
+    return CustomFormulaFile::joinFields(
+        {id, draft.province, draft.city, QString::number(f.Formula_Type), f.a1, f.c, f.a1c, f.b, f.n});
 }
 
 QString FormulaDeleteQuestion(const QString &province, const QString &city, const QString &itemText,
                               const QString &displayText)
 {
-    return QStringLiteral("即将删除\"%1-%2 %3\"\r\n%4\r\n是否确定？").arg(province, city, itemText, displayText);
+    return QStringLiteral("即将删除\"%1-%2 %3\"\r\n%4\r\n是否确定？")
+        .arg(province, city, itemText, displayText);
 }

@@ -33,7 +33,7 @@ struct FormulaDraft
 };
 
 // The texts of the three selectors, in entry order.
-QStringList FormulaUnitEntries();  // "暴雨强度 q (L/s·ha)", "暴雨强度 i (mm/min)", "暴雨强度 i (mm/h)"
+QStringList FormulaUnitEntries(); // "暴雨强度 q (L/s·ha)", "暴雨强度 i (mm/min)", "暴雨强度 i (mm/h)"
 QStringList FormulaStyleEntries(); // "样式一", "样式二"
 QStringList FormulaLogEntries();   // "   lg", "   ln"
 

@@ -285,8 +285,8 @@ void RegionSelection::cbb_CityChange()
             continue;
         const QString id = line.fields.at(0).trimmed();
         std::erase_if(m_formulaList, [&](const FormulaEntry &e) { return e.id == id; });
-        auto formula =
-            std::make_unique<TFormulaObject>(TFormulaObject::fromCustomLine(m_customFormulaLines.at(line.line)));
+        auto formula = std::make_unique<TFormulaObject>(
+            TFormulaObject::fromCustomLine(m_customFormulaLines.at(line.line)));
         m_formulaList.push_back({formula->id, std::move(formula)});
     }
     for (const QString &id : m_custom.deletedIds)

@@ -146,7 +146,8 @@ QString decodeAs(const QByteArray &bytes, FileEncoding encoding)
 
 bool canEncodeAs(const QString &text, FileEncoding encoding)
 {
-    return encoding == FileEncoding::Gbk ? canEncode(text) : decodeAs(encodeAs(text, encoding), encoding) == text;
+    return encoding == FileEncoding::Gbk ? canEncode(text)
+                                         : decodeAs(encodeAs(text, encoding), encoding) == text;
 }
 
 QString decodeWithBom(const QByteArray &bytes)

@@ -18,8 +18,9 @@
 // - a write replaces the key's line in place or appends "key=value" after the last key of its
 //   section, and appends a missing section at the end of the file; every other line is kept.
 // A UTF-8 or UTF-16 file with a byte-order mark, and a UTF-8 file without one that holds non-ASCII
-// text, is read in that encoding and written back in it; other bytes are GBK (GbkText). Lines end in CR LF when written. Lines that were not changed
-// are written back with their original bytes, so text GBK cannot hold survives a save.
+// text, is read in that encoding and written back in it; other bytes are GBK (GbkText). Lines end in CR LF
+// when written. Lines that were not changed are written back with their original bytes, so text GBK cannot
+// hold survives a save.
 class IniProfile
 {
 public:

@@ -15,7 +15,8 @@ const QStringList kParameters = {QStringLiteral("c"), QStringLiteral("a1c")};
 
 bool isBlank(const QStringList &record)
 {
-    return std::all_of(record.cbegin(), record.cend(), [](const QString &f) { return f.trimmed().isEmpty(); });
+    return std::all_of(record.cbegin(), record.cend(),
+                       [](const QString &f) { return f.trimmed().isEmpty(); });
 }
 
 } // namespace
@@ -81,7 +82,8 @@ QList<FormulaDraft> ReadFormulaCsv(const QByteArray &bytes)
         draft.c = field(QStringLiteral("c"));
         draft.a1c = field(QStringLiteral("a1c"));
         // The parameter of the other style must not carry a value that would be dropped silently.
-        const QString other = draft.style == FormulaDraft::StyleTwo ? QStringLiteral("c") : QStringLiteral("a1c");
+        const QString other =
+            draft.style == FormulaDraft::StyleTwo ? QStringLiteral("c") : QStringLiteral("a1c");
         if (!field(other).isEmpty())
             throw LanhengError(where + QStringLiteral("样式%1的公式不用 %2 列")
                                            .arg(draft.style == FormulaDraft::StyleTwo ? QStringLiteral("二")
@@ -91,7 +93,8 @@ QList<FormulaDraft> ReadFormulaCsv(const QByteArray &bytes)
         draft.b = field(QStringLiteral("b"));
         draft.n = field(QStringLiteral("n"));
         if (const std::optional<DraftFault> fault = CheckFormulaDraft(draft))
-            throw LanhengError(where + DraftFieldProblem(fault->field, SkeletonOf(draft.unit, draft.style, draft.log)));
+            throw LanhengError(
+                where + DraftFieldProblem(fault->field, SkeletonOf(draft.unit, draft.style, draft.log)));
         drafts << draft;
     }
     return drafts;

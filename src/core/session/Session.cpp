@@ -2,8 +2,8 @@
 
 #include "LanhengError.h"
 #include "ModeTable.h"
-#include "calc/StormCalc.h"
 #include "calc/FormulaCheck.h"
+#include "calc/StormCalc.h"
 #include "catalogue/CustomFormulaFile.h"
 #include "catalogue/FormulaStore.h"
 #include "catalogue/RegionSelection.h"
@@ -120,7 +120,8 @@ namespace {
 void checkDraft(const FormulaDraft &draft, const QString &where = QString())
 {
     if (const std::optional<DraftFault> fault = CheckFormulaDraft(draft))
-        throw LanhengError(where + DraftFieldProblem(fault->field, SkeletonOf(draft.unit, draft.style, draft.log)));
+        throw LanhengError(where +
+                           DraftFieldProblem(fault->field, SkeletonOf(draft.unit, draft.style, draft.log)));
 }
 
 int formulaId(const QString &text)
@@ -215,7 +216,8 @@ std::optional<Session::FoundFormula> Session::findFormula(int id) const
     for (qsizetype i = custom.formulas.size() - 1; i >= 0 && !found.formula; --i) {
         const CustomFormulaFile::Contents::Formula &line = custom.formulas.at(i);
         int lineId = 0;
-        if (!CustomFormulaFile::lineId(m_selection->CustomFormulaLines().at(line.line), &lineId) || lineId != id)
+        if (!CustomFormulaFile::lineId(m_selection->CustomFormulaLines().at(line.line), &lineId) ||
+            lineId != id)
             continue;
         found.province = line.fields.at(1).trimmed();
         found.city = line.fields.at(2).trimmed();

@@ -27,7 +27,8 @@ TFormAddModifyFormula::TFormAddModifyFormula(QWidget *owner)
     ui->Edit_n_1->setPlaceholderText(QStringLiteral("n"));
 
     for (QComboBox *box : {ui->ComboBoxType_DanWei, ui->ComboBoxType_YangShi, ui->ComboBoxType_DuiShu})
-        connect(box, &QComboBox::currentIndexChanged, this, &TFormAddModifyFormula::ComboBoxType_YangShiChange);
+        connect(box, &QComboBox::currentIndexChanged, this,
+                &TFormAddModifyFormula::ComboBoxType_YangShiChange);
     connect(ui->ButtonOK, &QPushButton::clicked, this, &TFormAddModifyFormula::ButtonOKClick);
     connect(ui->ButtonCancle, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->CheckBoxShare, &QCheckBox::clicked, this, &TFormAddModifyFormula::CheckBoxShareClick);

@@ -227,8 +227,9 @@ void TFormStormCalc::Menu_DelCurrentFormulaClick()
     const QString question =
         FormulaDeleteQuestion(selection.selectedProvinceText(), selection.selectedCityText(),
                               selection.formulaItems().at(selection.formulaIndex()).text, shown.A_显示公式);
-    if (!MessageHelpers::askConfirmation(this, QString(question).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                                         QStringLiteral("确认")))
+    if (!MessageHelpers::askConfirmation(
+            this, QString(question).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+            QStringLiteral("确认")))
         return;
     const QString id = shown.id;
     runSelection([this, &id] { m_session->deleteFormula(id); });

@@ -231,6 +231,11 @@ void TestStartup::damagedCustomFileKeepsTheStoredRegion_data()
     QTest::newRow("a bad line") << QByteArray("abc\r\n") + good << chongqing << banan << chongqing;
     QTest::newRow("a line cut short")
         << GbkText::encode(QStringLiteral("1|北京\r\n")) << chongqing << banan << chongqing;
+    // Its province is the stored one: the line is named at the start once, not again when the
+    // stored region is restored.
+    QTest::newRow("a line cut short in the stored province")
+        << GbkText::encode(QStringLiteral("1|北京\r\n")) << QStringLiteral("北京")
+        << QStringLiteral("北京（I区）") << QStringLiteral("北京");
     QTest::newRow("binary") << junk << chongqing << banan << chongqing;
     QTest::newRow("a folder") << QByteArray() << chongqing << banan << chongqing;
     // The stored region was one of the user's formulas that could not be read: the program shows the
@@ -260,6 +265,7 @@ void TestStartup::damagedCustomFileKeepsTheStoredRegion()
         file.write(custom);
     }
     const QString settings = m_config.path() + QStringLiteral("/fresh/tarmon/Pluvix/options.ini");
+    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
     QFile stored(settings);
     QVERIFY(stored.open(QIODevice::WriteOnly));
     stored.write(GbkText::encode(QStringLiteral("[LASTDATA]\r\n省=%1\r\n市=%2\r\n").arg(province, city)));

@@ -34,7 +34,10 @@ Session &CliContext::session()
 {
     if (!m_session) {
         m_session = Session::open(m_options);
-        m_session->loadCustomFormulas();
+        // Lines of the custom formula file that cannot be used are named once and skipped.
+        const QString skipped = m_session->loadCustomFormulas();
+        if (!skipped.isEmpty())
+            PrintError(skipped);
     }
     return *m_session;
 }

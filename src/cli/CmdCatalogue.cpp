@@ -10,8 +10,7 @@ int RunProvinces(CliContext &context, const QStringList &args)
 {
     CliArgs(args, {}, {}).expectPositional(0, QStringLiteral("provinces"));
     Session &session = context.session();
-    const NameList provinces =
-        BuildProvinceList(session.database(), session.selection().CustomFormulaLines());
+    const NameList provinces = BuildProvinceList(session.database(), session.selection().customContents());
     for (const QString &province : provinces.values())
         PrintLine(province);
     return 0;

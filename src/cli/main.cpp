@@ -29,6 +29,10 @@ const CliCommandEntry kCommands[] = {
      "[--k …] "
      "[--count …] [--slope …] [--hang-slope …] [--material NAME] [--by-inner] [--ditch-width …] "
      "[--ditch-roughness …] [--side-slope …]"},
+    {"formula", RunFormula,
+     "formula add|modify ID --province P --city C --unit q|i-min|i-h --style 1|2 --log lg|ln --a1 A1 (--c C "
+     "| "
+     "--a1c A1C) --b B --n N; formula delete ID; formula import FILE.csv"},
 };
 
 // On stdout when asked for with --help, on stderr after a wrong command line.

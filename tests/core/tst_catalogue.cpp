@@ -24,7 +24,7 @@ private Q_SLOTS:
     void wrongPasswordIsAnError();
     void encryptedFileOpensWithItsPassword();
     void provincesComeFromVisibleRowsAndCustomLines();
-    void customLineWithOneFieldStopsTheOpening();
+    void unusableCustomLinesAddNoProvince();
     void customFileEncodings_data();
     void customFileEncodings();
     void splitFieldsHonoursQuotes_data();
@@ -105,7 +105,8 @@ void TestCatalogue::encryptedFileOpensWithItsPassword()
     QVERIFY(!file.readAll().startsWith("SQLite format 3"));
     CatalogueDatabase db;
     QCOMPARE(OpenCatalogueFile(db, path, fixture.password()).status, CatalogueOpenStatus::Opened);
-    QCOMPARE(BuildProvinceList(db, {}).values(), QList<QString>{QStringLiteral("上海")});
+    QCOMPARE(BuildProvinceList(db, CustomFormulaFile::Contents()).values(),
+             QList<QString>{QStringLiteral("上海")});
 }
 
 void TestCatalogue::provincesComeFromVisibleRowsAndCustomLines()
@@ -127,21 +128,25 @@ void TestCatalogue::provincesComeFromVisibleRowsAndCustomLines()
         QStringLiteral("50001|浙江|杭州|4369|2011|0.811||8|0.711"),
         QStringLiteral("50002|北京|北京|4369|2011|0.811||8|0.711"),
     };
-    const NameList provinces = BuildProvinceList(db, custom);
+    const NameList provinces = BuildProvinceList(db, CustomFormulaFile::parse(custom));
     // Sorted by initials: BJ, CQ, GD, ZJ. 江苏 has only hidden rows; 北京 is listed once.
     QCOMPARE(provinces.values(), (QList<QString>{QStringLiteral("北京"), QStringLiteral("重庆"),
                                                  QStringLiteral("广东"), QStringLiteral("浙江")}));
     QCOMPARE(provinces.at(2).name, QStringLiteral("GD"));
 }
 
-void TestCatalogue::customLineWithOneFieldStopsTheOpening()
+void TestCatalogue::unusableCustomLinesAddNoProvince()
 {
     FixtureCatalogue fixture;
     CatalogueDatabase db;
     OpenCatalogueFile(db, fixture.path(), QString());
-    QVERIFY_THROWS_EXCEPTION(LanhengError, BuildProvinceList(db, {QStringLiteral("50001")}));
-    // The deleted-formulas line may have a single field.
-    QVERIFY(BuildProvinceList(db, {QStringLiteral("0")}).isEmpty());
+    // Lines the program cannot use are skipped instead of stopping the opening; the deleted-formulas
+    // line may have a single field.
+    const CustomFormulaFile::Contents custom =
+        CustomFormulaFile::parse({QStringLiteral("50001"), QStringLiteral("1|北京"), QStringLiteral("0"),
+                                  QStringLiteral("50002|浙江|杭州|4369|2011|0.811||8|0.711")});
+    QCOMPARE(custom.malformedLines, (QList<int>{1, 2}));
+    QCOMPARE(BuildProvinceList(db, custom).values(), QList<QString>{QStringLiteral("浙江")});
 }
 
 void TestCatalogue::customFileEncodings_data()
@@ -150,6 +155,7 @@ void TestCatalogue::customFileEncodings_data()
     const QString text = QStringLiteral("50001|浙江|衢州|4369|2011|0.811||8|0.711\r\n// 注释\r\n");
     QTest::newRow("GBK") << GbkText::encode(text);
     QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QTest::newRow("UTF-8 without a mark") << text.toUtf8();
     QByteArray utf16("\xFF\xFE");
     utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     QTest::newRow("UTF-16LE BOM") << utf16;

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void invalidNamesAreRefused();
     void byteOrderMarkFilesKeepTheirEncoding_data();
     void byteOrderMarkFilesKeepTheirEncoding();
+    void encodingWithoutMark_data();
+    void encodingWithoutMark();
     void saveAndLoad();
     void unreadableFileIsAnError();
 };
@@ -268,6 +270,37 @@ void TestIniProfile::byteOrderMarkFilesKeepTheirEncoding()
     QCOMPARE(profile.toBytes(), bytes);
     profile.writeString(QStringLiteral("管道"), QStringLiteral("新"), QStringLiteral("😀"));
     QCOMPARE(profile.toBytes(), bom + encode(QStringLiteral("[管道]\r\n前缀=한\r\n新=😀\r\n")));
+}
+
+// A file without a byte-order mark that is valid UTF-8 with non-ASCII text (what editors save today)
+// is UTF-8 and stays UTF-8 without a mark; anything else is GBK.
+void TestIniProfile::encodingWithoutMark_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("city");     // the stored 市
+    QTest::addColumn<QByteArray>("after"); // after writing 省=重庆
+    QTest::newRow("UTF-8") << QByteArray(
+                                  "[LASTDATA]\r\n\xE5\xB8\x82=\xE5\xB7\xB4\xE5\x8D\x97\xE5\x8C\xBA\r\n")
+                           << QStringLiteral("巴南区")
+                           << QStringLiteral("[LASTDATA]\r\n市=巴南区\r\n省=重庆\r\n").toUtf8();
+    QTest::newRow("GBK") << gbk("[LASTDATA]\r\n市=巴南区\r\n") << QStringLiteral("巴南区")
+                         << gbk("[LASTDATA]\r\n市=巴南区\r\n省=重庆\r\n");
+    QTest::newRow("ASCII only") << QByteArray("[LASTDATA]\r\nk=1\r\n") << QString()
+                                << gbk("[LASTDATA]\r\nk=1\r\n省=重庆\r\n");
+    QTest::newRow("broken UTF-8") << QByteArray("[LASTDATA]\r\n\xE5\xB8=1\r\n") << QString()
+                                  << QByteArray("[LASTDATA]\r\n\xE5\xB8=1\r\n") + gbk("省=重庆\r\n");
+}
+
+void TestIniProfile::encodingWithoutMark()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, city);
+    QFETCH(QByteArray, after);
+    IniProfile profile = IniProfile::fromBytes(bytes);
+    QCOMPARE(profile.readString(QStringLiteral("LASTDATA"), QStringLiteral("市")), city);
+    QCOMPARE(profile.toBytes(), QByteArray(bytes));
+    profile.writeString(QStringLiteral("LASTDATA"), QStringLiteral("省"), QStringLiteral("重庆"));
+    QCOMPARE(profile.toBytes(), after);
 }
 
 void TestIniProfile::saveAndLoad()

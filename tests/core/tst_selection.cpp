@@ -85,7 +85,10 @@ private Q_SLOTS:
     void mainFormulaOnlyCancelsItselfWithoutMainFormula();
     void returnPeriodsOfCalcType4();
     void badReturnPeriodCondition();
-    void badCustomTypeIsAnError();
+    void unusableCustomLinesAreSkipped();
+    void typeAhead_data();
+    void typeAhead();
+    void dropDownRefillsNarrowedList();
     void chineseNumeral_data();
     void chineseNumeral();
 };
@@ -379,14 +382,114 @@ void TestSelection::badReturnPeriodCondition()
     }
 }
 
-void TestSelection::badCustomTypeIsAnError()
+// Lines the program cannot use (written by hand, damaged) are skipped; the rest of the file still
+// counts.
+void TestSelection::unusableCustomLinesAreSkipped()
 {
     FixtureCatalogue fixture;
     CatalogueDatabase db;
     db.open(standardCatalogue(fixture).path(), QString());
     RegionSelection selection(db);
-    selection.setCustomFormulaLines({u"50001|北京|北京|q|1500|0.8||10|0.7"_s});
-    QVERIFY_THROWS_EXCEPTION(LanhengError, select(selection, u"北京"_s, u"北京"_s));
+    selection.setCustomFormulaLines({u"50001|北京|北京|q|1500|0.8||10|0.7"_s, u"1|北京"_s, u"abc"_s,
+                                     customLine(u"50002"_s, u"北京"_s, u"北京"_s), u"0|2"_s});
+    select(selection, u"北京"_s, u"北京"_s);
+    QCOMPARE(selection.customContents().malformedLines, (QList<int>{1, 2, 3}));
+    QCOMPARE(formulaIds(selection), (QStringList{u"1"_s, u"3"_s, u"50002"_s}));
+    QCOMPARE(selection.cityItems(), (QStringList{u"北京"_s, u"延庆"_s}));
+}
+
+void TestSelection::typeAhead_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("items");
+    const QStringList g = {u"广东"_s, u"甘肃"_s, u"广西"_s, u"贵州"_s}; // GD, GS, GX, GZ
+    QTest::newRow("letters") << u"gd"_s << QStringList{u"广东"_s};
+    QTest::newRow("capitals") << u"GX"_s << QStringList{u"广西"_s};
+    QTest::newRow("a Chinese character") << u"广"_s << g;
+    QTest::newRow("blanks around") << u" g "_s << g;
+    QTest::newRow("a whole name") << u"广东"_s << QStringList{u"广东"_s};
+    QTest::newRow("nothing begins so") << u"x"_s << QStringList{};
+    QTest::newRow("empty text: all") << QString()
+                                     << QStringList{u"北京"_s, u"广东"_s, u"甘肃"_s, u"广西"_s, u"贵州"_s};
+}
+
+void TestSelection::typeAhead()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, items);
+    FixtureCatalogue fixture;
+    fixture.storm(
+        {row(u"1"_s, u"北京"_s, u"北京"_s, u"总公式"_s), row(u"2"_s, u"广东"_s, u"广州"_s, u"总公式"_s),
+         row(u"3"_s, u"广西"_s, u"南宁"_s, u"总公式"_s), row(u"4"_s, u"甘肃"_s, u"兰州"_s, u"总公式"_s),
+         row(u"5"_s, u"贵州"_s, u"贵阳"_s, u"总公式"_s)});
+    CatalogueDatabase db;
+    db.open(fixture.path(), QString());
+    RegionSelection selection(db);
+    int shown = 0;
+    int runs = 0;
+    selection.hooks.provinceTypeAhead = [&shown] { ++shown; };
+    selection.hooks.calculate = [&runs] { ++runs; };
+    select(selection, u"北京"_s);
+    runs = 0;
+
+    selection.typeProvince(typed);
+    QCOMPARE(selection.provinceItems(), items);
+    QCOMPARE(selection.provinceIndex(), -1);
+    QCOMPARE(selection.provinceTypedText(), typed);
+    QCOMPARE(shown, 1);
+    QCOMPARE(runs, 0);
+    QVERIFY(selection.CurrentProvince().isEmpty());
+}
+
+// A list narrowed by typing is complete again when it is opened with an entry selected; choosing
+// from the narrowed list runs the normal change.
+void TestSelection::dropDownRefillsNarrowedList()
+{
+    FixtureCatalogue fixture;
+    fixture.storm(
+        {row(u"1"_s, u"北京"_s, u"北京"_s, u"总公式"_s), row(u"2"_s, u"广东"_s, u"广州"_s, u"总公式"_s),
+         row(u"3"_s, u"广东"_s, u"深圳"_s, u"总公式"_s), row(u"4"_s, u"广西"_s, u"南宁"_s, u"总公式"_s)});
+    CatalogueDatabase db;
+    db.open(fixture.path(), QString());
+    RegionSelection selection(db);
+    int runs = 0;
+    selection.hooks.calculate = [&runs] { ++runs; };
+    select(selection, u"北京"_s);
+
+    selection.typeProvince(u"g"_s);
+    selection.provinceDropDown(); // nothing selected: left as it is
+    QCOMPARE(selection.provinceItems(), (QStringList{u"广东"_s, u"广西"_s}));
+    runs = 0;
+    selection.selectProvince(0);
+    QCOMPARE(selection.CurrentProvince(), u"广东"_s);
+    QCOMPARE(selection.CurrentCity(), u"广州"_s);
+    QVERIFY(runs > 0);
+    QCOMPARE(selection.provinceItems(), (QStringList{u"广东"_s, u"广西"_s}));
+    selection.provinceDropDown();
+    QCOMPARE(selection.provinceItems(), (QStringList{u"北京"_s, u"广东"_s, u"广西"_s}));
+    QCOMPARE(selection.selectedProvinceText(), u"广东"_s);
+
+    // The city selector: typed text narrows and rebuilds the formulas of the city shown before; an
+    // empty text only restores the list.
+    runs = 0;
+    selection.typeCity(u"sz"_s);
+    QCOMPARE(selection.cityItems(), QStringList{u"深圳"_s});
+    QCOMPARE(selection.CurrentCity(), u"广州"_s);
+    QCOMPARE(formulaIds(selection), QStringList{u"2"_s});
+    QVERIFY(runs > 0);
+    runs = 0;
+    selection.typeCity(QString());
+    QCOMPARE(selection.cityItems(), (QStringList{u"广州"_s, u"深圳"_s}));
+    QCOMPARE(runs, 0);
+    selection.selectCity(1);
+    QCOMPARE(formulaIds(selection), QStringList{u"3"_s});
+    selection.typeCity(u"s"_s);
+    selection.cityDropDown(); // nothing selected
+    QCOMPARE(selection.cityItems(), QStringList{u"深圳"_s});
+    selection.selectCity(0);
+    selection.cityDropDown();
+    QCOMPARE(selection.cityItems(), (QStringList{u"广州"_s, u"深圳"_s}));
+    QCOMPARE(selection.cityIndex(), 1);
 }
 
 void TestSelection::chineseNumeral_data()

@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include "catalogue/CustomFormulaFile.h"
+#include "platform/GbkText.h"
 #include "platform/IniProfile.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@ private Q_SLOTS:
     void quitAfterStartLeavesTheSettingsAndNoCatalogue();
     void signalEndsTheProgramAsClosingDoes_data();
     void signalEndsTheProgramAsClosingDoes();
+    void badCustomLineIsNamedOnceAndTheRegionSurvives();
 };
 
 void TestSmoke::quitAfterStartLeavesTheSettingsAndNoCatalogue()
@@ -75,6 +78,48 @@ void TestSmoke::signalEndsTheProgramAsClosingDoes()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(QDir(temp.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     const IniProfile ini = IniProfile::load(config.path() + QStringLiteral("/tarmon/Pluvix/options.ini"));
+    QCOMPARE(ini.keys(QStringLiteral("LASTDATA")).size(), 17);
+}
+
+// The program in a folder of its own, with a custom formula file holding one line it cannot use and
+// the last run's region in the settings: the start names the line once, shows the stored region, and
+// the close keeps it.
+void TestSmoke::badCustomLineIsNamedOnceAndTheRegionSurvives()
+{
+    QTemporaryDir config;
+    QTemporaryDir temp;
+    QTemporaryDir program;
+    const QString binary = program.filePath(QStringLiteral("lanheng"));
+    QVERIFY(QFile::copy(QStringLiteral(LANHENG_APP), binary));
+    QVERIFY(QFile::copy(QStringLiteral(LANHENG_SITE_INI), program.filePath(QStringLiteral("site.ini"))));
+    QFile custom(program.filePath(CustomFormulaFile::fileName()));
+    QVERIFY(custom.open(QIODevice::WriteOnly));
+    custom.write("abc\r\n");
+    custom.close();
+    const QString settings = config.path() + QStringLiteral("/tarmon/Pluvix/options.ini");
+    QVERIFY(QDir().mkpath(config.path() + QStringLiteral("/tarmon/Pluvix")));
+    QFile stored(settings);
+    QVERIFY(stored.open(QIODevice::WriteOnly));
+    stored.write(GbkText::encode(QStringLiteral("[LASTDATA]\r\n省=重庆\r\n市=巴南区\r\n")));
+    stored.close();
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+    run.setProcessEnvironment(env);
+    run.start(binary, {QStringLiteral("--quit-after-start")});
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 1); // a message was shown
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    QCOMPARE(err.count(QStringLiteral("自定义公式文件第1行的格式有误，已跳过。")), 1);
+    QVERIFY2(!err.contains(QStringLiteral("出错")), qPrintable(err));
+
+    const IniProfile ini = IniProfile::load(settings);
+    QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("省")), QStringLiteral("重庆"));
+    QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("市")), QStringLiteral("巴南区"));
     QCOMPARE(ini.keys(QStringLiteral("LASTDATA")).size(), 17);
 }
 

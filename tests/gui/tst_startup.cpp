@@ -4,6 +4,9 @@
 #include "TestSupport.h"
 
 #include "app/UnitStormCalc.h"
+#include "catalogue/CustomFormulaFile.h"
+#include "platform/GbkText.h"
+#include "platform/IniProfile.h"
 #include "widgets/MessageHelpers.h"
 
 #include <QAction>
@@ -27,6 +30,8 @@ private Q_SLOTS:
     void unusableCatalogueEndsTheProgram_data();
     void unusableCatalogueEndsTheProgram();
     void failedSaveAtShutdownIsReported();
+    void damagedCustomFileKeepsTheStoredRegion_data();
+    void damagedCustomFileKeepsTheStoredRegion();
 
 private:
     StartupOptions options() const
@@ -209,6 +214,84 @@ void TestStartup::failedSaveAtShutdownIsReported()
     MessageHelpers::setHeadless(false);
     QCOMPARE(MessageHelpers::shownCount(), shownBefore + 1);
     QVERIFY(QDir().rmdir(settings));
+}
+
+void TestStartup::damagedCustomFileKeepsTheStoredRegion_data()
+{
+    QTest::addColumn<QByteArray>("custom"); // the custom formula file; empty: a folder of that name
+    QTest::addColumn<QString>("province");  // stored and expected after the start
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<QString>("shown"); // the region on screen after the start
+    const QByteArray good = GbkText::encode(QStringLiteral("50001|河北|石家庄|4369|2011|0.811||8|0.711\r\n"));
+    QByteArray junk;
+    for (int i = 0; i < 2048; ++i)
+        junk.append(char((i * 131 + 7) % 256));
+    const QString chongqing = QStringLiteral("重庆");
+    const QString banan = QStringLiteral("巴南区");
+    QTest::newRow("a bad line") << QByteArray("abc\r\n") + good << chongqing << banan << chongqing;
+    QTest::newRow("a line cut short")
+        << GbkText::encode(QStringLiteral("1|北京\r\n")) << chongqing << banan << chongqing;
+    // Its province is the stored one: the line is named at the start once, not again when the
+    // stored region is restored.
+    QTest::newRow("a line cut short in the stored province")
+        << GbkText::encode(QStringLiteral("1|北京\r\n")) << QStringLiteral("北京")
+        << QStringLiteral("北京（I区）") << QStringLiteral("北京");
+    QTest::newRow("binary") << junk << chongqing << banan << chongqing;
+    QTest::newRow("a folder") << QByteArray() << chongqing << banan << chongqing;
+    // The stored region was one of the user's formulas that could not be read: the program shows the
+    // first province, and the stored settings keep the user's region.
+    QTest::newRow("own region in a folder")
+        << QByteArray() << QStringLiteral("河北") << QStringLiteral("石家庄") << QStringLiteral("北京");
+    QTest::newRow("own region on a bad line")
+        << GbkText::encode(QStringLiteral("50001|河北|石家庄|q|2011|0.811||8|0.711\r\n"))
+        << QStringLiteral("河北") << QStringLiteral("石家庄") << QStringLiteral("北京");
+}
+
+// One unusable line, a binary file or a folder in place of the user's formula file: one message,
+// the catalogue still loads, and the region the user had survives the start and the close.
+void TestStartup::damagedCustomFileKeepsTheStoredRegion()
+{
+    QFETCH(QByteArray, custom);
+    QFETCH(QString, province);
+    QFETCH(QString, city);
+    QFETCH(QString, shown);
+    QTemporaryDir program;
+    const QString customFile = program.filePath(CustomFormulaFile::fileName());
+    if (custom.isEmpty()) {
+        QVERIFY(QDir().mkpath(customFile));
+    } else {
+        QFile file(customFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(custom);
+    }
+    const QString settings = m_config.path() + QStringLiteral("/fresh/tarmon/Pluvix/options.ini");
+    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+    QFile stored(settings);
+    QVERIFY(stored.open(QIODevice::WriteOnly));
+    stored.write(GbkText::encode(QStringLiteral("[LASTDATA]\r\n省=%1\r\n市=%2\r\n").arg(province, city)));
+    stored.close();
+
+    MessageHelpers::setHeadless(true);
+    const int shownBefore = MessageHelpers::shownCount();
+    {
+        TFormStormCalc window({QStringLiteral(LANHENG_SITE_INI), program.path(), QString()});
+        window.DeferredStart();
+        QVERIFY(window.isStarted());
+        QCOMPARE(MessageHelpers::shownCount(), shownBefore + 1);
+        QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("cbb_Province"))->currentText(), shown);
+        QVERIFY(window.findChild<QComboBox *>(QStringLiteral("cbb_City"))->count() > 0);
+    }
+    MessageHelpers::setHeadless(false);
+    QCOMPARE(MessageHelpers::shownCount(), shownBefore + 1);
+    const IniProfile ini = IniProfile::load(settings);
+    QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("省")), province);
+    QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("市")), city);
+    // The user's file is left as it was.
+    if (!custom.isEmpty()) {
+        QFile file(customFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), custom);
+    }
 }
 
 QTEST_MAIN(TestStartup)

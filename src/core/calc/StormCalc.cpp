@@ -346,16 +346,17 @@ void StormCalc::EvaluateIntensity()
     TFormulaObject &f = *currentFormula();
     TAllData &d = AllData;
 
+    // Without a unit the result could not be told apart from the previous run's. Checked before
+    // the evaluation: a type without any bits has no computation string either.
+    const qint32 unit = f.Formula_Type & UnitMask;
+    if (unit == 0)
+        throw LanhengError(QStringLiteral("公式的类型%1没有指定计算结果的单位").arg(f.Formula_Type));
+
     QString s = f.A_计算公式;
     s.replace(QStringLiteral("T"), FormatPlain(d.A_降雨历时), Qt::CaseInsensitive);
     s.replace(QStringLiteral("P"), FormatPlain(d.A_重现期), Qt::CaseInsensitive);
     f.A_计算公式 = s;
     const double x = TFormula().Calc(s);
-
-    const qint32 unit = f.Formula_Type & UnitMask;
-    // Without a unit the result could not be told apart from the previous run's.
-    if (unit == 0)
-        throw LanhengError(QStringLiteral("公式的类型%1没有指定计算结果的单位").arg(f.Formula_Type));
     d.A_暴雨强度_LSha = unit == UnitLsHa ? x : 0;
     d.A_暴雨强度_MmMin = unit == UnitMmMin ? x : 0;
     d.A_暴雨强度_MmH = unit == UnitMmH ? x : 0;

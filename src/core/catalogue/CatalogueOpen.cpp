@@ -1,8 +1,6 @@
 #include "CatalogueOpen.h"
 
 #include "CatalogueDatabase.h"
-#include "CustomFormulaFile.h"
-#include "LanhengError.h"
 #include "PinyinInitials.h"
 
 #include <QFileInfo>
@@ -31,7 +29,7 @@ CatalogueOpenResult OpenCatalogueFile(CatalogueDatabase &db, const QString &path
     return result;
 }
 
-NameList BuildProvinceList(const CatalogueDatabase &db, const QStringList &customFormulaLines)
+NameList BuildProvinceList(const CatalogueDatabase &db, const CustomFormulaFile::Contents &custom)
 {
     NameList provinces;
     const CatalogueRows rows =
@@ -40,15 +38,8 @@ NameList BuildProvinceList(const CatalogueDatabase &db, const QStringList &custo
         const QString province = rows.text(i, QStringLiteral("province")).trimmed();
         provinces.add(PinyinInitials(province), province);
     }
-    for (const QString &line : customFormulaLines) {
-        if (CustomFormulaFile::isIgnorable(line))
-            continue;
-        const QStringList fields = CustomFormulaFile::splitFields(line);
-        if (fields.first().trimmed() == QLatin1String("0"))
-            continue;
-        if (fields.size() < 2)
-            throw LanhengError(QStringLiteral("自定义公式文件中的行格式有误：%1").arg(line));
-        const QString province = fields.at(1).trimmed();
+    for (const CustomFormulaFile::Contents::Formula &line : custom.formulas) {
+        const QString province = line.fields.at(1).trimmed();
         provinces.add(PinyinInitials(province), province);
     }
     return provinces;

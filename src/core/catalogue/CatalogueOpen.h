@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CustomFormulaFile.h"
 #include "NameList.h"
 
 #include <QString>
@@ -27,6 +28,6 @@ inline const QString kCatalogueMissingTitle = QStringLiteral("信息");
 // a connection that cannot be opened throws LanhengError.
 CatalogueOpenResult OpenCatalogueFile(CatalogueDatabase &db, const QString &path, const QString &password);
 
-// The provinces of the visible formulas and of the user's formula lines, trimmed, each named by its
-// pinyin initials. Throws LanhengError for a formula line with fewer than two fields.
-NameList BuildProvinceList(const CatalogueDatabase &db, const QStringList &customFormulaLines);
+// The provinces of the visible formulas and of the user's usable formula lines, trimmed, each named
+// by its pinyin initials. Throws LanhengError when the catalogue cannot be queried.
+NameList BuildProvinceList(const CatalogueDatabase &db, const CustomFormulaFile::Contents &custom);

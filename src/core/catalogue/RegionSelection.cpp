@@ -6,6 +6,7 @@
 #include "CustomFormulaFile.h"
 #include "LanhengError.h"
 #include "PinyinInitials.h"
+#include "TypeAhead.h"
 #include "base/NumericHelpers.h"
 
 #include <algorithm>
@@ -24,11 +25,6 @@ const QString kFormulasOfCity = QStringLiteral(
     "ORDER BY prior, rowid");
 const QString kAutoCity =
     QStringLiteral("SELECT * FROM autocity WHERE trim(city) = ? AND trim(province) = ?");
-
-QString malformedLine(const QString &line)
-{
-    return QStringLiteral("自定义公式文件中的行格式有误：%1").arg(line);
-}
 
 } // namespace
 
@@ -51,18 +47,10 @@ RegionSelection::RegionSelection(CatalogueDatabase &db) : m_db(db) {}
 
 RegionSelection::~RegionSelection() = default;
 
-// The deleted-formulas line: the first formula-file line, comments and blanks skipped, whose
-// trimmed first field is "0". -1 when there is none.
-int RegionSelection::deletedLineIndex() const
+void RegionSelection::setCustomFormulaLines(const QStringList &lines)
 {
-    for (int i = 0; i < m_customFormulaLines.size(); ++i) {
-        const QString &line = m_customFormulaLines.at(i);
-        if (CustomFormulaFile::isIgnorable(line))
-            continue;
-        if (CustomFormulaFile::splitFields(line).first().trimmed() == QLatin1String("0"))
-            return i;
-    }
-    return -1;
+    m_customFormulaLines = lines;
+    m_custom = CustomFormulaFile::parse(lines);
 }
 
 void RegionSelection::runCalculate()
@@ -118,9 +106,10 @@ void RegionSelection::setSpareItem(const QString &text)
 
 void RegionSelection::fillProvinces()
 {
-    m_provinceList = BuildProvinceList(m_db, m_customFormulaLines);
+    m_provinceList = BuildProvinceList(m_db, m_custom);
     m_provinceItems = m_provinceList.values();
     m_provinceIndex = -1;
+    m_provinceTyped.clear();
     if (!m_provinceItems.isEmpty()) {
         m_provinceIndex = 0;
         cbb_ProvinceChange();
@@ -130,13 +119,47 @@ void RegionSelection::fillProvinces()
 void RegionSelection::selectProvince(int index)
 {
     m_provinceIndex = index >= 0 && index < m_provinceItems.size() ? index : -1;
+    m_provinceTyped.clear();
     cbb_ProvinceChange();
 }
 
 void RegionSelection::selectCity(int index)
 {
     m_cityIndex = index >= 0 && index < m_cityItems.size() ? index : -1;
+    m_cityTyped.clear();
     cbb_CityChange();
+}
+
+void RegionSelection::typeProvince(const QString &text)
+{
+    m_provinceIndex = -1;
+    m_provinceTyped = text;
+    cbb_ProvinceChange();
+}
+
+void RegionSelection::typeCity(const QString &text)
+{
+    m_cityIndex = -1;
+    m_cityTyped = text;
+    cbb_CityChange();
+}
+
+void RegionSelection::provinceDropDown()
+{
+    if (m_provinceIndex < 0)
+        return;
+    const QString selected = selectedProvinceText();
+    m_provinceItems = m_provinceList.values();
+    m_provinceIndex = int(m_provinceItems.indexOf(selected));
+}
+
+void RegionSelection::cityDropDown()
+{
+    if (m_cityIndex < 0)
+        return;
+    const QString selected = selectedCityText();
+    m_cityItems = m_cityList.values();
+    m_cityIndex = int(m_cityItems.indexOf(selected));
 }
 
 void RegionSelection::selectFormula(int index)
@@ -167,6 +190,8 @@ void RegionSelection::cbb_ProvinceChange()
     m_currentProvince.clear();
     m_currentCity.clear();
     if (m_provinceIndex < 0) {
+        // Typing: the items narrow to the names whose initials begin with the typed key.
+        m_provinceItems = TypeAhead::Narrow(m_provinceList, m_provinceTyped);
         if (hooks.provinceTypeAhead)
             hooks.provinceTypeAhead();
         return;
@@ -177,6 +202,7 @@ void RegionSelection::cbb_ProvinceChange()
     BuildCityList(province);
     m_cityItems = m_cityList.values();
     m_cityIndex = m_cityItems.isEmpty() ? -1 : 0;
+    m_cityTyped.clear();
     cbb_CityChange();
 }
 
@@ -187,30 +213,18 @@ void RegionSelection::BuildCityList(const QString &province)
     const CatalogueRows rows = m_db.query(kCityIdsOfProvince, {province});
     m_cityList.clear();
 
-    QStringList deletedIds;
-    const int deletedLine = deletedLineIndex();
-    if (deletedLine >= 0)
-        deletedIds = CustomFormulaFile::splitFields(m_customFormulaLines.at(deletedLine)).mid(1);
-
     // A city is listed as soon as one of its formulas is not deleted.
+    const QStringList &deletedIds = m_custom.deletedIds;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (deletedIds.contains(QString::number(rows.integer(i, QStringLiteral("id")))))
             continue;
         const QString city = rows.text(i, QStringLiteral("city")).trimmed();
         m_cityList.add(PinyinInitials(city), city);
     }
-    for (int i = 0; i < m_customFormulaLines.size(); ++i) {
-        const QString &line = m_customFormulaLines.at(i);
-        if (i == deletedLine || CustomFormulaFile::isIgnorable(line))
+    for (const CustomFormulaFile::Contents::Formula &line : m_custom.formulas) {
+        if (line.fields.at(1).trimmed() != province)
             continue;
-        const QStringList fields = CustomFormulaFile::splitFields(line);
-        if (fields.size() < 2)
-            throw LanhengError(malformedLine(line));
-        if (fields.at(1).trimmed() != province)
-            continue;
-        if (fields.size() < 3)
-            throw LanhengError(malformedLine(line));
-        const QString city = fields.at(2).trimmed();
+        const QString city = line.fields.at(2).trimmed();
         m_cityList.add(PinyinInitials(city), city);
     }
 
@@ -218,18 +232,24 @@ void RegionSelection::BuildCityList(const QString &province)
     // formulas of the city shown before.
     m_cityItems = m_cityList.values();
     m_cityIndex = m_cityItems.isEmpty() ? -1 : 0;
+    m_cityTyped.clear();
     cbb_CityChange();
 }
 
 void RegionSelection::cbb_CityChange()
 {
     if (m_cityIndex < 0) {
-        if (m_cityItems.isEmpty()) {
+        if (m_cityItems.isEmpty() && m_cityTyped.isEmpty()) {
             // Nothing to choose from: no formula may stay on screen.
             m_currentCity.clear();
-        } else if (!(hooks.cityTypeAhead && hooks.cityTypeAhead())) {
-            // Typing: the type-ahead decides whether the current city is rebuilt.
-            return;
+        } else {
+            // Typing: the items narrow; an empty text only restores the whole list, typed text goes
+            // on to rebuild the formulas of the city that was current before.
+            m_cityItems = TypeAhead::Narrow(m_cityList, m_cityTyped);
+            if (hooks.cityTypeAhead)
+                hooks.cityTypeAhead();
+            if (m_cityTyped.trimmed().isEmpty())
+                return;
         }
     } else {
         m_currentCity = selectedCityText().trimmed();
@@ -260,26 +280,17 @@ void RegionSelection::cbb_CityChange()
 
     // The user's lines of this city: a line with a catalogue id replaces that formula and moves
     // it to the end of the list.
-    const int deletedLine = deletedLineIndex();
-    for (int i = 0; i < m_customFormulaLines.size(); ++i) {
-        const QString &line = m_customFormulaLines.at(i);
-        if (i == deletedLine || CustomFormulaFile::isIgnorable(line))
+    for (const CustomFormulaFile::Contents::Formula &line : m_custom.formulas) {
+        if (line.fields.at(1).trimmed() != m_currentProvince || line.fields.at(2).trimmed() != m_currentCity)
             continue;
-        const QStringList fields = CustomFormulaFile::splitFields(line);
-        if (fields.size() < 3 || fields.at(1).trimmed() != m_currentProvince ||
-            fields.at(2).trimmed() != m_currentCity)
-            continue;
-        const QString id = fields.at(0).trimmed();
+        const QString id = line.fields.at(0).trimmed();
         std::erase_if(m_formulaList, [&](const FormulaEntry &e) { return e.id == id; });
-        auto formula = std::make_unique<TFormulaObject>(TFormulaObject::fromCustomLine(line));
+        auto formula = std::make_unique<TFormulaObject>(
+            TFormulaObject::fromCustomLine(m_customFormulaLines.at(line.line)));
         m_formulaList.push_back({formula->id, std::move(formula)});
     }
-    if (deletedLine >= 0) {
-        const QStringList deletedIds =
-            CustomFormulaFile::splitFields(m_customFormulaLines.at(deletedLine)).mid(1);
-        for (const QString &id : deletedIds)
-            std::erase_if(m_formulaList, [&](const FormulaEntry &e) { return e.formula->id == id; });
-    }
+    for (const QString &id : m_custom.deletedIds)
+        std::erase_if(m_formulaList, [&](const FormulaEntry &e) { return e.formula->id == id; });
 
     for (size_t k = 0; k < m_formulaList.size(); ++k) {
         TFormulaObject *formula = m_formulaList[k].formula.get();

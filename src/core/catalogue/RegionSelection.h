@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CustomFormulaFile.h"
 #include "FormulaObject.h"
 #include "NameList.h"
 
@@ -63,11 +64,11 @@ public:
         // The applicability-area picture of (province, city), run after a city change while
         // showAreaDefine() is set.
         std::function<void(const QString &province, const QString &city)> showAreaPicture;
-        // The type-ahead of the province selector, run when no province item is selected.
+        // The province selector's items were narrowed by what the user typed (or restored for an
+        // empty text): the owner shows them with the typed text kept and opens the list.
         std::function<void()> provinceTypeAhead;
-        // The type-ahead of the city selector, run when no city item is selected; true when the
-        // handler goes on rebuilding the formulas of the current city (text was typed).
-        std::function<bool()> cityTypeAhead;
+        // The same for the city selector; run before the formulas of the current city are rebuilt.
+        std::function<void()> cityTypeAhead;
     };
 
     explicit RegionSelection(CatalogueDatabase &db);
@@ -83,7 +84,10 @@ public:
     const NameList &CityList() const { return m_cityList; }
     const std::vector<FormulaEntry> &FormulaList() const { return m_formulaList; }
     const QStringList &CustomFormulaLines() const { return m_customFormulaLines; }
-    void setCustomFormulaLines(const QStringList &lines) { m_customFormulaLines = lines; }
+    // The lines of the custom formula file; the ones that cannot be used are kept but ignored.
+    void setCustomFormulaLines(const QStringList &lines);
+    // What the lines carry: usable formula lines, the deleted ids, the malformed line numbers.
+    const CustomFormulaFile::Contents &customContents() const { return m_custom; }
     const QString &CurrentProvince() const { return m_currentProvince; }
     const QString &CurrentCity() const { return m_currentCity; }
     // Changes whenever FormulaList is rebuilt: a record pointer taken before is then freed.
@@ -95,6 +99,14 @@ public:
     void fillProvinces();
     void selectProvince(int index); // the user picked an item (-1: typing)
     void selectCity(int index);
+    // The user typed into a selector's edit field (no item is selected any more): the items narrow
+    // to the names whose pinyin initials begin with the typed key, or all names for an empty text.
+    void typeProvince(const QString &text);
+    void typeCity(const QString &text);
+    // The user opens a selector's list: while an item is selected, a list narrowed by earlier typing
+    // is complete again (the selected name stays selected).
+    void provinceDropDown();
+    void cityDropDown();
     void selectFormula(int index); // runs ComboBoxFormulaInCityChange
     // Clicking chk_ShowMainFOnly: a change of state runs cbb_CityChange.
     void setShowMainFormulaOnly(bool checked);
@@ -113,9 +125,12 @@ public:
     const QStringList &provinceItems() const { return m_provinceItems; }
     int provinceIndex() const { return m_provinceIndex; }
     QString selectedProvinceText() const; // empty when no item is selected
+    // The text in the selector's edit field while no item is selected (typing).
+    const QString &provinceTypedText() const { return m_provinceTyped; }
     const QStringList &cityItems() const { return m_cityItems; }
     int cityIndex() const { return m_cityIndex; }
     QString selectedCityText() const;
+    const QString &cityTypedText() const { return m_cityTyped; }
 
     const QList<FormulaItem> &formulaItems() const { return m_formulaItems; }
     int formulaIndex() const { return m_formulaIndex; }
@@ -151,7 +166,6 @@ public:
 private:
     void runCalculate();
     void clearFormulaList();
-    int deletedLineIndex() const;
 
     CatalogueDatabase &m_db;
 
@@ -159,14 +173,17 @@ private:
     NameList m_cityList;
     std::vector<FormulaEntry> m_formulaList;
     QStringList m_customFormulaLines;
+    CustomFormulaFile::Contents m_custom;
     QString m_currentProvince;
     QString m_currentCity;
     quint64 m_generation = 0;
 
     QStringList m_provinceItems;
     int m_provinceIndex = -1;
+    QString m_provinceTyped;
     QStringList m_cityItems;
     int m_cityIndex = -1;
+    QString m_cityTyped;
     QList<FormulaItem> m_formulaItems;
     int m_formulaIndex = -1;
     bool m_formulaSelectorEnabled = true;

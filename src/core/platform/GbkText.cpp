@@ -1,9 +1,46 @@
 #include "GbkText.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace GbkText {
+
+namespace {
+
+const QByteArray kUtf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+const QByteArray kUtf16LeMark = QByteArrayLiteral("\xFF\xFE");
+const QByteArray kUtf16BeMark = QByteArrayLiteral("\xFE\xFF");
+
+bool isUtf16(FileEncoding encoding)
+{
+    return encoding == FileEncoding::Utf16LeBom || encoding == FileEncoding::Utf16BeBom;
+}
+
+// Splits bytes at CR LF, LF or CR. The bytes of a line break never occur inside a GBK or UTF-8
+// character, so splitting before decoding is safe.
+QList<QByteArray> splitByteLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes.at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        lines << bytes.mid(start, i - start);
+        if (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << bytes.mid(start);
+    return lines;
+}
+
+} // namespace
 
 QByteArray encode(const QString &text)
 {
@@ -30,19 +67,126 @@ QString decode(const QByteArray &bytes)
     return decoder.decode(bytes);
 }
 
+bool canEncode(const QString &text)
+{
+    return decode(encode(text)) == text;
+}
+
+FileEncoding detectEncoding(const QByteArray &bytes)
+{
+    if (bytes.startsWith(kUtf8Mark))
+        return FileEncoding::Utf8Bom;
+    if (bytes.startsWith(kUtf16LeMark))
+        return FileEncoding::Utf16LeBom;
+    if (bytes.startsWith(kUtf16BeMark))
+        return FileEncoding::Utf16BeBom;
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii)
+        return FileEncoding::Gbk;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? FileEncoding::Gbk : FileEncoding::Utf8;
+}
+
+QByteArray byteOrderMark(FileEncoding encoding)
+{
+    switch (encoding) {
+    case FileEncoding::Gbk:
+    case FileEncoding::Utf8:
+        return {};
+    case FileEncoding::Utf8Bom:
+        return kUtf8Mark;
+    case FileEncoding::Utf16LeBom:
+        return kUtf16LeMark;
+    case FileEncoding::Utf16BeBom:
+        return kUtf16BeMark;
+    }
+    return {};
+}
+
+QByteArray encodeAs(const QString &text, FileEncoding encoding)
+{
+    switch (encoding) {
+    case FileEncoding::Gbk:
+        return encode(text);
+    case FileEncoding::Utf8:
+    case FileEncoding::Utf8Bom:
+        return text.toUtf8();
+    case FileEncoding::Utf16LeBom: {
+        QStringEncoder encoder(QStringEncoder::Utf16LE);
+        return encoder.encode(text);
+    }
+    case FileEncoding::Utf16BeBom: {
+        QStringEncoder encoder(QStringEncoder::Utf16BE);
+        return encoder.encode(text);
+    }
+    }
+    return {};
+}
+
+QString decodeAs(const QByteArray &bytes, FileEncoding encoding)
+{
+    switch (encoding) {
+    case FileEncoding::Gbk:
+        return decode(bytes);
+    case FileEncoding::Utf8:
+    case FileEncoding::Utf8Bom:
+        return QString::fromUtf8(bytes);
+    case FileEncoding::Utf16LeBom: {
+        QStringDecoder decoder(QStringDecoder::Utf16LE);
+        return decoder.decode(bytes);
+    }
+    case FileEncoding::Utf16BeBom: {
+        QStringDecoder decoder(QStringDecoder::Utf16BE);
+        return decoder.decode(bytes);
+    }
+    }
+    return {};
+}
+
+bool canEncodeAs(const QString &text, FileEncoding encoding)
+{
+    return encoding == FileEncoding::Gbk ? canEncode(text)
+                                         : decodeAs(encodeAs(text, encoding), encoding) == text;
+}
+
 QString decodeWithBom(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder decoder(QStringDecoder::Utf16LE);
-        return decoder.decode(bytes.mid(2));
+    const FileEncoding encoding = detectEncoding(bytes);
+    return decodeAs(bytes.mid(byteOrderMark(encoding).size()), encoding);
+}
+
+QList<FileLine> splitFileLines(const QByteArray &bytes, FileEncoding *encoding)
+{
+    const FileEncoding detected = detectEncoding(bytes);
+    if (encoding)
+        *encoding = detected;
+    const QByteArray body = bytes.mid(byteOrderMark(detected).size());
+    QList<FileLine> lines;
+    if (isUtf16(detected)) {
+        // UTF-16 cannot be split as bytes; it holds every character, so re-encoding loses nothing.
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+        QStringList texts = decodeAs(body, detected).split(lineBreak);
+        if (!texts.isEmpty() && texts.last().isEmpty())
+            texts.removeLast();
+        for (const QString &text : texts)
+            lines.append({text, {}, false});
+        return lines;
     }
-    if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(QStringDecoder::Utf16BE);
-        return decoder.decode(bytes.mid(2));
+    for (const QByteArray &raw : splitByteLines(body))
+        lines.append({decodeAs(raw, detected), raw, true});
+    return lines;
+}
+
+QByteArray joinFileLines(const QList<FileLine> &lines, FileEncoding encoding)
+{
+    QByteArray bytes = byteOrderMark(encoding);
+    const QByteArray lineEnd = encodeAs(QStringLiteral("\r\n"), encoding);
+    for (const FileLine &line : lines) {
+        bytes += line.hasRaw ? line.raw : encodeAs(line.text, encoding);
+        bytes += lineEnd;
     }
-    return decode(bytes);
+    return bytes;
 }
 
 } // namespace GbkText

@@ -7,8 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-#include <QStringEncoder>
 
 #include <limits>
 
@@ -17,27 +15,6 @@ namespace {
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// Splits bytes at CR LF, LF or CR; the bytes of a line break never occur inside a GBK or UTF-8
-// character, so splitting before decoding is safe.
-QList<QByteArray> splitByteLines(const QByteArray &bytes)
-{
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes.at(i);
-        if (c != '\n' && c != '\r')
-            continue;
-        lines << bytes.mid(start, i - start);
-        if (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines << bytes.mid(start);
-    return lines;
 }
 
 QString singleLine(QString text)
@@ -86,27 +63,10 @@ IniProfile::Line IniProfile::parseLine(const QString &text)
 IniProfile IniProfile::fromBytes(const QByteArray &bytes)
 {
     IniProfile profile;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        // UTF-16 cannot be split as bytes; it holds every character, so re-encoding loses nothing.
-        profile.m_encoding = bytes.startsWith("\xFF\xFE") ? Encoding::Utf16LeBom : Encoding::Utf16BeBom;
-        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        QStringList texts = GbkText::decodeWithBom(bytes).split(lineBreak);
-        if (!texts.isEmpty() && texts.last().isEmpty())
-            texts.removeLast();
-        for (const QString &text : texts)
-            profile.m_lines << parseLine(text);
-        return profile;
-    }
-    QByteArray body = bytes;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        profile.m_encoding = Encoding::Utf8Bom;
-        body = bytes.mid(3);
-    }
-    for (const QByteArray &raw : splitByteLines(body)) {
-        Line line = parseLine(profile.m_encoding == Encoding::Utf8Bom ? QString::fromUtf8(raw)
-                                                                      : GbkText::decode(raw));
-        line.raw = raw;
-        line.hasRaw = true;
+    for (const GbkText::FileLine &read : GbkText::splitFileLines(bytes, &profile.m_encoding)) {
+        Line line = parseLine(read.text);
+        line.raw = read.raw;
+        line.hasRaw = read.hasRaw;
         profile.m_lines << line;
     }
     return profile;
@@ -268,47 +228,13 @@ void IniProfile::writeBool(const QString &section, const QString &key, bool valu
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QByteArray IniProfile::encodeText(const QString &text) const
-{
-    switch (m_encoding) {
-    case Encoding::Gbk:
-        return GbkText::encode(text);
-    case Encoding::Utf8Bom:
-        return text.toUtf8();
-    case Encoding::Utf16LeBom: {
-        QStringEncoder encoder(QStringEncoder::Utf16LE);
-        return encoder.encode(text);
-    }
-    case Encoding::Utf16BeBom: {
-        QStringEncoder encoder(QStringEncoder::Utf16BE);
-        return encoder.encode(text);
-    }
-    }
-    return {};
-}
-
 QByteArray IniProfile::toBytes() const
 {
-    QByteArray bytes;
-    switch (m_encoding) {
-    case Encoding::Gbk:
-        break;
-    case Encoding::Utf8Bom:
-        bytes = QByteArrayLiteral("\xEF\xBB\xBF");
-        break;
-    case Encoding::Utf16LeBom:
-        bytes = QByteArrayLiteral("\xFF\xFE");
-        break;
-    case Encoding::Utf16BeBom:
-        bytes = QByteArrayLiteral("\xFE\xFF");
-        break;
-    }
-    const QByteArray lineEnd = encodeText(QStringLiteral("\r\n"));
-    for (const Line &line : m_lines) {
-        bytes += line.hasRaw ? line.raw : encodeText(line.text);
-        bytes += lineEnd;
-    }
-    return bytes;
+    QList<GbkText::FileLine> lines;
+    lines.reserve(m_lines.size());
+    for (const Line &line : m_lines)
+        lines.append({line.text, line.raw, line.hasRaw});
+    return GbkText::joinFileLines(lines, m_encoding);
 }
 
 void IniProfile::save(const QString &path) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GbkText.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,9 +17,10 @@
 // - lines starting with ";" are comments, lines without "=" carry nothing; both are kept;
 // - a write replaces the key's line in place or appends "key=value" after the last key of its
 //   section, and appends a missing section at the end of the file; every other line is kept.
-// Bytes without a byte-order mark are GBK; a UTF-8 or UTF-16 file with a mark is read in that
-// encoding and written back in it. Lines end in CR LF when written. Lines that were not changed
-// are written back with their original bytes, so text GBK cannot hold survives a save.
+// A UTF-8 or UTF-16 file with a byte-order mark, and a UTF-8 file without one that holds non-ASCII
+// text, is read in that encoding and written back in it; other bytes are GBK (GbkText). Lines end in CR LF
+// when written. Lines that were not changed are written back with their original bytes, so text GBK cannot
+// hold survives a save.
 class IniProfile
 {
 public:
@@ -54,7 +57,6 @@ public:
     void save(const QString &path) const;
 
 private:
-    enum class Encoding { Gbk, Utf8Bom, Utf16LeBom, Utf16BeBom };
     enum class LineKind { Other, Comment, Section, Key };
 
     struct Line
@@ -74,8 +76,7 @@ private:
     qsizetype sectionEnd(qsizetype header) const;
     // Index of the first key line of that name in the section, or −1.
     qsizetype findKey(const QString &section, const QString &key) const;
-    QByteArray encodeText(const QString &text) const;
 
     QList<Line> m_lines;
-    Encoding m_encoding = Encoding::Gbk;
+    GbkText::FileEncoding m_encoding = GbkText::FileEncoding::Gbk;
 };

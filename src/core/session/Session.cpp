@@ -2,8 +2,10 @@
 
 #include "LanhengError.h"
 #include "ModeTable.h"
+#include "calc/FormulaCheck.h"
 #include "calc/StormCalc.h"
 #include "catalogue/CustomFormulaFile.h"
+#include "catalogue/FormulaStore.h"
 #include "catalogue/RegionSelection.h"
 #include "platform/AppPaths.h"
 #include "platform/TerminationSignals.h"
@@ -116,11 +118,141 @@ QStringList Session::pipeMaterials() const
     return LoadPipeMaterials(m_pipes);
 }
 
-void Session::loadCustomFormulas()
+QString Session::loadCustomFormulas()
 {
     const QString file = customFormulaFile();
-    if (QFile::exists(file))
-        m_selection->setCustomFormulaLines(CustomFormulaFile::readLines(file));
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    m_selection->setCustomFormulaLines(CustomFormulaFile::readLines(file));
+    return CustomFormulaFile::malformedLinesMessage(m_selection->customContents().malformedLines);
+}
+
+namespace {
+
+void checkDraft(const FormulaDraft &draft, const QString &where = QString())
+{
+    if (const std::optional<DraftFault> fault = CheckFormulaDraft(draft))
+        throw LanhengError(where +
+                           DraftFieldProblem(fault->field, SkeletonOf(draft.unit, draft.style, draft.log)));
+}
+
+int formulaId(const QString &text)
+{
+    bool ok = false;
+    const int id = text.trimmed().toInt(&ok, 10);
+    if (!ok || id <= 0)
+        throw LanhengError(QStringLiteral("公式编号“%1”有误").arg(text));
+    return id;
+}
+
+} // namespace
+
+int Session::storeFormula(const FormulaDraft &input, const QString &modifiedId)
+{
+    const FormulaDraft draft = input.trimmed();
+    checkDraft(draft);
+    const QString file = customFormulaFile();
+    CustomFormulaFile::Document document = CustomFormulaFile::Document::read(file);
+    int id = 0;
+    if (modifiedId.isNull()) {
+        id = FormulaStore::AddFormula(document, draft);
+    } else {
+        id = formulaId(modifiedId);
+        FormulaStore::ModifyFormula(document, id, draft);
+    }
+    document.save(file);
+    loadCustomFormulas();
+    m_selection->fillProvinces();
+    selectStored(draft.province, draft.city, id);
+    return id;
+}
+
+QList<int> Session::importFormulas(const QList<FormulaDraft> &inputs)
+{
+    QList<FormulaDraft> drafts;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        drafts << inputs.at(i).trimmed();
+        checkDraft(drafts.last(), QStringLiteral("第%1条公式：").arg(i + 1));
+    }
+    const QString file = customFormulaFile();
+    CustomFormulaFile::Document document = CustomFormulaFile::Document::read(file);
+    const QList<int> ids = FormulaStore::AddFormulas(document, drafts);
+    document.save(file);
+    loadCustomFormulas();
+    m_selection->fillProvinces();
+    if (!drafts.isEmpty())
+        selectStored(drafts.last().province, drafts.last().city, ids.last());
+    return ids;
+}
+
+void Session::deleteFormula(const QString &idText)
+{
+    const int id = formulaId(idText);
+    const QString province = m_selection->selectedProvinceText();
+    const QString file = customFormulaFile();
+    CustomFormulaFile::Document document = CustomFormulaFile::Document::read(file);
+    FormulaStore::DeleteFormula(document, id);
+    document.save(file);
+    loadCustomFormulas();
+    m_selection->fillProvinces();
+    const int p = int(m_selection->provinceItems().indexOf(province));
+    if (p > 0) // the first is selected already
+        m_selection->selectProvince(p);
+}
+
+void Session::selectStored(const QString &province, const QString &city, int id)
+{
+    RegionSelection &s = *m_selection;
+    const int p = int(s.provinceItems().indexOf(province));
+    if (p < 0)
+        return;
+    s.selectProvince(p);
+    const int c = int(s.cityItems().indexOf(city));
+    if (c < 0)
+        return;
+    s.selectCity(c);
+    const QString idText = QString::number(id);
+    const QList<RegionSelection::FormulaItem> &items = s.formulaItems();
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i).formula && items.at(i).formula->id == idText) {
+            s.selectFormula(i);
+            return;
+        }
+    }
+}
+
+std::optional<Session::FoundFormula> Session::findFormula(int id) const
+{
+    const CustomFormulaFile::Contents &custom = m_selection->customContents();
+    FoundFormula found;
+    for (qsizetype i = custom.formulas.size() - 1; i >= 0 && !found.formula; --i) {
+        const CustomFormulaFile::Contents::Formula &line = custom.formulas.at(i);
+        int lineId = 0;
+        if (!CustomFormulaFile::lineId(m_selection->CustomFormulaLines().at(line.line), &lineId) ||
+            lineId != id)
+            continue;
+        found.province = line.fields.at(1).trimmed();
+        found.city = line.fields.at(2).trimmed();
+        found.formula = std::make_shared<TFormulaObject>(
+            TFormulaObject::fromCustomLine(m_selection->CustomFormulaLines().at(line.line)));
+    }
+    if (!found.formula && !custom.deletedIds.contains(QString::number(id))) {
+        const CatalogueRows rows = m_db.query(
+            QStringLiteral("SELECT * FROM storm WHERE id = ? AND (hide IS NULL OR hide = '')"), {id});
+        if (rows.hasRows()) {
+            found.province = rows.text(0, QStringLiteral("province")).trimmed();
+            found.city = rows.text(0, QStringLiteral("city")).trimmed();
+            found.formula = std::make_shared<TFormulaObject>(TFormulaObject::fromStormRow(rows, 0));
+        }
+    }
+    if (!found.formula)
+        return std::nullopt;
+    found.automaticCity =
+        m_db.query(QStringLiteral("SELECT * FROM autocity WHERE trim(city) = ? AND trim(province) = ?"),
+                   {found.city, found.province})
+            .hasRows();
+    return found;
 }
 
 void Session::setReportMeasure(const ReportMeasure &measure)

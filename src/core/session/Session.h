@@ -5,12 +5,16 @@
 #include "catalogue/PipeMaterials.h"
 #include "platform/SiteSettings.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class RegionSelection;
+class TFormulaObject;
+struct FormulaDraft;
 class StormCalc;
 struct CalcInputs;
 struct CalcOutcome;
@@ -78,9 +82,39 @@ public:
 
     // The pipe materials: the catalogue's, then the user's custom ones. Throws LanhengError.
     QStringList pipeMaterials() const;
-    // Reads the custom formula file into the selection model (nothing when there is none).
-    // Throws LanhengError when the file cannot be read.
-    void loadCustomFormulas();
+    // Reads the custom formula file into the selection model (a missing file leaves the lines as
+    // they are). Lines that cannot be used are kept but ignored: the result is the one message that
+    // names them, empty when there is none. Throws LanhengError when the file exists but cannot be
+    // read; the lines then stay as they were.
+    QString loadCustomFormulas();
+
+    // ----- the user's formulas: the formula dialog and `lanheng-cli formula` -----
+    // Each reads the custom formula file afresh, changes it by the id rules of FormulaStore and
+    // writes it back whole and atomically, in its own encoding. Then the file is loaded again, the
+    // provinces are refilled and the stored formula is selected (which runs the calculation hook).
+    // Throws LanhengError for a draft CheckFormulaDraft refuses (its balloon text without "出错："),
+    // an id that is not an integer, or a file that cannot be read or written; the file and the
+    // selection then stay as they were.
+    //
+    // Adds the draft with the smallest free id above 50000 (modifiedId empty), or stores it as the
+    // changed formula of modifiedId, replacing every line of that id. Returns the id.
+    int storeFormula(const FormulaDraft &draft, const QString &modifiedId = QString());
+    // Adds every draft, each with the next free id, in one write: all or nothing. Returns the ids.
+    QList<int> importFormulas(const QList<FormulaDraft> &drafts);
+    // Deletes the formula of the id: its lines go, and a catalogue id is listed on the
+    // deleted-formulas line. The province selected before stays selected while it has formulas.
+    void deleteFormula(const QString &id);
+
+    // A formula as the selector lists would show it, found by id: the user's line of that id (the
+    // last one), else the visible catalogue formula that is not deleted.
+    struct FoundFormula
+    {
+        QString province;
+        QString city;
+        std::shared_ptr<TFormulaObject> formula;
+        bool automaticCity = false; // its city chooses formulas by P and t: not modified or deleted
+    };
+    std::optional<FoundFormula> findFormula(int id) const;
     // Column widths of the calculation reports (the window measures pixels of its font).
     void setReportMeasure(const ReportMeasure &measure);
 
@@ -90,6 +124,9 @@ public:
     CalcOutcome calculate(CalcInputs inputs);
 
 private:
+    // Selects province, city and the formula item of the id, each when it is listed.
+    void selectStored(const QString &province, const QString &city, int id);
+
     SessionOptions m_options;
     SiteSettings m_site;
     QString m_programFolder;

@@ -29,7 +29,7 @@ private:
     RegionSelection::Hooks m_saved;
 };
 
-void restoreRegion(const StoredSettings &s, RegionSelection &selection)
+bool restoreRegion(const StoredSettings &s, RegionSelection &selection)
 {
     int province = -1;
     if (!s.province.trimmed().isEmpty()) {
@@ -41,18 +41,19 @@ void restoreRegion(const StoredSettings &s, RegionSelection &selection)
     }
     if (province < 0) {
         selection.selectProvince(0);
-        return;
+        return s.province.trimmed().isEmpty();
     }
     selection.selectProvince(province);
     const int city = s.city.trimmed().isEmpty() ? -1 : int(selection.cityItems().indexOf(s.city));
     selection.selectCity(city < 0 ? 0 : city);
     if (city >= 0)
         selection.setFormulaIndex(s.formulaIndex < selection.formulaItems().size() ? s.formulaIndex : -1);
+    return city >= 0 || s.city.trimmed().isEmpty();
 }
 
 } // namespace
 
-void RestoreSettings(const StoredSettings &s, PanelState &panel, RegionSelection &selection)
+bool RestoreSettings(const StoredSettings &s, PanelState &panel, RegionSelection &selection)
 {
     const RestoringHooks hooks(selection, panel);
     CalcInputs &in = panel.inputs;
@@ -83,11 +84,12 @@ void RestoreSettings(const StoredSettings &s, PanelState &panel, RegionSelection
     if (s.pipeIndex != -1)
         panel.selectMaterial(s.pipeIndex);
 
-    restoreRegion(s, selection);
+    const bool regionFound = restoreRegion(s, selection);
 
     const int year = int(selection.repeatYearItems().indexOf(s.repeatYear));
     if (selection.repeatYearSelectorVisible() && year >= 0)
         selection.selectRepeatYear(year);
+    return regionFound;
 }
 
 StoredSettings CurrentSettings(const PanelState &panel, const RegionSelection &selection)

@@ -23,7 +23,12 @@ class RegionSelection;
 // Every selection step that ends in a calculation copies the period the selection chose into P, as
 // the window's calculate hook does; the calculation itself is left to the caller, which runs it once
 // afterwards.
-void RestoreSettings(const StoredSettings &stored, PanelState &panel, RegionSelection &selection);
+//
+// Returns whether the stored region was found: false when a stored province, or the stored city
+// of a province that was found, is not listed (the selection fell back to the first). After a
+// start-up that could not read all of the user's formulas, such a fallback is not what the user
+// had, and the caller does not save it over the stored settings.
+bool RestoreSettings(const StoredSettings &stored, PanelState &panel, RegionSelection &selection);
 
 // The values SaveSettings writes: the panel's state, the selected province, city and formula and
 // the two switches of the selection model.

@@ -4,18 +4,22 @@
 
 #include "InputPanel.h"
 #include "LanhengError.h"
+#include "UnitAddModifyFormula.h"
 #include "calc/StormCalc.h"
+#include "catalogue/FormulaText.h"
 #include "catalogue/RegionSelection.h"
 #include "platform/AppPaths.h"
 #include "platform/IniProfile.h"
 #include "session/SettingsRestore.h"
 #include "widgets/FormulaPanel.h"
 #include "widgets/MessageHelpers.h"
+#include "widgets/TypeAheadComboBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -73,11 +77,23 @@ void TFormStormCalc::setUpMenus()
 {
     // Entries whose windows are not built yet stay visible but disabled.
     for (QAction *action : {ui->menu_EditPipe, ui->menu_SaveBmp, ui->menu_SaveJpg, ui->menu_SavePng,
-                            ui->menu_Add, ui->menu_modify, ui->menu_Del, ui->menu_PipeCalc,
-                            ui->menu_DitchCalc, ui->menu_HelpDoc, ui->menu_CheckUpdate, ui->menu_QQGroup,
-                            ui->menu_About, ui->pm_SaveBmp, ui->pm_SaveJpg, ui->pm_SavePng, ui->pm_Del})
+                            ui->menu_PipeCalc, ui->menu_DitchCalc, ui->menu_HelpDoc, ui->menu_CheckUpdate,
+                            ui->menu_QQGroup, ui->menu_About, ui->pm_SaveBmp, ui->pm_SaveJpg, ui->pm_SavePng})
         action->setEnabled(false);
     connect(ui->Menu_Exit, &QAction::triggered, this, &QWidget::close);
+
+    // Formula editing: add (tag 1), modify (tag 2), delete.
+    ui->ButtonAdd->setEnabled(true);
+    ui->LinkNewFormula->setEnabled(true);
+    ui->LinkNewFormula->setCursor(Qt::PointingHandCursor);
+    ui->LinkNewFormula->setStyleSheet(QStringLiteral("color: #0000ff; text-decoration: underline;"));
+    ui->LinkNewFormula->installEventFilter(this);
+    connect(ui->ButtonAdd, &QPushButton::clicked, this, [this] { buttonAddClick(1); });
+    connect(ui->menu_Add, &QAction::triggered, this, [this] { buttonAddClick(1); });
+    connect(ui->ButtonModify, &QPushButton::clicked, this, [this] { buttonAddClick(2); });
+    connect(ui->menu_modify, &QAction::triggered, this, [this] { buttonAddClick(2); });
+    connect(ui->menu_Del, &QAction::triggered, this, &TFormStormCalc::Menu_DelCurrentFormulaClick);
+    connect(ui->pm_Del, &QAction::triggered, this, &TFormStormCalc::Menu_DelCurrentFormulaClick);
 
     auto *popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("PopupMenuFormula"));
@@ -115,6 +131,12 @@ void TFormStormCalc::FormCreate()
         MyCalcFuncMain();
     };
     selection.hooks.clearResult = [this] { inputPanel()->clearResult(); };
+    selection.hooks.provinceTypeAhead = [this, &selection] {
+        ui->cbb_Province->showTypedItems(selection.provinceItems(), selection.provinceTypedText());
+    };
+    selection.hooks.cityTypeAhead = [this, &selection] {
+        ui->cbb_City->showTypedItems(selection.cityItems(), selection.cityTypedText());
+    };
     const QFont windowFont = font();
     m_session->setReportMeasure(ReportMeasure::pixels(
         [windowFont](const QString &text) { return QFontMetrics(windowFont).horizontalAdvance(text); }));
@@ -129,6 +151,21 @@ void TFormStormCalc::connectSelectors()
     connect(ui->cbb_City, &QComboBox::activated, this, [this, selection](int index) {
         runSelection([selection, index] { selection->selectCity(index); });
     });
+    // Type-ahead: typing narrows the list; opening a list while a name is selected makes it whole.
+    connect(ui->cbb_Province, &TypeAheadComboBox::typed, this, [this, selection](const QString &text) {
+        runSelection([selection, &text] { selection->typeProvince(text); });
+    });
+    connect(ui->cbb_City, &TypeAheadComboBox::typed, this, [this, selection](const QString &text) {
+        runSelection([selection, &text] { selection->typeCity(text); });
+    });
+    connect(ui->cbb_Province, &TypeAheadComboBox::aboutToDropDown, this, [this, selection] {
+        selection->provinceDropDown();
+        mirrorSelection(false);
+    });
+    connect(ui->cbb_City, &TypeAheadComboBox::aboutToDropDown, this, [this, selection] {
+        selection->cityDropDown();
+        mirrorSelection(false);
+    });
     connect(ui->ComboBoxFormulaInCity, &QComboBox::activated, this, [this, selection](int index) {
         runSelection([selection, index] { selection->selectFormula(index); });
     });
@@ -141,6 +178,61 @@ void TFormStormCalc::connectSelectors()
         runSelection([selection, index] { selection->selectRepeatYear(index); });
     });
     connect(inputPanel(), &InputPanel::calculationRequested, this, &TFormStormCalc::MyCalcFuncMain);
+}
+
+bool TFormStormCalc::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->LinkNewFormula && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && ui->LinkNewFormula->isEnabled()) {
+        buttonAddClick(1);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormStormCalc::buttonAddClick(int tag)
+{
+    RegionSelection &selection = m_session->selection();
+    const bool modify = tag == 2;
+    const TFormulaObject *current = selection.selectedFormula();
+    if (modify && (!current || !selection.modifyEnabled()))
+        return;
+    if (!m_formulaDialog)
+        m_formulaDialog = new TFormAddModifyFormula(this); // runs CheckBoxShareClick
+    else
+        m_formulaDialog->CheckBoxShareClick();
+    const QString modifiedId = modify ? current->id : QString();
+    if (modify) {
+        const TAllData &d = m_session->calculation().AllData;
+        m_formulaDialog->prepareModify(d.Province, d.City, *current);
+    } else {
+        m_formulaDialog->prepareAdd();
+    }
+    if (m_formulaDialog->exec() != QDialog::Accepted)
+        return;
+    const FormulaDraft draft = m_formulaDialog->draft();
+    // The stored formula is selected and calculated; a failure leaves the file and the lists as
+    // they were.
+    runSelection([this, &draft, &modifiedId] { m_session->storeFormula(draft, modifiedId); });
+}
+
+void TFormStormCalc::Menu_DelCurrentFormulaClick()
+{
+    RegionSelection &selection = m_session->selection();
+    const TFormulaObject *current = selection.selectedFormula();
+    if (!current || !selection.modifyEnabled())
+        return;
+    TFormulaObject shown = *current;
+    BuildFormulaText(shown);
+    const QString question =
+        FormulaDeleteQuestion(selection.selectedProvinceText(), selection.selectedCityText(),
+                              selection.formulaItems().at(selection.formulaIndex()).text, shown.A_显示公式);
+    if (!MessageHelpers::askConfirmation(
+            this, QString(question).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+            QStringLiteral("确认")))
+        return;
+    const QString id = shown.id;
+    runSelection([this, &id] { m_session->deleteFormula(id); });
 }
 
 template <typename Handler> void TFormStormCalc::runSelection(Handler handler)
@@ -160,8 +252,8 @@ void TFormStormCalc::mirrorSelection(bool applyRepeatYear)
 {
     m_mirroring = true;
     const RegionSelection &s = m_session->selection();
-    setItems(ui->cbb_Province, s.provinceItems(), s.provinceIndex());
-    setItems(ui->cbb_City, s.cityItems(), s.cityIndex());
+    ui->cbb_Province->showItems(s.provinceItems(), s.provinceIndex(), s.provinceTypedText());
+    ui->cbb_City->showItems(s.cityItems(), s.cityIndex(), s.cityTypedText());
     QStringList formulaTexts;
     for (const RegionSelection::FormulaItem &item : s.formulaItems())
         formulaTexts << item.text;
@@ -170,7 +262,11 @@ void TFormStormCalc::mirrorSelection(bool applyRepeatYear)
     ui->ComboBoxFormulaInCity->setToolTip(s.formulaSelectorHint());
     ui->Label_Notice->setText(s.noticeCaption());
     ui->PanelFormula->setVisible(s.formulaPanelVisible());
+    // Formulas of a city that chooses them by P and t are neither modified nor deleted.
     ui->ButtonModify->setEnabled(s.modifyEnabled());
+    ui->menu_modify->setEnabled(s.modifyEnabled());
+    ui->menu_Del->setEnabled(s.modifyEnabled());
+    ui->pm_Del->setEnabled(s.modifyEnabled());
     ui->chk_ShowMainFOnly->setChecked(s.showMainFormulaOnly());
     ui->menu_ShowAreaDefine->setChecked(s.showAreaDefine());
 
@@ -278,6 +374,7 @@ void TFormStormCalc::DeferredStart()
                 MyCalcFuncMain();
             }
         } catch (const LanhengError &e) {
+            m_startDegraded = true;
             MessageHelpers::showError(this, e.message());
         }
     }
@@ -315,7 +412,18 @@ void TFormStormCalc::OpenCatalogue()
         endProgram(1);
         return;
     }
-    m_session->loadCustomFormulas();
+    // The user's formulas: lines that cannot be used are named once and skipped, and a file that
+    // cannot be read at all leaves the catalogue's formulas; neither stops the start-up.
+    try {
+        const QString skipped = m_session->loadCustomFormulas();
+        if (!skipped.isEmpty()) {
+            m_startDegraded = true;
+            MessageHelpers::showWarning(this, skipped, QStringLiteral("注意"));
+        }
+    } catch (const LanhengError &e) {
+        m_startDegraded = true;
+        MessageHelpers::showError(this, e.message());
+    }
     runSelection([this] { m_session->selection().fillProvinces(); });
 }
 
@@ -324,8 +432,10 @@ void TFormStormCalc::LoadSettings()
     PanelState panel = inputPanel()->state();
     try {
         const StoredSettings stored = ReadSettings(IniProfile::load(SettingsFile));
-        RestoreSettings(stored, panel, m_session->selection());
-        m_restored = true;
+        const bool regionFound = RestoreSettings(stored, panel, m_session->selection());
+        // A stored region that is missing after a start-up that lost some of the user's formulas
+        // may be one of them: the stored settings are then kept as they are.
+        m_restored = regionFound || !m_startDegraded;
     } catch (const LanhengError &e) {
         MessageHelpers::showError(this, e.message());
     }

@@ -8,6 +8,7 @@
 
 class FormulaPanel;
 class InputPanel;
+class TFormAddModifyFormula;
 struct CalcOutcome;
 
 namespace Ui {
@@ -45,11 +46,20 @@ public:
     // Reads the inputs, runs the calculation and shows its outcome.
     void MyCalcFuncMain();
 
+    // The formula dialog in add mode (tag 1: "添加", "添加新公式", " 我有新公式 ") or modify mode
+    // (tag 2: "修改", "修改公式"); a stored formula is shown selected and calculated.
+    void buttonAddClick(int tag);
+    // "删除公式": deletes the current formula after the user confirmed it.
+    void Menu_DelCurrentFormulaClick();
+    // The formula dialog once it has been opened.
+    TFormAddModifyFormula *formulaDialog() const { return m_formulaDialog; }
+
 Q_SIGNALS:
     void startupFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -72,11 +82,15 @@ private:
     std::unique_ptr<Ui::TFormStormCalc> ui;
     std::unique_ptr<Session> m_session;
     FormulaPanel *m_formulaPanel = nullptr;
+    TFormAddModifyFormula *m_formulaDialog = nullptr;
 
     bool IsLoading = true;
     bool m_deferredPending = true;
     bool m_started = false;
     bool m_restored = false; // the stored inputs were applied, so saving keeps the user's values
+    // Start-up showed an error or skipped part of the user's formulas: a stored region that is not
+    // listed may be one of theirs.
+    bool m_startDegraded = false;
     bool m_ending = false;
     bool m_mirroring = false;
     QString SettingsFile;

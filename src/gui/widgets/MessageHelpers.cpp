@@ -57,4 +57,16 @@ void showWarning(QWidget *parent, const QString &text, const QString &title)
     show(parent, QMessageBox::Warning, text, title);
 }
 
+bool askConfirmation(QWidget *parent, const QString &text, const QString &title)
+{
+    ++g_shown;
+    if (g_headless) {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        return false;
+    }
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
 } // namespace MessageHelpers

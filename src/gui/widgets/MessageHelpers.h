@@ -20,5 +20,8 @@ void showErrorWithTitle(QWidget *parent, const QString &text, const QString &tit
 void showInformation(QWidget *parent, const QString &text);
 // A warning box.
 void showWarning(QWidget *parent, const QString &text, const QString &title);
+// A question with the question icon, OK and Cancel; true for OK. Headless, nobody can answer: the
+// text goes to stderr and the answer is Cancel.
+bool askConfirmation(QWidget *parent, const QString &text, const QString &title);
 
 } // namespace MessageHelpers

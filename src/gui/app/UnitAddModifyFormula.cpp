@@ -1,0 +1,186 @@
+#include "UnitAddModifyFormula.h"
+
+#include "ui_UnitAddModifyFormula.h"
+
+#include "calc/FormulaCheck.h"
+#include "widgets/BalloonHint.h"
+
+#include <QShowEvent>
+
+namespace {
+const int kBalloonMs = 1500;
+const int kBottomMargin = 8;
+} // namespace
+
+TFormAddModifyFormula::TFormAddModifyFormula(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
+      ui(std::make_unique<Ui::TFormAddModifyFormula>())
+{
+    ui->setupUi(this);
+    if (owner)
+        setFont(owner->font());
+    QFont exponent = ui->Edit_n_1->font();
+    exponent.setPixelSize(qMax(8, font().pixelSize() - 2));
+    ui->Edit_n_1->setFont(exponent);
+    ui->Edit_b_1->setPlaceholderText(QStringLiteral("b"));
+    ui->Edit_n_1->setPlaceholderText(QStringLiteral("n"));
+
+    for (QComboBox *box : {ui->ComboBoxType_DanWei, ui->ComboBoxType_YangShi, ui->ComboBoxType_DuiShu})
+        connect(box, &QComboBox::currentIndexChanged, this,
+                &TFormAddModifyFormula::ComboBoxType_YangShiChange);
+    connect(ui->ButtonOK, &QPushButton::clicked, this, &TFormAddModifyFormula::ButtonOKClick);
+    connect(ui->ButtonCancle, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->CheckBoxShare, &QCheckBox::clicked, this, &TFormAddModifyFormula::CheckBoxShareClick);
+
+    // Sharing the formula (the upload) is not offered yet: the box stays off and out of sight.
+    ui->CheckBoxShare->setChecked(false);
+    ui->CheckBoxShare->setVisible(false);
+    ComboBoxType_YangShiChange();
+    CheckBoxShareClick();
+}
+
+TFormAddModifyFormula::~TFormAddModifyFormula() = default;
+
+void TFormAddModifyFormula::prepareAdd()
+{
+    setWindowTitle(QStringLiteral("添加"));
+    ui->EditProvince->setEnabled(true);
+    ui->EditCity->setEnabled(true);
+    ui->EditProvince->clear();
+    ui->EditCity->clear();
+    ui->ComboBoxType_DanWei->setCurrentIndex(0);
+    ui->ComboBoxType_YangShi->setCurrentIndex(0);
+    ui->ComboBoxType_DuiShu->setCurrentIndex(0);
+    ui->PanelExpression_1->show();
+    for (QLineEdit *edit : {ui->Edit_a1_1, ui->Edit_c_1, ui->Edit_b_1, ui->Edit_n_1})
+        edit->clear();
+    ComboBoxType_YangShiChange();
+}
+
+void TFormAddModifyFormula::prepareModify(const QString &province, const QString &city,
+                                          const TFormulaObject &formula)
+{
+    setWindowTitle(QStringLiteral("修改"));
+    ui->EditProvince->setEnabled(false);
+    ui->EditCity->setEnabled(false);
+    const FormulaDraft draft = DraftOfFormula(province, city, formula, selectors());
+    ui->EditProvince->setText(draft.province);
+    ui->EditCity->setText(draft.city);
+    ui->ComboBoxType_DanWei->setCurrentIndex(draft.unit);
+    ui->ComboBoxType_YangShi->setCurrentIndex(draft.style);
+    ui->ComboBoxType_DuiShu->setCurrentIndex(draft.log);
+    ComboBoxType_YangShiChange();
+    ui->Edit_a1_1->setText(draft.a1);
+    ui->Edit_c_1->setText(draft.secondParameter());
+    ui->Edit_b_1->setText(draft.b);
+    ui->Edit_n_1->setText(draft.n);
+}
+
+FormulaSelectors TFormAddModifyFormula::selectors() const
+{
+    return {ui->ComboBoxType_DanWei->currentIndex(), ui->ComboBoxType_YangShi->currentIndex(),
+            ui->ComboBoxType_DuiShu->currentIndex()};
+}
+
+FormulaDraft TFormAddModifyFormula::draft() const
+{
+    FormulaDraft d;
+    d.province = ui->EditProvince->text();
+    d.city = ui->EditCity->text();
+    const FormulaSelectors s = selectors();
+    d.unit = s.unit;
+    d.style = s.style;
+    d.log = s.log;
+    d.a1 = ui->Edit_a1_1->text();
+    d.setSecondParameter(ui->Edit_c_1->text());
+    d.b = ui->Edit_b_1->text();
+    d.n = ui->Edit_n_1->text();
+    return d.trimmed();
+}
+
+bool TFormAddModifyFormula::shareChecked() const
+{
+    return ui->CheckBoxShare->isChecked();
+}
+
+QString TFormAddModifyFormula::balloonText() const
+{
+    return m_balloon ? m_balloon->text() : QString();
+}
+
+void TFormAddModifyFormula::ComboBoxType_YangShiChange()
+{
+    const FormulaSelectors s = selectors();
+    const FormulaSkeleton skeleton = SkeletonOf(s.unit, s.style, s.log);
+    ui->Label_qi_1->setText(skeleton.symbol);
+    ui->Label_LeftBracket_1->setText(skeleton.leftBracket);
+    ui->Label_RightBracket_1->setText(skeleton.rightBracket);
+    ui->Label_LGLN_1->setText(skeleton.logLabel);
+    ui->Edit_a1_1->setPlaceholderText(skeleton.a1Placeholder);
+    ui->Edit_c_1->setPlaceholderText(skeleton.secondPlaceholder);
+    if (skeleton.placeholdersAsTips) {
+        ui->Edit_a1_1->setToolTip(skeleton.a1Placeholder);
+        ui->Edit_c_1->setToolTip(skeleton.secondPlaceholder);
+    }
+}
+
+QLineEdit *TFormAddModifyFormula::editOf(DraftField field) const
+{
+    switch (field) {
+    case DraftField::Province:
+        return ui->EditProvince;
+    case DraftField::City:
+        return ui->EditCity;
+    case DraftField::A1:
+        return ui->Edit_a1_1;
+    case DraftField::Second:
+        return ui->Edit_c_1;
+    case DraftField::B:
+        return ui->Edit_b_1;
+    case DraftField::N:
+        return ui->Edit_n_1;
+    }
+    return ui->EditProvince;
+}
+
+void TFormAddModifyFormula::ButtonOKClick()
+{
+    const std::optional<DraftFault> fault = CheckFormulaDraft(draft());
+    if (!fault) {
+        if (m_balloon)
+            m_balloon->hideBalloon();
+        accept();
+        return;
+    }
+    QLineEdit *edit = editOf(fault->field);
+    edit->setFocus();
+    if (!m_balloon)
+        m_balloon = new BalloonHint(this);
+    m_balloon->showAt(edit, fault->message, kBalloonMs);
+}
+
+void TFormAddModifyFormula::CheckBoxShareClick()
+{
+    const bool share = ui->CheckBoxShare->isChecked();
+    ui->GroupBox_Share->setVisible(share);
+    const QWidget *bottom = share ? static_cast<QWidget *>(ui->GroupBox_Share) : ui->ButtonOK;
+    setFixedSize(width(), bottom->geometry().bottom() + 1 + kBottomMargin);
+}
+
+void TFormAddModifyFormula::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormAddModifyFormula::FormShow()
+{
+    ui->EditMemo->clear();
+    ui->EditFormulaSourth->clear();
+    ui->ListBoxAboutFiles->clear();
+    // Sharing is checked on every opening once the upload is offered; until then it stays off.
+    ui->CheckBoxShare->setChecked(false);
+    CheckBoxShareClick();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "catalogue/FormulaDraft.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class BalloonHint;
+class QLineEdit;
+
+namespace Ui {
+class TFormAddModifyFormula;
+}
+
+// The formula dialog "添加" / "修改": province and city, the three type selectors, the formula
+// skeleton with the parameter boxes, and the share group. It shows a FormulaDraft and hands back
+// what the user entered; the checks are the core's (CheckFormulaDraft).
+class TFormAddModifyFormula : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFormAddModifyFormula(QWidget *owner);
+    ~TFormAddModifyFormula() override;
+
+    // Add mode: caption "添加", province and city enabled and empty, the first entry of each
+    // selector, empty parameter boxes.
+    void prepareAdd();
+    // Modify mode: caption "修改", province and city disabled and filled, the selectors of the
+    // formula's type (a selector whose bits are missing keeps its entry), its parameters.
+    void prepareModify(const QString &province, const QString &city, const TFormulaObject &formula);
+
+    // What the dialog holds, each text trimmed.
+    FormulaDraft draft() const;
+    FormulaSelectors selectors() const;
+    // Whether the formula is to be shared once stored.
+    bool shareChecked() const;
+    // The balloon's text while it is shown.
+    QString balloonText() const;
+
+    // The skeleton follows the style and the symbol of the selectors.
+    void ComboBoxType_YangShiChange();
+    // Validates; closes the dialog with OK when the draft can be stored.
+    void ButtonOKClick();
+    // Shows the share group exactly while CheckBoxShare is checked and fits the height to it.
+    void CheckBoxShareClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Empties the share fields when the dialog is shown.
+    void FormShow();
+    QLineEdit *editOf(DraftField field) const;
+
+    std::unique_ptr<Ui::TFormAddModifyFormula> ui;
+    BalloonHint *m_balloon = nullptr;
+};

@@ -1,0 +1,193 @@
+// lanheng-cli formula add|modify|delete|import: the user's formulas stored in the custom formula
+// file of the program folder given, then seen by formulas and intensity.
+
+#include "TestSupport.h"
+
+#include "catalogue/CustomFormulaFile.h"
+#include "platform/GbkText.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// lanheng-cli with the program folder of the test.
+int Run(const QTemporaryDir &dir, const QStringList &args, QString *out = nullptr, QString *err = nullptr)
+{
+    return RunCli(QStringList{u"--program-folder"_s, dir.path()} + args, out, err);
+}
+
+QString customFile(const QTemporaryDir &dir)
+{
+    return dir.filePath(CustomFormulaFile::fileName());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QStringList kWuxi = {u"--province"_s, u"江苏"_s,  u"--city"_s, u"无锡"_s, u"--unit"_s, u"q"_s,
+                           u"--style"_s,    u"1"_s,     u"--log"_s,  u"lg"_s,   u"--a1"_s,   u"2011"_s,
+                           u"--c"_s,        u"0.811"_s, u"--b"_s,    u"8"_s,    u"--n"_s,    u"0.711"_s};
+
+} // namespace
+
+class TestCliFormulaEdit : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addListCalculateModifyDelete();
+    void changedCatalogueFormula();
+    void refusals_data();
+    void refusals();
+    void importIsAllOrNothing();
+    void unusableLinesAreNamedAndSkipped();
+};
+
+void TestCliFormulaEdit::addListCalculateModifyDelete()
+{
+    QTemporaryDir dir;
+    QString out, err;
+    QCOMPARE(Run(dir, QStringList{u"formula"_s, u"add"_s} + kWuxi, &out, &err), 0);
+    QCOMPARE(out, u"50001\n"_s);
+    QVERIFY(err.isEmpty());
+    QCOMPARE(readFile(customFile(dir)), GbkText::encode(u"50001|江苏|无锡|4369|2011|0.811||8|0.711\r\n"_s));
+
+    QCOMPARE(Run(dir, {u"formulas"_s, u"江苏"_s, u"无锡"_s}, &out), 0);
+    QCOMPARE(out,
+             u"[江苏-无锡] 共包括1个公式\n公式一 自定义\tq=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\t50001\n"_s);
+    QCOMPARE(Run(dir, {u"intensity"_s, u"江苏"_s, u"无锡"_s, u"-P"_s, u"5"_s, u"-t"_s, u"10"_s}, &out), 0);
+    const double q = 2011 * (1 + 0.811 * std::log10(5.0)) / std::pow(18.0, 0.711);
+    QVERIFY(out.startsWith(u"公式：q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\nq = "_s));
+    EXPECT_NEAR(out.section(u'\n', 1, 1).section(u' ', 2, 2).toDouble(), q, 1e-13, 1e-12);
+
+    // Only what is given changes; the second parameter box keeps its text when the style changes.
+    QCOMPARE(Run(dir, {u"formula"_s, u"modify"_s, u"50001"_s, u"--style"_s, u"2"_s, u"--unit"_s, u"i-h"_s}),
+             0);
+    QCOMPARE(readFile(customFile(dir)), GbkText::encode(u"50001|江苏|无锡|4658|2011||0.811|8|0.711\r\n"_s));
+    QCOMPARE(Run(dir, {u"formulas"_s, u"江苏"_s, u"无锡"_s}, &out), 0);
+    QVERIFY(out.contains(u"i=(2011+0.811lgP)/(t+8)^0.711 (mm/h)\t50001"_s));
+
+    QCOMPARE(Run(dir, {u"formula"_s, u"delete"_s, u"50001"_s}), 0);
+    QCOMPARE(readFile(customFile(dir)), QByteArray());
+    QCOMPARE(Run(dir, {u"cities"_s, u"江苏"_s}, &out, &err), 0);
+    QVERIFY(!out.contains(u"无锡"_s));
+}
+
+// 上海 has the single catalogue formula 301: changed, it is listed as the user's; deleted, it is gone.
+void TestCliFormulaEdit::changedCatalogueFormula()
+{
+    QTemporaryDir dir;
+    QString out, err;
+    QCOMPARE(Run(dir, {u"formula"_s, u"modify"_s, u"301"_s, u"--n"_s, u"0.7"_s}, &out, &err), 0);
+    QCOMPARE(Run(dir, {u"formulas"_s, u"上海"_s, u"上海"_s}, &out), 0);
+    QCOMPARE(out,
+             u"[上海-上海] 共包括1个公式\n公式一 自定义\tq=1600(1+0.846lgP)/(t+7.0)^0.7 (L/s.ha)\t301\n"_s);
+    QCOMPARE(Run(dir, {u"formula"_s, u"delete"_s, u"301"_s}), 0);
+    QCOMPARE(readFile(customFile(dir)), QByteArray("0|301\r\n"));
+    QCOMPARE(Run(dir, {u"formula"_s, u"delete"_s, u"301"_s}, &out, &err), 1);
+    QCOMPARE(err, u"出错：没有编号为301的公式\n"_s);
+}
+
+void TestCliFormulaEdit::refusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QStringList noN = kWuxi.mid(0, kWuxi.size() - 2);
+    QStringList styleTwoWithC = kWuxi;
+    styleTwoWithC[7] = u"2"_s;
+    QStringList badB = kWuxi;
+    badB[15] = u"-8"_s;
+    QTest::newRow("missing option") << QStringList{u"formula"_s, u"add"_s} + noN << 2
+                                    << u"formula add 缺少选项 --n\n"_s;
+    QTest::newRow("c with style two")
+        << QStringList{u"formula"_s, u"add"_s} + styleTwoWithC << 2 << u"样式二的公式用 --a1c，不用 --c\n"_s;
+    QTest::newRow("formula that cannot calculate")
+        << QStringList{u"formula"_s, u"add"_s} + badB << 1 << u"出错：[b]数值有误，请检查！\n"_s;
+    QTest::newRow("automatic city")
+        << QStringList{u"formula"_s, u"modify"_s, u"1001"_s, u"--n"_s, u"1"_s} << 1
+        << u"出错：广东-深圳（西部流域）按P-t自动选择公式，其公式不能修改或删除\n"_s;
+    QTest::newRow("unknown id") << QStringList{u"formula"_s, u"delete"_s, u"49999"_s} << 1
+                                << u"出错：没有编号为49999的公式\n"_s;
+    QTest::newRow("another city") << QStringList{u"formula"_s, u"modify"_s, u"301"_s, u"--city"_s, u"浦东"_s}
+                                  << 1 << u"出错：公式301属于上海-上海，修改时不能改变省/直辖市或市/地\n"_s;
+    QTest::newRow("id not a number") << QStringList{u"formula"_s, u"delete"_s, u"abc"_s} << 2
+                                     << u"公式编号应为正整数：abc\n"_s;
+}
+
+void TestCliFormulaEdit::refusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QString out, err;
+    QCOMPARE(Run(dir, args, &out, &err), status);
+    QCOMPARE(err, message);
+    QVERIFY(out.isEmpty());
+    QVERIFY(!QFile::exists(customFile(dir)));
+}
+
+void TestCliFormulaEdit::importIsAllOrNothing()
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(u"公式.csv"_s);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("province,city,unit,style,log,a1,c,a1c,b,n\n"
+               "江苏,无锡,q,1,lg,2011,0.811,,8,0.711\n"
+               "江苏,苏州,i-min,2,ln,12,,1.1,8,0.7\n"
+               "浙江,杭州,q,1,lg,2011,0.811,,8,\n");
+    file.close();
+    QString out, err;
+    QCOMPARE(Run(dir, {u"formula"_s, u"import"_s, csv}, &out, &err), 1);
+    QCOMPARE(err, u"出错：CSV文件第4行：[n]数值有误，请检查！\n"_s);
+    QVERIFY(!QFile::exists(customFile(dir)));
+
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("province,city,unit,style,log,a1,c,a1c,b,n\n"
+               "江苏,无锡,q,1,lg,2011,0.811,,8,0.711\n"
+               "江苏,苏州,i-min,2,ln,12,,1.1,8,0.7\n"
+               "浙江,杭州,q,1,lg,2011,0.811,,8,0.6\n");
+    file.close();
+    QCOMPARE(Run(dir, {u"formula"_s, u"import"_s, csv}, &out, &err), 0);
+    QCOMPARE(out, u"50001\n50002\n50003\n"_s);
+    QCOMPARE(Run(dir, {u"cities"_s, u"浙江"_s}, &out), 0);
+    QCOMPARE(out, u"杭州\n"_s);
+}
+
+// A NUL byte or a line cut short is named once by its line number and skipped; the rest of the file
+// still counts, and no formula is printed cut off at the NUL.
+void TestCliFormulaEdit::unusableLinesAreNamedAndSkipped()
+{
+    QTemporaryDir dir;
+    QFile file(customFile(dir));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(GbkText::encode(u"1|北京\r\n50001|江苏|无锡|4369|20"_s) + QByteArray(1, '\0') +
+               GbkText::encode(u"11|0.811||8|0.711\r\n50002|江苏|无锡|4369|2011|0.811||8|0.711\r\n"_s));
+    file.close();
+    QString out, err;
+    QCOMPARE(Run(dir, {u"formulas"_s, u"江苏"_s, u"无锡"_s}, &out, &err), 0);
+    QCOMPARE(err, u"自定义公式文件第1、2行的格式有误，已跳过。\n"_s);
+    QCOMPARE(out,
+             u"[江苏-无锡] 共包括1个公式\n公式一 自定义\tq=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\t50002\n"_s);
+
+    // A later write keeps the skipped lines as they were.
+    const QByteArray before = readFile(customFile(dir));
+    QCOMPARE(Run(dir, QStringList{u"formula"_s, u"add"_s} + kWuxi, &out), 0);
+    QCOMPARE(out, u"50003\n"_s);
+    QCOMPARE(readFile(customFile(dir)),
+             before + GbkText::encode(u"50003|江苏|无锡|4369|2011|0.811||8|0.711\r\n"_s));
+}
+
+QTEST_APPLESS_MAIN(TestCliFormulaEdit)
+#include "tst_cli_formulaedit.moc"

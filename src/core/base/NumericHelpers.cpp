@@ -5,6 +5,7 @@
 #include <QList>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -222,6 +223,15 @@ QString FormatG(double x)
     char buffer[64];
     // to_chars with a precision is printf's "%.15g" in the C locale.
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 15);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString FormatFixed(double x, int decimals)
+{
+    // A double below 2^1024 has at most 309 digits before the point.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed,
+                                      std::clamp(decimals, 0, 60));
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 

@@ -42,6 +42,10 @@ QString TextBetween(const QString &text, const QString &startMarker, const QStri
 // 0.65 → "0.65"); the point is the separator in every locale.
 QString FormatG(double x);
 
+// printf's "%.nf": the value rounded to n decimals on its exact binary value (not RoundHalfUp), the
+// point as separator in every locale. Infinity is "inf", NaN "nan".
+QString FormatFixed(double x, int decimals);
+
 // "###0.#####": at least one digit before the point, at most five after it, no trailing zeros.
 QString FormatShort(double x);
 

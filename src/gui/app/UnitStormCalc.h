@@ -8,6 +8,8 @@
 
 class FormulaPanel;
 class InputPanel;
+class QAction;
+class TFormPipeInfo;
 struct CalcOutcome;
 
 namespace Ui {
@@ -44,6 +46,10 @@ public:
     void DeferredStart();
     // Reads the inputs, runs the calculation and shows its outcome.
     void MyCalcFuncMain();
+    // 工具 → the rain-pipe tool (Tag 1) or the ditch tool (Tag 2), shown modally.
+    void menu_PipeCalcClick(QAction *sender);
+    // 文件 → 编辑管道参数, shown modally.
+    void menu_PipeInfoClick();
 
 Q_SIGNALS:
     void startupFinished();
@@ -72,6 +78,7 @@ private:
     std::unique_ptr<Ui::TFormStormCalc> ui;
     std::unique_ptr<Session> m_session;
     FormulaPanel *m_formulaPanel = nullptr;
+    TFormPipeInfo *m_pipeInfo = nullptr;
 
     bool IsLoading = true;
     bool m_deferredPending = true;

@@ -1,6 +1,7 @@
 #include "MessageHelpers.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -18,6 +19,7 @@ void show(QWidget *parent, QMessageBox::Icon icon, const QString &text, const QS
         return;
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
 } // namespace
@@ -55,6 +57,24 @@ void showInformation(QWidget *parent, const QString &text)
 void showWarning(QWidget *parent, const QString &text, const QString &title)
 {
     show(parent, QMessageBox::Warning, text, title);
+}
+
+void showInformationWithTitle(QWidget *parent, const QString &text, const QString &title)
+{
+    show(parent, QMessageBox::Information, text, title);
+}
+
+bool askOkCancel(QWidget *parent, const QString &text, const QString &title)
+{
+    ++g_shown;
+    if (g_headless) {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        return false;
+    }
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    return box.exec() == QMessageBox::Ok;
 }
 
 } // namespace MessageHelpers

@@ -20,5 +20,10 @@ void showErrorWithTitle(QWidget *parent, const QString &text, const QString &tit
 void showInformation(QWidget *parent, const QString &text);
 // A warning box.
 void showWarning(QWidget *parent, const QString &text, const QString &title);
+// An information box with the given title.
+void showInformationWithTitle(QWidget *parent, const QString &text, const QString &title);
+// A question with the question icon and OK and Cancel; true for OK. Headless, the question is
+// written to stderr and answered with Cancel.
+bool askOkCancel(QWidget *parent, const QString &text, const QString &title);
 
 } // namespace MessageHelpers

@@ -1,5 +1,7 @@
 #include "CliContext.h"
 
+#include "tools/PipeTool.h"
+
 #include <cstdio>
 
 CliArgs::CliArgs(const QStringList &args, const QSet<QString> &valueOptions, const QSet<QString> &flags)
@@ -44,8 +46,7 @@ Session &CliContext::session()
 
 int FlowUnitSlot(const QString &unit)
 {
-    const QStringList units{QStringLiteral("L/s"), QStringLiteral("m3/s"), QStringLiteral("m3/h")};
-    const int slot = int(units.indexOf(unit));
+    const int slot = int(FlowUnitNames().indexOf(unit));
     if (slot < 0)
         throw UsageError{QStringLiteral("未知的流量单位：%1（可用 L/s、m3/s、m3/h）").arg(unit)};
     return slot;

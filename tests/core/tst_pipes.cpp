@@ -82,6 +82,17 @@ const char kCustomPipes[] = "; 编辑管道参数\r\n"
                             "InnerDiamter=200\r\n"
                             "Prefix=DN\r\n"
                             "CrudeRadio=0.013\r\n"
+                            "PipeType=钢管\r\n"
+                            "[缺键管]\r\n"
+                            "Diamter=100\r\n"
+                            "Prefix=DN\r\n"
+                            "CrudeRadio=0.013\r\n"
+                            "PipeType=钢管\r\n"
+                            "[空管]\r\n"
+                            "Diamter=\r\n"
+                            "InnerDiamter=\r\n"
+                            "Prefix=DN\r\n"
+                            "CrudeRadio=0.013\r\n"
                             "PipeType=钢管\r\n";
 
 struct OpenFixture
@@ -381,10 +392,12 @@ void TestPipes::materialsComeFromCatalogueThenCustomFile()
                                    QStringLiteral("测试铸铁管"), QStringLiteral("细管"),
                                    QStringLiteral("缺内径管"),   QStringLiteral("坏管径"),
                                    QStringLiteral("ABS管")};
-    // New sections from the last to the first; 测试管 and abs管 are listed already.
-    QCOMPARE(LoadPipeMaterials(open.source),
-             (catalogue + QStringList{QStringLiteral("新材质乙"), QStringLiteral("无糙率管"),
-                                      QStringLiteral("新材质甲")}));
+    // New sections from the last to the first; 测试管 and abs管 are listed already. Damaged
+    // sections are listed too and hide nothing: they fail when they are used.
+    QCOMPARE(
+        LoadPipeMaterials(open.source),
+        (catalogue + QStringList{QStringLiteral("空管"), QStringLiteral("缺键管"), QStringLiteral("新材质乙"),
+                                 QStringLiteral("无糙率管"), QStringLiteral("新材质甲")}));
 
     QFile::remove(open.source.customPipeFile);
     QCOMPARE(LoadPipeMaterials(open.source), catalogue);
@@ -436,6 +449,10 @@ void TestPipes::damagedMaterialIsReported_data()
     QTest::newRow("custom section without roughness")
         << true << QStringLiteral("无糙率管")
         << QStringLiteral("管道参数有误：无糙率管：粗糙系数不是有效的数值");
+    QTest::newRow("custom section without a key")
+        << true << QStringLiteral("缺键管") << QStringLiteral("管道参数有误：缺键管：缺少键“InnerDiamter”");
+    QTest::newRow("custom section without diameters")
+        << true << QStringLiteral("空管") << QStringLiteral("管道参数有误：空管：没有管径");
 }
 
 // Data a search cannot use is reported as such by all three searches, never as a pipe too small;

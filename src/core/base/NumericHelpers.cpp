@@ -5,6 +5,7 @@
 #include <QList>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -235,6 +236,15 @@ QString FormatPlain(double x)
     const auto result =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::fixed);
     return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+}
+
+QString FormatFixed(double x, int decimals)
+{
+    // A double below 2^1024 has at most 309 digits before the point.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed,
+                                      std::clamp(decimals, 0, 60));
+    return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
 QString FormatShort(double x)

@@ -46,6 +46,10 @@ QString FormatG(double x);
 // shortest plain decimal that reads back as x (1e-07 → "0.0000001", 1e+20 → "100000000000000000000").
 QString FormatPlain(double x);
 
+// printf's "%.nf": the value rounded to n decimals on its exact binary value (not RoundHalfUp), the
+// point as separator in every locale. Infinity is "inf", NaN "nan".
+QString FormatFixed(double x, int decimals);
+
 // "###0.#####": at least one digit before the point, at most five after it, no trailing zeros.
 QString FormatShort(double x);
 

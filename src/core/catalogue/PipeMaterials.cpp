@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 namespace {
 
 LanhengError materialError(const QString &material, const QString &cause)
@@ -17,6 +19,13 @@ LanhengError materialError(const QString &material, const QString &cause)
 
 PipeMaterial readCustomSection(const IniProfile &file, const QString &name)
 {
+    // A section the editor wrote has every key; one without a key or without diameters was damaged
+    // by hand and must not pass for a material whose pipes are all too small. A missing roughness
+    // counts as 0 and is refused by entries().
+    for (const char *key : {"Diamter", "InnerDiamter", "Prefix", "PipeType"}) {
+        if (!file.hasKey(name, QString::fromLatin1(key)))
+            throw materialError(name, QStringLiteral("缺少键“%1”").arg(QString::fromLatin1(key)));
+    }
     PipeMaterial material;
     material.name = name;
     material.nominalDiameters = SplitPipeList(file.readString(name, QStringLiteral("Diamter")));
@@ -25,6 +34,8 @@ PipeMaterial readCustomSection(const IniProfile &file, const QString &name)
     if (!ParseDecimal(file.readString(name, QStringLiteral("CrudeRadio")), &material.roughness))
         material.roughness = 0;
     material.type = file.readString(name, QStringLiteral("PipeType"));
+    if (material.nominalDiameters.isEmpty())
+        throw materialError(name, QStringLiteral("没有管径"));
     return material;
 }
 
@@ -71,12 +82,19 @@ PipeMaterial ReadPipeMaterial(const PipeSource &source, const QString &name)
     // No material chosen: nothing to look up.
     if (name.trimmed().isEmpty())
         return material;
+    std::optional<IniProfile> custom;
     try {
         if (!source.customPipeFile.isEmpty() && QFile::exists(source.customPipeFile)) {
             const IniProfile file = IniProfile::load(source.customPipeFile);
             if (file.hasSection(name))
-                return readCustomSection(file, name);
+                custom = file;
         }
+    } catch (const LanhengError &e) {
+        throw materialError(name, e.message());
+    }
+    if (custom)
+        return readCustomSection(*custom, name);
+    try {
         if (!source.catalogue)
             return material;
         const CatalogueRows rows = source.catalogue->query(

@@ -50,8 +50,9 @@ QStringList SplitPipeList(const QString &text);
 // of that `PipeName`; a blank name or a material in neither gives empty lists and texts and
 // roughness 0. A missing or unreadable roughness in the file counts as 0 (entries() then refuses
 // the material).
-// Throws LanhengError "管道参数有误：<material>：<cause>" when the custom file cannot be read or the
-// catalogue query fails.
+// Throws LanhengError "管道参数有误：<material>：<cause>" when the custom file cannot be read, its
+// section lacks one of the keys Diamter, InnerDiamter, Prefix and PipeType or has no diameters, or
+// the catalogue query fails.
 PipeMaterial ReadPipeMaterial(const PipeSource &source, const QString &name);
 
 // The material names of the main window's list: the catalogue's `pipe` rows in stored order, then

@@ -3,6 +3,7 @@
 #include "ui_InputPanel.h"
 
 #include "widgets/BalloonHint.h"
+#include "widgets/NumericKeyFilter.h"
 
 #include <QKeyEvent>
 
@@ -372,20 +373,8 @@ bool InputPanel::eventFilter(QObject *watched, QEvent *event)
     if (!edit)
         return QGroupBox::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Paste))
-            return true;
-        if (key->key() == Qt::Key_Delete)
-            return false; // an editing key, not a typed character
-        const QString text = key->text();
-        if (text.isEmpty())
-            return false; // cursor and editing keys carry no character
-        const QChar ch = text.at(0);
-        const bool kept = text.size() == 1 && (ch == QChar(8) || ch == QLatin1Char('.') ||
-                                               (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')));
-        return !kept;
-    }
+    case QEvent::KeyPress:
+        return NumericKeyFilter::discards(static_cast<QKeyEvent *>(event));
     case QEvent::KeyRelease:
         Q_EMIT calculationRequested();
         return false;

@@ -11,6 +11,9 @@
 #include "platform/AppPaths.h"
 #include "platform/IniProfile.h"
 #include "session/SettingsRestore.h"
+#include "tools/UnitPipeCalc.h"
+#include "tools/UnitPipeInfo.h"
+#include "tools/UnitRectDitchCalc.h"
 #include "widgets/FormulaPanel.h"
 #include "widgets/MessageHelpers.h"
 #include "widgets/TypeAheadComboBox.h"
@@ -76,11 +79,14 @@ InputPanel *TFormStormCalc::inputPanel() const
 void TFormStormCalc::setUpMenus()
 {
     // Entries whose windows are not built yet stay visible but disabled.
-    for (QAction *action : {ui->menu_EditPipe, ui->menu_SaveBmp, ui->menu_SaveJpg, ui->menu_SavePng,
-                            ui->menu_PipeCalc, ui->menu_DitchCalc, ui->menu_HelpDoc, ui->menu_CheckUpdate,
-                            ui->menu_QQGroup, ui->menu_About, ui->pm_SaveBmp, ui->pm_SaveJpg, ui->pm_SavePng})
+    for (QAction *action :
+         {ui->menu_SaveBmp, ui->menu_SaveJpg, ui->menu_SavePng, ui->menu_HelpDoc, ui->menu_CheckUpdate,
+          ui->menu_QQGroup, ui->menu_About, ui->pm_SaveBmp, ui->pm_SaveJpg, ui->pm_SavePng})
         action->setEnabled(false);
     connect(ui->Menu_Exit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->menu_PipeInfo, &QAction::triggered, this, &TFormStormCalc::menu_PipeInfoClick);
+    for (QAction *action : {ui->menu_PipeCalc, ui->menu_DitchCalc})
+        connect(action, &QAction::triggered, this, [this, action] { menu_PipeCalcClick(action); });
 
     // Formula editing: add (tag 1), modify (tag 2), delete.
     ui->ButtonAdd->setEnabled(true);
@@ -105,6 +111,34 @@ void TFormStormCalc::setUpMenus()
     popup->addAction(ui->pm_Del);
     connect(ui->PanelFormula, &QWidget::customContextMenuRequested, this,
             [this, popup](const QPoint &pos) { popup->popup(ui->PanelFormula->mapToGlobal(pos)); });
+}
+
+void TFormStormCalc::menu_PipeCalcClick(QAction *sender)
+{
+    // The tools are created per use and destroyed when they close.
+    try {
+        if (sender->property("Tag").toInt() == 1) {
+            TFormPipeCalc form(m_session->pipes(), this);
+            form.prepare(PipeToolOpening(inputPanel()->state(), m_session->calculation().AllData));
+            form.exec();
+        } else {
+            TFormRectDitchCalc form(this);
+            form.exec();
+        }
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(this, e.message());
+    }
+}
+
+void TFormStormCalc::menu_PipeInfoClick()
+{
+    // The editor is created on first use and kept; its material list is not refreshed.
+    if (!m_pipeInfo) {
+        m_pipeInfo = new TFormPipeInfo(m_session->pipes(), m_session->customPipeFile(), this);
+        const PanelState panel = inputPanel()->state();
+        m_pipeInfo->setMaterials(PipeMaterialChoice(panel.materials, panel.materialIndex));
+    }
+    m_pipeInfo->exec();
 }
 
 void TFormStormCalc::FormCreate()
@@ -227,9 +261,9 @@ void TFormStormCalc::Menu_DelCurrentFormulaClick()
     const QString question =
         FormulaDeleteQuestion(selection.selectedProvinceText(), selection.selectedCityText(),
                               selection.formulaItems().at(selection.formulaIndex()).text, shown.A_显示公式);
-    if (!MessageHelpers::askConfirmation(
-            this, QString(question).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-            QStringLiteral("确认")))
+    if (!MessageHelpers::askOkCancel(this,
+                                     QString(question).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                                     QStringLiteral("确认")))
         return;
     const QString id = shown.id;
     runSelection([this, &id] { m_session->deleteFormula(id); });

@@ -9,6 +9,8 @@
 class FormulaPanel;
 class InputPanel;
 class TFormAddModifyFormula;
+class QAction;
+class TFormPipeInfo;
 struct CalcOutcome;
 
 namespace Ui {
@@ -45,6 +47,10 @@ public:
     void DeferredStart();
     // Reads the inputs, runs the calculation and shows its outcome.
     void MyCalcFuncMain();
+    // 工具 → the rain-pipe tool (Tag 1) or the ditch tool (Tag 2), shown modally.
+    void menu_PipeCalcClick(QAction *sender);
+    // 文件 → 编辑管道参数, shown modally.
+    void menu_PipeInfoClick();
 
     // The formula dialog in add mode (tag 1: "添加", "添加新公式", " 我有新公式 ") or modify mode
     // (tag 2: "修改", "修改公式"); a stored formula is shown selected and calculated.
@@ -83,6 +89,7 @@ private:
     std::unique_ptr<Session> m_session;
     FormulaPanel *m_formulaPanel = nullptr;
     TFormAddModifyFormula *m_formulaDialog = nullptr;
+    TFormPipeInfo *m_pipeInfo = nullptr;
 
     bool IsLoading = true;
     bool m_deferredPending = true;

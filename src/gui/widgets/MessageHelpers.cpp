@@ -1,6 +1,7 @@
 #include "MessageHelpers.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -8,6 +9,7 @@ namespace MessageHelpers {
 
 namespace {
 bool g_headless = false;
+bool g_headlessAnswer = false;
 int g_shown = 0;
 
 void show(QWidget *parent, QMessageBox::Icon icon, const QString &text, const QString &title)
@@ -18,6 +20,7 @@ void show(QWidget *parent, QMessageBox::Icon icon, const QString &text, const QS
         return;
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
 } // namespace
@@ -57,16 +60,30 @@ void showWarning(QWidget *parent, const QString &text, const QString &title)
     show(parent, QMessageBox::Warning, text, title);
 }
 
-bool askConfirmation(QWidget *parent, const QString &text, const QString &title)
+void showInformationWithTitle(QWidget *parent, const QString &text, const QString &title)
+{
+    show(parent, QMessageBox::Information, text, title);
+}
+
+bool askOkCancel(QWidget *parent, const QString &text, const QString &title, bool warningIcon)
 {
     ++g_shown;
     if (g_headless) {
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-        return false;
+        return g_headlessAnswer;
     }
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
-    box.setDefaultButton(QMessageBox::Ok);
+    QMessageBox box(warningIcon ? QMessageBox::Warning : QMessageBox::Question, title, text,
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    // A wrong click must not delete or overwrite anything: Enter answers Cancel.
+    box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+void setHeadlessAnswer(bool ok)
+{
+    g_headlessAnswer = ok;
 }
 
 } // namespace MessageHelpers

@@ -20,8 +20,12 @@ void showErrorWithTitle(QWidget *parent, const QString &text, const QString &tit
 void showInformation(QWidget *parent, const QString &text);
 // A warning box.
 void showWarning(QWidget *parent, const QString &text, const QString &title);
-// A question with the question icon, OK and Cancel; true for OK. Headless, nobody can answer: the
-// text goes to stderr and the answer is Cancel.
-bool askConfirmation(QWidget *parent, const QString &text, const QString &title);
+// An information box with the given title.
+void showInformationWithTitle(QWidget *parent, const QString &text, const QString &title);
+// A question with OK and Cancel (the question icon, or the warning icon), Cancel the default; true
+// for OK. Headless, the question is written to stderr and answered as setHeadlessAnswer says
+// (Cancel unless told otherwise).
+bool askOkCancel(QWidget *parent, const QString &text, const QString &title, bool warningIcon = false);
+void setHeadlessAnswer(bool ok);
 
 } // namespace MessageHelpers

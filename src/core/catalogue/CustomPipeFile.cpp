@@ -1,0 +1,167 @@
+#include "CustomPipeFile.h"
+
+#include "CatalogueDatabase.h"
+#include "LanhengError.h"
+#include "base/NumericHelpers.h"
+#include "platform/GbkText.h"
+#include "platform/IniProfile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+PipeMaterialCheck fault(PipeMaterialCheck::Field field, int row, const QString &message)
+{
+    PipeMaterialCheck check;
+    check.field = field;
+    check.row = row;
+    check.message = message;
+    return check;
+}
+
+bool positiveNumber(const QString &text, double *value)
+{
+    return ParseDecimal(text, value) && *value > 0;
+}
+
+QString trimmed(const QString &text)
+{
+    return text.trimmed();
+}
+
+} // namespace
+
+QStringList PipeTypeNames()
+{
+    return {QStringLiteral("塑料管"), QStringLiteral("铸铁管"), QStringLiteral("钢管")};
+}
+
+std::optional<PipeMaterialTexts> ReadPipeMaterialTexts(const PipeSource &source, const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return std::nullopt;
+    if (!source.customPipeFile.isEmpty() && QFile::exists(source.customPipeFile)) {
+        const IniProfile file = IniProfile::load(source.customPipeFile);
+        if (file.hasSection(name)) {
+            PipeMaterialTexts texts;
+            texts.name = name;
+            texts.nominalDiameters = SplitPipeList(file.readString(name, QStringLiteral("Diamter")));
+            texts.innerDiameters = SplitPipeList(file.readString(name, QStringLiteral("InnerDiamter")));
+            texts.prefix = file.readString(name, QStringLiteral("Prefix"));
+            texts.roughness = file.readString(name, QStringLiteral("CrudeRadio"));
+            texts.type = file.readString(name, QStringLiteral("PipeType"));
+            return texts;
+        }
+    }
+    if (!source.catalogue)
+        return std::nullopt;
+    const CatalogueRows rows = source.catalogue->query(
+        QStringLiteral(
+            "SELECT PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio FROM pipe WHERE PipeName = ?"),
+        {name});
+    if (!rows.hasRows())
+        return std::nullopt;
+    PipeMaterialTexts texts;
+    texts.name = name;
+    texts.type = rows.text(0, QStringLiteral("PipeType"));
+    texts.nominalDiameters = SplitPipeList(rows.text(0, QStringLiteral("Diamter")));
+    texts.innerDiameters = SplitPipeList(rows.text(0, QStringLiteral("InnerDiamter")));
+    texts.prefix = rows.text(0, QStringLiteral("Prefix"));
+    // A real column: its shortest text (0.013, not 0.013000000000000001).
+    const QVariant roughness = rows.value(0, QStringLiteral("CrudeRadio"));
+    texts.roughness =
+        roughness.typeId() == QMetaType::Double ? FormatG(roughness.toDouble()) : roughness.toString();
+    return texts;
+}
+
+PipeMaterialCheck CheckPipeMaterial(const PipeMaterialTexts &material, const QStringList &reservedNames)
+{
+    using F = PipeMaterialCheck::Field;
+    const QString name = material.name.trimmed();
+    if (name.isEmpty())
+        return fault(F::Name, -1, QStringLiteral("请输入管道材质的名称"));
+    if (reservedNames.contains(name))
+        return fault(F::Name, -1, QStringLiteral("“%1”不能用作管道材质的名称").arg(name));
+    // The file is GBK: a name it cannot hold would be saved under another name.
+    if (GbkText::decode(GbkText::encode(name)) != name)
+        return fault(F::Name, -1, QStringLiteral("管道材质的名称“%1”含有无法保存的字符").arg(name));
+
+    const qsizetype rows = qMax(material.nominalDiameters.size(), material.innerDiameters.size());
+    if (rows == 0)
+        return fault(F::Rows, -1, QStringLiteral("请至少输入一行管径"));
+    double previous = 0;
+    for (qsizetype k = 0; k < rows; ++k) {
+        const int row = int(k);
+        const QString nominalText = material.nominalDiameters.value(k);
+        const QString innerText = material.innerDiameters.value(k);
+        double nominal = 0, inner = 0;
+        if (!positiveNumber(nominalText, &nominal))
+            return fault(F::Nominal, row,
+                         QStringLiteral("第%1行的管径“%2”不是有效的正数").arg(row + 1).arg(nominalText));
+        if (!positiveNumber(innerText, &inner))
+            return fault(F::Inner, row,
+                         QStringLiteral("第%1行的计算内径“%2”不是有效的正数").arg(row + 1).arg(innerText));
+        // The searches take the first diameter that carries the flow: it must be the smallest.
+        if (k > 0 && !(nominal > previous))
+            return fault(F::Nominal, row,
+                         QStringLiteral("第%1行的管径%2不大于上一行的管径%3，管径须从小到大排列")
+                             .arg(row + 1)
+                             .arg(nominalText.trimmed(), material.nominalDiameters.at(k - 1).trimmed()));
+        previous = nominal;
+    }
+    double roughness = 0;
+    if (!positiveNumber(material.roughness, &roughness))
+        return fault(F::Roughness, -1,
+                     QStringLiteral("海澄威廉系数“%1”不是有效的正数").arg(material.roughness));
+    return {};
+}
+
+QString JoinPipeList(const QStringList &texts)
+{
+    if (texts.size() == 1 && texts.first().isEmpty())
+        return QStringLiteral("\"\"");
+    QStringList quoted;
+    quoted.reserve(texts.size());
+    for (const QString &text : texts) {
+        bool needsQuotes = false;
+        for (const QChar ch : text) {
+            if (ch.unicode() <= 0x20 || ch == QLatin1Char('"') || ch == QLatin1Char('|')) {
+                needsQuotes = true;
+                break;
+            }
+        }
+        if (needsQuotes) {
+            QString inner = text;
+            inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            quoted << QLatin1Char('"') + inner + QLatin1Char('"');
+        } else {
+            quoted << text;
+        }
+    }
+    return quoted.join(QLatin1Char('|'));
+}
+
+PipeMaterialCheck SaveCustomPipe(const QString &customPipeFile, const PipeMaterialTexts &material,
+                                 const QStringList &reservedNames)
+{
+    const PipeMaterialCheck check = CheckPipeMaterial(material, reservedNames);
+    if (!check.ok())
+        return check;
+    QStringList nominal, inner;
+    std::transform(material.nominalDiameters.cbegin(), material.nominalDiameters.cend(),
+                   std::back_inserter(nominal), trimmed);
+    std::transform(material.innerDiameters.cbegin(), material.innerDiameters.cend(),
+                   std::back_inserter(inner), trimmed);
+    const QString section = material.name.trimmed();
+    IniProfile file = IniProfile::load(customPipeFile);
+    file.writeString(section, QStringLiteral("Diamter"), JoinPipeList(nominal));
+    file.writeString(section, QStringLiteral("InnerDiamter"), JoinPipeList(inner));
+    file.writeString(section, QStringLiteral("Prefix"), material.prefix.trimmed());
+    file.writeString(section, QStringLiteral("CrudeRadio"), material.roughness.trimmed());
+    file.writeString(section, QStringLiteral("PipeType"), material.type);
+    file.save(customPipeFile);
+    return check;
+}

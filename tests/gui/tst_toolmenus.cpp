@@ -1,0 +1,154 @@
+// The tools' menu entries of the main window over the real catalogue: the two tools open with what
+// the main window holds and are destroyed when they close; the pipe editor is created once and kept.
+
+#include "TestSupport.h"
+
+#include "ModalWatcher.h"
+#include "app/InputPanel.h"
+#include "app/UnitStormCalc.h"
+#include "base/NumericHelpers.h"
+#include "calc/StormCalc.h"
+#include "tools/UnitPipeCalc.h"
+#include "tools/UnitPipeInfo.h"
+#include "tools/UnitRectDitchCalc.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestToolMenus : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void entriesAreEnabled();
+    void pipeToolOpensWithTheMainWindowsValues();
+    void ditchToolOpensCalculated();
+    void editorIsCreatedOnceAndKept();
+
+private:
+    QAction *action(const char *name) const { return m_window->findChild<QAction *>(QLatin1String(name)); }
+    static QStringList items(const QComboBox *box)
+    {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    }
+    // Mode 3 with the trapezoidal ditch chosen: the list ends with both ditch entries.
+    void chooseTrapezoid();
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_program;
+    TFormStormCalc *m_window = nullptr;
+};
+
+void TestToolMenus::initTestCase()
+{
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
+    m_window->show();
+    QTRY_VERIFY(m_window->isStarted());
+}
+
+void TestToolMenus::cleanupTestCase()
+{
+    delete m_window;
+}
+
+void TestToolMenus::chooseTrapezoid()
+{
+    InputPanel *panel = m_window->inputPanel();
+    panel->selectMode(CalcMode::OutdoorEstimate);
+    PanelState state = panel->state();
+    QCOMPARE(state.materials.last(), QStringLiteral("梯形明沟"));
+    state.selectMaterial(int(state.materials.size()) - 1);
+    panel->apply(state);
+    m_window->MyCalcFuncMain();
+}
+
+void TestToolMenus::entriesAreEnabled()
+{
+    for (const char *name : {"menu_PipeInfo", "menu_PipeCalc", "menu_DitchCalc"})
+        QVERIFY2(action(name)->isEnabled(), name);
+    QCOMPARE(action("menu_PipeInfo")->text(), QStringLiteral("编辑管道参数"));
+}
+
+void TestToolMenus::pipeToolOpensWithTheMainWindowsValues()
+{
+    chooseTrapezoid();
+    const double flow = m_window->session().calculation().AllData.A_雨水流量_ls;
+    QVERIFY(flow > 0);
+    const QString slope = m_window->inputPanel()->state().inputs.EditHengGuanPoDu;
+    bool seen = false;
+    ModalWatcher watcher([&](QWidget *window) {
+        auto *tool = qobject_cast<TFormPipeCalc *>(window);
+        QVERIFY(tool);
+        seen = true;
+        QCOMPARE(tool->windowTitle(), QStringLiteral("雨水管优化计算"));
+        auto *list = tool->findChild<QComboBox *>(QStringLiteral("cbb_Pipe"));
+        QCOMPARE(items(list), m_window->session().pipeMaterials());
+        QCOMPARE(list->currentIndex(), 0);
+        QCOMPARE(tool->findChild<QLineEdit *>(QStringLiteral("edt_Flow"))->text(),
+                 FormatG(RoundHalfUp(flow, 2)));
+        QCOMPARE(tool->findChild<QLineEdit *>(QStringLiteral("edt_PoDu"))->text(), slope);
+        QVERIFY(tool->findChild<QLabel *>(QStringLiteral("lbl_RealFlow"))
+                    ->text()
+                    .startsWith(QStringLiteral("管径：")));
+        tool->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    });
+    action("menu_PipeCalc")->trigger();
+    QVERIFY(seen);
+    // Destroyed when it closes; the next opening starts afresh.
+    QVERIFY(m_window->findChildren<TFormPipeCalc *>().isEmpty());
+}
+
+void TestToolMenus::ditchToolOpensCalculated()
+{
+    bool seen = false;
+    ModalWatcher watcher([&](QWidget *window) {
+        auto *tool = qobject_cast<TFormRectDitchCalc *>(window);
+        QVERIFY(tool);
+        seen = true;
+        QCOMPARE(tool->windowTitle(), QStringLiteral("矩形(梯形)明沟计算"));
+        QCOMPARE(tool->findChild<QLabel *>(QStringLiteral("lbl_Result"))->text(),
+                 QStringLiteral("流量：93.75 L/s (337.50 m3/h) 流速：1.17 m/s"));
+        tool->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    });
+    action("menu_DitchCalc")->trigger();
+    QVERIFY(seen);
+    QVERIFY(m_window->findChildren<TFormRectDitchCalc *>().isEmpty());
+}
+
+void TestToolMenus::editorIsCreatedOnceAndKept()
+{
+    chooseTrapezoid();
+    QList<QWidget *> opened;
+    ModalWatcher watcher([&](QWidget *window) {
+        opened << window;
+        auto *prefix = window->findChild<QLineEdit *>(QStringLiteral("edt_Pre"));
+        if (opened.size() == 1) {
+            QCOMPARE(window->windowTitle(), QStringLiteral("编辑管道参数"));
+            QCOMPARE(items(window->findChild<QComboBox *>(QStringLiteral("cbb_Pipe"))),
+                     m_window->session().pipeMaterials());
+            prefix->setText(QStringLiteral("改过"));
+        } else {
+            QCOMPARE(prefix->text(), QStringLiteral("改过")); // as it was closed
+        }
+        window->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    });
+    action("menu_PipeInfo")->trigger();
+    action("menu_PipeInfo")->trigger();
+    QCOMPARE(opened.size(), 2);
+    QVERIFY(qobject_cast<TFormPipeInfo *>(opened.first()));
+    QCOMPARE(opened.at(1), opened.at(0));
+    QCOMPARE(m_window->findChildren<TFormPipeInfo *>().size(), 1);
+}
+
+QTEST_MAIN(TestToolMenus)
+#include "tst_toolmenus.moc"

@@ -24,3 +24,4 @@ int RunCities(CliContext &context, const QStringList &args);
 int RunFormulas(CliContext &context, const QStringList &args);
 int RunIntensity(CliContext &context, const QStringList &args);
 int RunCalc(CliContext &context, const QStringList &args);
+int RunNetwork(CliContext &context, const QStringList &args);

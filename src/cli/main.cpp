@@ -28,6 +28,9 @@ const CliCommandEntry kCommands[] = {
      "[--k …] "
      "[--count …] [--slope …] [--hang-slope …] [--material NAME] [--by-inner] [--ditch-width …] "
      "[--ditch-roughness …] [--side-slope …]"},
+    {"network", RunNetwork,
+     "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-inner] [--formula K] "
+     "[--main-formula-only] [--save FILE] [--book FILE.xlsx]"},
 };
 
 void printUsage()

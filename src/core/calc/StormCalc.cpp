@@ -94,18 +94,11 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
 
     // The first input that does not read ends the run; fields read before it keep their values.
     auto read = [&](const QString &text, double &target, const QString &label, const QString &input) {
-        if (ReadNumberInput(text, target, true, label))
-            return true;
-        out.kind = CalcOutcome::InvalidInput;
-        out.input = input;
-        out.balloonText = QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
-        return false;
+        return readInput(text, target, label, input, out);
     };
     const QString timeLabel = bracketedCaption(in.stormTimeCaption);
-    if (!read(in.EditStormTime, d.A_地面集水时间t1, timeLabel, QStringLiteral("EditStormTime")) ||
-        !read(in.EditHengGuanPoDu, d.A_横管坡度, bracketedCaption(in.slopeCaption),
-              QStringLiteral("EditHengGuanPoDu")))
-        return out;
+    if (const CalcOutcome leading = ReadLeadingInputs(in); leading.kind == CalcOutcome::InvalidInput)
+        return leading;
     if (in.mode != CalcMode::OutdoorDetailed) {
         if (!read(in.EditRepeatYear, d.A_重现期, kRepeatYearLabel, QStringLiteral("EditRepeatYear")) ||
             !read(in.EditFlowArea, d.A_汇水面积, QStringLiteral("[汇水面积F]"),
@@ -177,6 +170,28 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
     out.resultText = CalcText;
     m_outcome = nullptr;
     return out;
+}
+
+CalcOutcome StormCalc::ReadLeadingInputs(const CalcInputs &in, bool positive)
+{
+    CalcOutcome out;
+    if (readInput(in.EditStormTime, AllData.A_地面集水时间t1, bracketedCaption(in.stormTimeCaption),
+                  QStringLiteral("EditStormTime"), out, positive) &&
+        readInput(in.EditHengGuanPoDu, AllData.A_横管坡度, bracketedCaption(in.slopeCaption),
+                  QStringLiteral("EditHengGuanPoDu"), out, positive))
+        out.kind = CalcOutcome::Done;
+    return out;
+}
+
+bool StormCalc::readInput(const QString &text, double &target, const QString &label, const QString &input,
+                          CalcOutcome &out, bool positive) const
+{
+    if (ReadNumberInput(text, target, true, label) && (!positive || target > 0))
+        return true;
+    out.kind = CalcOutcome::InvalidInput;
+    out.input = input;
+    out.balloonText = QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
+    return false;
 }
 
 bool StormCalc::ReadNumberInput(const QString &text, double &target, bool zeroIsError,

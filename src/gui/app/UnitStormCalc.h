@@ -8,6 +8,7 @@
 
 class FormulaPanel;
 class InputPanel;
+class SegmentPanel;
 struct CalcOutcome;
 
 namespace Ui {
@@ -38,6 +39,7 @@ public:
     const QString &lastUpdateText() const { return m_session->lastUpdateText(); }
     InputPanel *inputPanel() const;
     FormulaPanel *formulaPanel() const { return m_formulaPanel; }
+    SegmentPanel *segmentPanel() const { return m_segmentPanel; }
     Session &session() { return *m_session; }
 
     // Runs the deferred start-up now if it has not run yet (the first show schedules it).
@@ -57,6 +59,7 @@ private:
     void FormDestroy();
     void setUpMenus();
     void connectSelectors();
+    void setUpSegmentPanel();
     void OpenCatalogue();
     void LoadSettings();
     void SaveSettings();
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<Ui::TFormStormCalc> ui;
     std::unique_ptr<Session> m_session;
     FormulaPanel *m_formulaPanel = nullptr;
+    SegmentPanel *m_segmentPanel = nullptr;
 
     bool IsLoading = true;
     bool m_deferredPending = true;

@@ -8,6 +8,7 @@ namespace MessageHelpers {
 
 namespace {
 bool g_headless = false;
+bool g_headlessAnswer = false;
 int g_shown = 0;
 
 void show(QWidget *parent, QMessageBox::Icon icon, const QString &text, const QString &title)
@@ -55,6 +56,24 @@ void showInformation(QWidget *parent, const QString &text)
 void showWarning(QWidget *parent, const QString &text, const QString &title)
 {
     show(parent, QMessageBox::Warning, text, title);
+}
+
+bool askOkCancel(QWidget *parent, const QString &text, const QString &title, bool warningIcon)
+{
+    ++g_shown;
+    if (g_headless) {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        return g_headlessAnswer;
+    }
+    QMessageBox box(warningIcon ? QMessageBox::Warning : QMessageBox::Question, title, text,
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void setHeadlessAnswer(bool ok)
+{
+    g_headlessAnswer = ok;
 }
 
 } // namespace MessageHelpers

@@ -21,4 +21,10 @@ void showInformation(QWidget *parent, const QString &text);
 // A warning box.
 void showWarning(QWidget *parent, const QString &text, const QString &title);
 
+// A question with OK and Cancel, Cancel the default; true for OK. The icon is the warning sign or
+// the question mark. Headless, the text goes to stderr and the answer is the one set below
+// (Cancel unless set).
+bool askOkCancel(QWidget *parent, const QString &text, const QString &title, bool warningIcon);
+void setHeadlessAnswer(bool ok);
+
 } // namespace MessageHelpers

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void modifyShowsAndRewritesTheRow_data();
     void modifyShowsAndRewritesTheRow();
     void editorRefusesABadField();
+    void editorClosesWhenAnotherWindowIsActivated();
     void deleteMoveAndClear();
     void runThroughTheWindow();
     void badT1ShowsTheBalloonAndRunsNothing();
@@ -331,6 +332,19 @@ void TestSegmentPanel::editorRefusesABadField()
     QVERIFY(m_panel->table().isEmpty());
 }
 
+void TestSegmentPanel::editorClosesWhenAnotherWindowIsActivated()
+{
+    loadLine(inputLine());
+    m_panel->setCurrentRow(0);
+    m_panel->ModifySegmentRow();
+    TFormAddDetailData *editor = m_panel->editor();
+    QVERIFY(editor);
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    m_window->activateWindow(); // a click into the main window
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(m_panel->editor(), editor); // hidden, kept for a later insert
+}
+
 void TestSegmentPanel::deleteMoveAndClear()
 {
     loadLine(inputLine());
@@ -412,7 +426,8 @@ void TestSegmentPanel::filesThroughThePanel()
     m_panel->SaveDetailData(); // the empty table
     QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
 
-    loadLine(inputLine());
+    loadLine(inputLine()); // into the empty table: no question
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
     QCOMPARE(m_panel->table().rowCount(), 3);
     QString proposed;
     m_panel->chooseSaveFile = [&](const QString &name) {

@@ -392,7 +392,7 @@ void SegmentPanel::SaveDetailData()
 
 void SegmentPanel::LoadDetailData()
 {
-    if (!m_table.cell(0, SegmentTable::Number).trimmed().isEmpty() &&
+    if (!m_table.isEmpty() &&
         !MessageHelpers::askOkCancel(window(), QStringLiteral("载入数据会使现有的数据丢失，继续吗？"),
                                      QStringLiteral("询问"), false))
         return;

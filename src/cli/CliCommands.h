@@ -25,3 +25,4 @@ int RunFormulas(CliContext &context, const QStringList &args);
 int RunIntensity(CliContext &context, const QStringList &args);
 int RunCalc(CliContext &context, const QStringList &args);
 int RunFormula(CliContext &context, const QStringList &args);
+int RunNetwork(CliContext &context, const QStringList &args);

@@ -33,6 +33,9 @@ const CliCommandEntry kCommands[] = {
      "formula add|modify ID --province P --city C --unit q|i-min|i-h --style 1|2 --log lg|ln --a1 A1 (--c C "
      "| "
      "--a1c A1C) --b B --n N; formula delete ID; formula import FILE.csv"},
+    {"network", RunNetwork,
+     "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-inner] [--formula K] "
+     "[--main-formula-only] [--save FILE] [--book FILE.xlsx]"},
 };
 
 // On stdout when asked for with --help, on stderr after a wrong command line.

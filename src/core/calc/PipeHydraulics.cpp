@@ -78,7 +78,13 @@ bool PartialPipeFlow(double diameter_mm, double fullness, double slope_permille,
 bool FindMinDiameter(const PipeSource &source, const QString &material, bool byInner, double flow_m3s,
                      double fullness, double slope_permille, PipeSizing *out)
 {
-    const PipeMaterial pipe = ReadPipeMaterial(source, material);
+    return FindMinDiameter(ReadPipeMaterial(source, material), byInner, flow_m3s, fullness, slope_permille,
+                           out);
+}
+
+bool FindMinDiameter(const PipeMaterial &pipe, bool byInner, double flow_m3s, double fullness,
+                     double slope_permille, PipeSizing *out)
+{
     const QList<PipeMaterial::Entry> entries = pipe.entries();
     out->prefix = pipe.prefix;
     for (const PipeMaterial::Entry &entry : entries) {
@@ -121,7 +127,13 @@ bool FindMinSlope(const PipeSource &source, const QString &material, bool byInne
 bool PipeFlowAtDiameter(const PipeSource &source, const QString &material, bool byInner, double nominal_mm,
                         double fullness, double slope_permille, PipeSizing *out)
 {
-    const PipeMaterial pipe = ReadPipeMaterial(source, material);
+    return PipeFlowAtDiameter(ReadPipeMaterial(source, material), byInner, nominal_mm, fullness,
+                              slope_permille, out);
+}
+
+bool PipeFlowAtDiameter(const PipeMaterial &pipe, bool byInner, double nominal_mm, double fullness,
+                        double slope_permille, PipeSizing *out)
+{
     const QList<PipeMaterial::Entry> entries = pipe.entries();
     out->prefix = pipe.prefix;
     for (const PipeMaterial::Entry &entry : entries) {

@@ -56,6 +56,13 @@ bool FindMinSlope(const PipeSource &source, const QString &material, bool byInne
 bool PipeFlowAtDiameter(const PipeSource &source, const QString &material, bool byInner, double nominal_mm,
                         double fullness, double slope_permille, PipeSizing *out);
 
+// The same two searches on a material already read (a run over many segments reads each once).
+// Throw LanhengError "管道参数有误：…" as above.
+bool FindMinDiameter(const PipeMaterial &pipe, bool byInner, double flow_m3s, double fullness,
+                     double slope_permille, PipeSizing *out);
+bool PipeFlowAtDiameter(const PipeMaterial &pipe, bool byInner, double nominal_mm, double fullness,
+                        double slope_permille, PipeSizing *out);
+
 // A roof riser from `Table_G`.
 struct RiserSize
 {

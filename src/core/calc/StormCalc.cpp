@@ -68,6 +68,15 @@ bool containsPOrT(const QString &text)
            text.contains(QLatin1Char('T'), Qt::CaseInsensitive);
 }
 
+// The outcome of an input that does not read: its balloon, nothing else.
+bool refuseInput(CalcOutcome &out, const QString &label, const QString &input)
+{
+    out.kind = CalcOutcome::InvalidInput;
+    out.input = input;
+    out.balloonText = QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
+    return false;
+}
+
 } // namespace
 
 QString InterpolateValue(double P, double P1, double P2, double y1, double y2)
@@ -104,27 +113,12 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
     d.A_流量校正系数 = 1;
 
     // The first input that does not read ends the run; fields read before it keep their values.
-    auto refuse = [&out](const QString &label, const QString &input) {
-        out.kind = CalcOutcome::InvalidInput;
-        out.input = input;
-        out.balloonText = QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
-        return false;
-    };
     auto read = [&](const QString &text, double &target, const QString &label, const QString &input) {
-        if (!ReadNumberInput(text, target, true, label))
-            return refuse(label, input);
-        // P and t go into the formula: beyond these bounds no published formula holds, and the
-        // numbers would only lead to results that are not numbers.
-        if ((input == QLatin1String("EditRepeatYear") && !(target >= kMinPeriod && target <= kMaxPeriod)) ||
-            (input == QLatin1String("EditStormTime") && !(target >= kMinDuration && target <= kMaxDuration)))
-            return refuse(label, input);
-        return true;
+        return readInput(text, target, label, input, out);
     };
     const QString timeLabel = bracketedCaption(in.stormTimeCaption);
-    if (!read(in.EditStormTime, d.A_地面集水时间t1, timeLabel, QStringLiteral("EditStormTime")) ||
-        !read(in.EditHengGuanPoDu, d.A_横管坡度, bracketedCaption(in.slopeCaption),
-              QStringLiteral("EditHengGuanPoDu")))
-        return out;
+    if (const CalcOutcome leading = ReadLeadingInputs(in); leading.kind == CalcOutcome::InvalidInput)
+        return leading;
     if (in.mode != CalcMode::OutdoorDetailed) {
         if (!read(in.EditRepeatYear, d.A_重现期, kRepeatYearLabel, QStringLiteral("EditRepeatYear")) ||
             !read(in.EditFlowArea, d.A_汇水面积, QStringLiteral("[汇水面积F]"),
@@ -194,11 +188,35 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
         out.errorMessage = e.message();
     } catch (const UnusableResult &bad) {
         CalcText.clear();
-        refuse(bad.label, bad.input);
+        refuseInput(out, bad.label, bad.input);
     }
     out.resultText = CalcText;
     m_outcome = nullptr;
     return out;
+}
+
+CalcOutcome StormCalc::ReadLeadingInputs(const CalcInputs &in)
+{
+    CalcOutcome out;
+    if (readInput(in.EditStormTime, AllData.A_地面集水时间t1, bracketedCaption(in.stormTimeCaption),
+                  QStringLiteral("EditStormTime"), out) &&
+        readInput(in.EditHengGuanPoDu, AllData.A_横管坡度, bracketedCaption(in.slopeCaption),
+                  QStringLiteral("EditHengGuanPoDu"), out))
+        out.kind = CalcOutcome::Done;
+    return out;
+}
+
+bool StormCalc::readInput(const QString &text, double &target, const QString &label, const QString &input,
+                          CalcOutcome &out) const
+{
+    if (!ReadNumberInput(text, target, true, label))
+        return refuseInput(out, label, input);
+    // P and t go into the formula: beyond these bounds no published formula holds, and the numbers
+    // would only lead to results that are not numbers.
+    if ((input == QLatin1String("EditRepeatYear") && !(target >= kMinPeriod && target <= kMaxPeriod)) ||
+        (input == QLatin1String("EditStormTime") && !(target >= kMinDuration && target <= kMaxDuration)))
+        return refuseInput(out, label, input);
+    return true;
 }
 
 bool StormCalc::ReadNumberInput(const QString &text, double &target, bool zeroIsError,

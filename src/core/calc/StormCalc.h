@@ -90,7 +90,14 @@ public:
     // One run. Errors never escape: they come back as CalcOutcome::Error.
     CalcOutcome MyCalcFuncMain(const CalcInputs &inputs);
 
+    // The two inputs every run reads first, t (t1 in mode 4) into A_地面集水时间t1 and the slope
+    // into A_横管坡度: Done, or InvalidInput with the balloon of the first that does not read.
+    // The network calculation checks them before it changes its table.
+    CalcOutcome ReadLeadingInputs(const CalcInputs &inputs);
+
 private:
+    bool readInput(const QString &text, double &target, const QString &label, const QString &input,
+                   CalcOutcome &out) const;
     bool ReadNumberInput(const QString &text, double &target, bool zeroIsError, const QString &label) const;
     void SelectSubFormula();
     void CalcIntervalVariables();

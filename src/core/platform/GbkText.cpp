@@ -44,8 +44,12 @@ QList<QByteArray> splitByteLines(const QByteArray &bytes)
 
 QByteArray encode(const QString &text)
 {
-    // Encode character by character so that an unmappable one becomes exactly one "?".
     QStringEncoder encoder("GBK");
+    QByteArray whole = encoder.encode(text);
+    if (!encoder.hasError())
+        return whole;
+    // Encode character by character so that an unmappable one becomes exactly one "?".
+    encoder = QStringEncoder("GBK");
     QByteArray out;
     out.reserve(text.size() * 2);
     for (qsizetype i = 0; i < text.size(); ++i) {

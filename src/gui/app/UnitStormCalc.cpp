@@ -8,6 +8,7 @@
 #include "calc/StormCalc.h"
 #include "catalogue/FormulaText.h"
 #include "catalogue/RegionSelection.h"
+#include "network/SegmentPanel.h"
 #include "platform/AppPaths.h"
 #include "platform/IniProfile.h"
 #include "session/SettingsRestore.h"
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 const int kClientWidth = 459;
@@ -64,6 +66,7 @@ TFormStormCalc::TFormStormCalc(const StartupOptions &options, QWidget *parent)
     setUpMenus();
     FormCreate();
     connectSelectors();
+    setUpSegmentPanel();
 }
 
 TFormStormCalc::~TFormStormCalc()
@@ -267,6 +270,24 @@ void TFormStormCalc::Menu_DelCurrentFormulaClick()
         return;
     const QString id = shown.id;
     runSelection([this, &id] { m_session->deleteFormula(id); });
+}
+
+void TFormStormCalc::setUpSegmentPanel()
+{
+    QFrame *frame = inputPanel()->segmentPanel();
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_segmentPanel = new SegmentPanel(*m_session, inputPanel(), frame);
+    layout->addWidget(m_segmentPanel);
+    // After a run the formula panel and the selectors show the last segment's calculation; its
+    // error, if any, the run has already reported.
+    connect(m_segmentPanel, &SegmentPanel::calculated, this, [this](const CalcOutcome &last) {
+        CalcOutcome shown = last;
+        if (shown.kind == CalcOutcome::Error)
+            shown.kind = CalcOutcome::Idle;
+        showOutcome(shown);
+        mirrorSelection(false);
+    });
 }
 
 template <typename Handler> void TFormStormCalc::runSelection(Handler handler)

@@ -11,6 +11,7 @@ class InputPanel;
 class TFormAddModifyFormula;
 class QAction;
 class TFormPipeInfo;
+class SegmentPanel;
 struct CalcOutcome;
 
 namespace Ui {
@@ -41,6 +42,7 @@ public:
     const QString &lastUpdateText() const { return m_session->lastUpdateText(); }
     InputPanel *inputPanel() const;
     FormulaPanel *formulaPanel() const { return m_formulaPanel; }
+    SegmentPanel *segmentPanel() const { return m_segmentPanel; }
     Session &session() { return *m_session; }
 
     // Runs the deferred start-up now if it has not run yet (the first show schedules it).
@@ -73,6 +75,7 @@ private:
     void FormDestroy();
     void setUpMenus();
     void connectSelectors();
+    void setUpSegmentPanel();
     void OpenCatalogue();
     void LoadSettings();
     void SaveSettings();
@@ -90,6 +93,7 @@ private:
     FormulaPanel *m_formulaPanel = nullptr;
     TFormAddModifyFormula *m_formulaDialog = nullptr;
     TFormPipeInfo *m_pipeInfo = nullptr;
+    SegmentPanel *m_segmentPanel = nullptr;
 
     bool IsLoading = true;
     bool m_deferredPending = true;

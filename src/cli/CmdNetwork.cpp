@@ -1,0 +1,114 @@
+// network: the detailed line (室外详算) of a data file without the window — the initial run or the
+// re-check, the whole table printed, and on request the data file and the calculation book written.
+
+#include "CliCommands.h"
+#include "CliContext.h"
+#include "CliSelection.h"
+
+#include "LanhengError.h"
+#include "network/CalcBook.h"
+#include "network/CalcNetwork.h"
+#include "network/DetailDataFile.h"
+#include "network/SegmentTable.h"
+#include "session/ModeTable.h"
+#include "session/NetworkSession.h"
+
+#include <cstdio>
+
+using namespace CliSelection;
+
+namespace {
+
+QString lf(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// The header row and one line per data row, cells separated by a tab; then the two totals.
+void printTable(const SegmentTable &table)
+{
+    PrintLine(SegmentTable::headers().join(QLatin1Char('\t')));
+    for (const QStringList &row : table.rows())
+        PrintLine(row.join(QLatin1Char('\t')));
+    PrintLine(QStringLiteral("管(沟)总长度：%1 m").arg(table.totalLength));
+    PrintLine(QStringLiteral("区域总面积：%1 ha").arg(table.totalArea));
+}
+
+} // namespace
+
+int RunNetwork(CliContext &context, const QStringList &args)
+{
+    const QString usage = QStringLiteral("network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] "
+                                         "[--by-inner] [--formula K] [--main-formula-only] [--save FILE] "
+                                         "[--book FILE.xlsx]");
+    const CliArgs parsed(
+        args,
+        {QStringLiteral("--t1"), QStringLiteral("--slope"), QStringLiteral("--formula"),
+         QStringLiteral("--save"), QStringLiteral("--book")},
+        {QStringLiteral("--recheck"), QStringLiteral("--by-inner"), QStringLiteral("--main-formula-only")});
+    parsed.expectPositional(3, usage);
+    bool ok = false;
+    const int k = parsed.value(QStringLiteral("--formula"), QStringLiteral("1")).toInt(&ok);
+    if (!ok)
+        throw UsageError{
+            QStringLiteral("公式序号应为整数：%1").arg(parsed.value(QStringLiteral("--formula")))};
+
+    SegmentTable table;
+    if (DetailDataFile::loadFile(table, parsed.positional().at(2)) ==
+        DetailDataFile::LoadResult::NotDataFile) {
+        PrintError(DetailDataFile::notDataFileMessage());
+        return 1;
+    }
+
+    // The panel as the window shows it after switching to mode 4: its defaults (t1, default slope)
+    // and its preselected default material.
+    Session &session = context.session();
+    PanelState panel = ModeTable::designState();
+    panel.materials = session.pipeMaterials();
+    if (panel.materials.isEmpty())
+        throw LanhengError(QStringLiteral("没有可用的管道材质"));
+    ModeTable::switchMode(panel, CalcMode::OutdoorDetailed);
+    CalcInputs &inputs = panel.inputs;
+    if (parsed.has(QStringLiteral("--t1")))
+        inputs.EditStormTime = parsed.value(QStringLiteral("--t1"));
+    if (parsed.has(QStringLiteral("--slope")))
+        inputs.EditHengGuanPoDu = parsed.value(QStringLiteral("--slope"));
+    inputs.chk_CalcByInner = parsed.has(QStringLiteral("--by-inner"));
+
+    RegionSelection &selection = session.selection();
+    selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));
+    applyMainFormulaOnly(selection, parsed.has(QStringLiteral("--main-formula-only")));
+    printMessages(selection);
+    selectFormulaItem(selection, k);
+
+    const NetworkRunResult result =
+        CalculateNetwork(session, table, inputs, parsed.has(QStringLiteral("--recheck")));
+    if (result.refused) {
+        PrintError(result.balloonText);
+        return 1;
+    }
+    printTable(table);
+    std::fflush(stdout);
+    if (result.outcome.kind == NetworkOutcome::Stopped) {
+        PrintError(lf(result.outcome.message));
+        return 1;
+    }
+
+    // Files are written only after a complete run.
+    if (parsed.has(QStringLiteral("--save"))) {
+        if (table.isEmpty()) {
+            PrintError(DetailDataFile::emptyTableMessage());
+            return 1;
+        }
+        DetailDataFile::save(table, parsed.value(QStringLiteral("--save")), session.site().webAddress);
+    }
+    if (parsed.has(QStringLiteral("--book"))) {
+        if (table.isEmpty()) {
+            PrintError(CalcBookEmptyMessage());
+            return 1;
+        }
+        ExportCalcBook(CalcBookDataOf(table, CalcBookHeaderOf(session, inputs.pipeMaterial)),
+                       parsed.value(QStringLiteral("--book")));
+    }
+    return 0;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "catalogue/PipeMaterials.h"
+#include "network/CalcBook.h"
+
+#include <QString>
+
+class SegmentTable;
+
+// The rain of one segment by the rational method: the storm intensity q for the return period and
+// the concentration time at the segment's head, and the rain flow ψ·q·F ÷ 10000 of the area that
+// drains through it. The main calculation of the window and of the command line serves it (the
+// session implements it over its storm calculation); tests give simpler ones.
+struct SegmentRain
+{
+    enum Kind {
+        Computed,  // the fields below hold this segment's values
+        NoFormula, // the city has no formula for this P and t
+        Failed,    // errorMessage says why
+    };
+    Kind kind = Failed;
+    double intensity_LSha = 0; // q, L/s·ha
+    double flow_ls = 0;        // ψ·q·F ÷ 10000, L/s
+    double flow_m3s = 0;       // the same in m³/s
+    QString errorMessage;
+};
+
+class SegmentRainSource
+{
+public:
+    virtual ~SegmentRainSource() = default;
+    // P in years, t in minutes, F in m², ψ the mean runoff coefficient of F.
+    virtual SegmentRain rain(double P_years, double t_min, double F_m2, double psi) = 0;
+};
+
+// What a run takes besides the table: the numbers the main calculation read from the window.
+struct NetworkSettings
+{
+    double t1_min = 0;                // ground concentration time t1 (EditStormTime in mode 4)
+    double defaultSlope_permille = 0; // EditHengGuanPoDu: fills blank slope cells
+    bool byInner = false;             // "按内径计算": hydraulics on inner diameters
+    bool recheck = false;             // 复算: keep diameters and depths; else 初算 chooses them
+    PipeSource pipes;
+};
+
+struct NetworkOutcome
+{
+    enum Kind {
+        Empty,   // the table holds no segment: nothing done, no message
+        Done,    // every segment computed
+        Stopped, // message shows in an error box ("错误"); the table as the run left it
+    };
+    Kind kind = Empty;
+    QString message; // the box's whole text, lines joined by CR LF
+    int stopRow = -1;
+};
+
+// The initial run (初算) or the re-check (复算) of the whole table, upstream to downstream: totals,
+// carried-in areas, default slopes, falls, mean runoff coefficients and the concentration time of
+// the first segment for every row first; then per segment its rain, design flow and hydraulics,
+// each number written rounded and read back as written, so row r's concentration time is t1 plus
+// the rounded flow times of rows 0 … r − 1.
+//
+// A cell that must be a number and is not, a segment without area and any other error before the
+// segments are run stop the run with nothing changed. A stop while running the segments (a pipe
+// too small, a ditch too shallow, no diameter or depth to re-check, a segment without formula, any
+// error) leaves the earlier rows computed, the stopping row with its intensity, unit flow and
+// design flow, and the later rows as they were.
+NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings, SegmentRainSource &rain);
+
+// The book's data: the header texts of the run and the table's data rows.
+CalcBookData CalcBookDataOf(const SegmentTable &table, const CalcBookHeader &header);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "calc/StormCalc.h"
+#include "network/CalcBook.h"
+#include "network/CalcNetwork.h"
+
+class Session;
+class SegmentTable;
+
+// The detailed line run through the session: each segment's rain comes from the session's main
+// calculation in mode 4, fed with the segment's P, t, F and ψ, as the window and the command line
+// compute it.
+struct NetworkRunResult
+{
+    // t1 or the default slope is not a positive number: the balloon of that input, and nothing ran.
+    bool refused = false;
+    QString input;       // "EditStormTime" or "EditHengGuanPoDu"
+    QString balloonText; // "出错：[地面集水t1(分钟)]数值有误，请检查！"
+    NetworkOutcome outcome;
+    // The main calculation of the last segment that reached it (its formula, for the formula panel
+    // and the book); kind Idle when none did.
+    CalcOutcome lastCalculation;
+};
+
+// Runs the initial calculation or the re-check over the table. panelInputs are the main window's
+// inputs (t1, the default slope, the default material, "按内径计算"); the mode is taken as 4.
+NetworkRunResult CalculateNetwork(Session &session, SegmentTable &table, CalcInputs panelInputs,
+                                  bool recheck);
+
+// The header of the calculation book after a run: the selected province and city, the default
+// material, the return period of the calculation state (that of the last segment computed) and
+// the printed formula the main calculation last used.
+CalcBookHeader CalcBookHeaderOf(Session &session, const QString &defaultMaterial);

@@ -1,0 +1,476 @@
+#include "network/SegmentPanel.h"
+
+#include "ui_SegmentPanel.h"
+
+#include "LanhengError.h"
+#include "app/InputPanel.h"
+#include "network/CalcBook.h"
+#include "network/CalcNetwork.h"
+#include "network/DetailDataFile.h"
+#include "network/SegmentTableModel.h"
+#include "network/UnitAddDetailData.h"
+#include "network/UnitDetailCalc.h"
+#include "platform/Trash.h"
+#include "session/NetworkSession.h"
+#include "session/Session.h"
+#include "widgets/MessageHelpers.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+
+constexpr int kRowHeight = 22;
+constexpr int kMaterialColumnWidth = 120;
+constexpr int kEnlargedHeight = 518;
+
+// One file dialog of the panel. Qt takes a filter's patterns from the parentheses at its end; the
+// names shown are the system's own.
+QString runFileDialog(QWidget *parent, QFileDialog::AcceptMode accept, const QStringList &filters,
+                      const QString &proposed, const QString &suffix)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(accept == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(suffix);
+    if (!proposed.isEmpty())
+        dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+SegmentPanel::SegmentPanel(Session &session, InputPanel *inputs, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::SegmentPanel>()), m_session(session), m_inputs(inputs),
+      m_model(new SegmentTableModel(m_table, this))
+{
+    ui->setupUi(this);
+    setUpTable();
+    setUpMenu();
+    for (QPushButton *button : {ui->btn_XiangSuan1, ui->btn_XiangSuan2, ui->btn_XiangSuan3,
+                                ui->btn_XiangSuan4, ui->btn_XiangSuan6, ui->btn_XiangSuan5}) {
+        connect(button, &QPushButton::clicked, this,
+                [this, button] { btn_XiangSuan1Click(button->property("Tag").toInt()); });
+    }
+
+    chooseSaveFile = [this](const QString &proposed) {
+        return runFileDialog(
+            window(), QFileDialog::AcceptSave,
+            {QStringLiteral("文本文件（*.txt） (*.txt)"), QStringLiteral("文本文件（*.*） (*)")}, proposed,
+            QStringLiteral("txt"));
+    };
+    chooseOpenFile = [this] {
+        return runFileDialog(
+            window(), QFileDialog::AcceptOpen,
+            {QStringLiteral("文本文件（*.txt） (*.txt)"), QStringLiteral("  所有文件（*.*） (*)")}, QString(),
+            QString());
+    };
+    chooseBookFile = [this](const QString &proposed) {
+        return runFileDialog(
+            window(), QFileDialog::AcceptSave,
+            {QStringLiteral("EXCEL表格文件（*.xlsx） (*.xlsx)"), QStringLiteral("所有文件（*.*） (*)")},
+            proposed, QStringLiteral("xlsx"));
+    };
+    openDocument = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    recyclePath = &RecyclePath;
+    refresh();
+}
+
+SegmentPanel::~SegmentPanel()
+{
+    delete m_editor;
+}
+
+TFormAddDetailData *SegmentPanel::editor() const
+{
+    return m_editor;
+}
+
+TFormDetailCalc *SegmentPanel::enlargedWindow() const
+{
+    return m_enlarged;
+}
+
+QTableView *SegmentPanel::view() const
+{
+    return ui->SG_DetailCalc;
+}
+
+void SegmentPanel::setUpTable()
+{
+    QTableView *view = ui->SG_DetailCalc;
+    view->setModel(m_model);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    QHeaderView *header = view->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setHighlightSections(false);
+    // Each column as wide as its header text and 10 pixels; the material column wider.
+    const QFontMetrics metrics(view->font());
+    for (int c = 0; c < SegmentTable::kColumns; ++c)
+        header->resizeSection(c, metrics.horizontalAdvance(SegmentTable::headers().at(c)) + 10);
+    header->resizeSection(SegmentTable::Material, kMaterialColumnWidth);
+    connect(view, &QTableView::doubleClicked, this, [this] { ModifySegmentRow(); });
+}
+
+void SegmentPanel::setUpMenu()
+{
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("PopupMenu_StringGrid"));
+    m_menu->addAction(ui->mni_Add);
+    m_menu->addAction(ui->mni_Modify);
+    m_menu->addAction(ui->mni_InsertRow);
+    m_menu->addAction(ui->mni_DeleteRow);
+    m_menu->addSeparator();
+    m_menu->addAction(ui->mni_moveUp);
+    m_menu->addAction(ui->mni_MoveDown);
+    m_menu->addSeparator();
+    m_menu->addAction(ui->mni_ClearAllData);
+    m_menu->addSeparator();
+    m_menu->addAction(ui->mni_MaxXiangSuanArea);
+    // The shortcuts work wherever the panel is, in the main window or the enlarged one, and only
+    // there: Ctrl+Insert still copies in the main window's edit boxes.
+    for (QAction *action : m_menu->actions()) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    connect(ui->SG_DetailCalc, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_menu->popup(ui->SG_DetailCalc->viewport()->mapToGlobal(pos)); });
+    connect(ui->mni_Add, &QAction::triggered, this, &SegmentPanel::AddSegmentRow);
+    connect(ui->mni_Modify, &QAction::triggered, this, &SegmentPanel::ModifySegmentRow);
+    connect(ui->mni_InsertRow, &QAction::triggered, this, [this] {
+        if (currentRow() < 0 || m_table.isEmpty())
+            AddSegmentRow();
+        else
+            InsertSegmentRow();
+    });
+    connect(ui->mni_DeleteRow, &QAction::triggered, this, &SegmentPanel::DeleteSegmentRow);
+    connect(ui->mni_moveUp, &QAction::triggered, this, &SegmentPanel::MoveSegmentRowUp);
+    connect(ui->mni_MoveDown, &QAction::triggered, this, &SegmentPanel::MoveSegmentRowDown);
+    connect(ui->mni_ClearAllData, &QAction::triggered, this, &SegmentPanel::ClearAllData);
+    connect(ui->mni_MaxXiangSuanArea, &QAction::triggered, this, &SegmentPanel::mni_MaxXiangSuanAreaClick);
+}
+
+int SegmentPanel::currentRow() const
+{
+    const QModelIndex index = ui->SG_DetailCalc->currentIndex();
+    return index.isValid() && m_table.isDataRow(index.row()) ? index.row() : -1;
+}
+
+void SegmentPanel::setCurrentRow(int row)
+{
+    if (!m_table.isDataRow(row))
+        return;
+    const QModelIndex index = m_model->index(row, 0);
+    ui->SG_DetailCalc->setCurrentIndex(index);
+    ui->SG_DetailCalc->scrollTo(index);
+}
+
+void SegmentPanel::refresh()
+{
+    m_model->tableChanged();
+    ui->edt_TotalPipeLength->setText(m_table.totalLength);
+    ui->edt_TotalAreaNum->setText(m_table.totalArea);
+}
+
+void SegmentPanel::btn_XiangSuan1Click(int tag)
+{
+    switch (tag) {
+    case 1:
+        AddSegmentRow();
+        break;
+    case 2:
+        SaveDetailData();
+        break;
+    case 3:
+        LoadDetailData();
+        break;
+    case 4:
+        CalcNetwork(false);
+        break;
+    case 6:
+        CalcNetwork(true);
+        break;
+    case 5:
+        ExportCalcBook();
+        break;
+    default:
+        break;
+    }
+}
+
+TFormAddDetailData *SegmentPanel::createEditor(EditorMode mode)
+{
+    delete m_editor;
+    auto *editor = new TFormAddDetailData(window());
+    m_editor = editor;
+    editor->diameterSource = [this](const QString &material) {
+        return LoadDiameterList(m_session.pipes(), material);
+    };
+    connect(editor, &TFormAddDetailData::rowSubmitted, this, &SegmentPanel::writeRow);
+    const PanelState state = m_inputs->state();
+    editor->setMaterials(state.materials, state.materialIndex);
+    editor->setMode(mode);
+    return editor;
+}
+
+void SegmentPanel::AddSegmentRow()
+{
+    TFormAddDetailData *editor = createEditor(EditorMode::Add);
+    // The slope, return period and ditch values the main window shows become the new row's.
+    const CalcInputs in = m_inputs->state().inputs;
+    editor->setDefaults(in.EditHengGuanPoDu, in.EditRepeatYear, in.EditGouKuan, in.EditGouCuCaoXiShu);
+    editor->cbb_PipeChange();
+    editor->exec();
+    delete m_editor;
+}
+
+void SegmentPanel::InsertSegmentRow()
+{
+    TFormAddDetailData *editor = m_editor;
+    if (!editor) {
+        // A new insert editor offers the main window's materials and values, as the add editor
+        // does: the form's own list names no catalogue material.
+        editor = createEditor(EditorMode::Insert);
+        const CalcInputs in = m_inputs->state().inputs;
+        editor->setDefaults(in.EditHengGuanPoDu, in.EditRepeatYear, in.EditGouKuan, in.EditGouCuCaoXiShu);
+    }
+    editor->setMode(EditorMode::Insert);
+    editor->cbb_PipeChange();
+    // Centred on the window, its bottom edge (its frame's, once shown) at the top of the table.
+    editor->show();
+    const QWidget *owner = window();
+    const QPoint tableTop = ui->SG_DetailCalc->mapToGlobal(QPoint(0, 0));
+    const QRect frame = editor->frameGeometry();
+    editor->move(owner->frameGeometry().center().x() - frame.width() / 2, tableTop.y() - frame.height());
+    editor->raise();
+    editor->activateWindow();
+}
+
+void SegmentPanel::ModifySegmentRow()
+{
+    const int row = currentRow();
+    if (row < 0 || m_table.isEmpty())
+        return;
+    TFormAddDetailData *editor = createEditor(EditorMode::Modify);
+    const EditorFields f =
+        EditorFieldsOfRow(m_table.row(row), editor->fields().lengthInKm, editor->fields().areaInSquareMetres);
+    const QStringList materials = editor->materials();
+    int index = int(materials.indexOf(f.material));
+    if (index < 0 && !materials.isEmpty())
+        index = m_inputs->state().materialIndex;
+    editor->selectMaterial(index);
+    editor->cbb_PipeChange();
+    EditorFields shown = f;
+    shown.material = editor->fields().material;
+    editor->setFields(shown);
+    const QWidget *owner = window();
+    editor->move(owner->frameGeometry().center() - editor->rect().center());
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+}
+
+void SegmentPanel::writeRow(const EditorFields &checked, EditorMode mode)
+{
+    const int row =
+        WriteEditorRow(m_table, checked, mode, currentRow(), m_inputs->state().inputs.chk_CalcByInner);
+    refresh();
+    if (mode == EditorMode::Add)
+        setCurrentRow(row);
+}
+
+void SegmentPanel::DeleteSegmentRow()
+{
+    const int row = currentRow();
+    if (row < 0 || m_table.isEmpty())
+        return;
+    const QString text =
+        QStringLiteral("确定要删除管段“%1”吗？").arg(m_table.cell(row, SegmentTable::Number).trimmed());
+    if (!MessageHelpers::askOkCancel(window(), text, QStringLiteral("删除"), true))
+        return;
+    m_table.deleteRow(row);
+    refresh();
+    setCurrentRow(std::min(row, m_table.rowCount() - 1));
+}
+
+void SegmentPanel::MoveSegmentRowUp()
+{
+    const int row = currentRow();
+    if (m_table.moveRowUp(row)) {
+        refresh();
+        setCurrentRow(row - 1);
+    }
+}
+
+void SegmentPanel::MoveSegmentRowDown()
+{
+    const int row = currentRow();
+    if (m_table.moveRowDown(row)) {
+        refresh();
+        setCurrentRow(row + 1);
+    }
+}
+
+void SegmentPanel::ClearAllData()
+{
+    if (!MessageHelpers::askOkCancel(window(), QStringLiteral("确定要清空所有的数据吗？"),
+                                     QStringLiteral("确认"), true))
+        return;
+    m_table.clear();
+    refresh();
+}
+
+void SegmentPanel::mni_MaxXiangSuanAreaClick(bool checked)
+{
+    if (!checked) {
+        if (m_enlarged)
+            m_enlarged->close();
+        return;
+    }
+    QTableView *view = ui->SG_DetailCalc;
+    int width = 10;
+    for (int c = 0; c < SegmentTable::kColumns; ++c)
+        width += view->columnWidth(c) + 4;
+    QWidget *home = parentWidget();
+
+    auto *enlarged = new TFormDetailCalc();
+    m_enlarged = enlarged;
+    if (const QScreen *screen = window()->screen()) {
+        const QRect desktop = screen->availableGeometry();
+        enlarged->resize(std::min(width, desktop.width()), std::min(kEnlargedHeight, desktop.height()));
+        enlarged->move(desktop.center() - enlarged->rect().center());
+    } else {
+        enlarged->resize(width, kEnlargedHeight);
+    }
+    enlarged->takePanel(this);
+    QFont enlargedFont;
+    enlargedFont.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+                              QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
+    enlargedFont.setPointSize(9);
+    view->setFont(enlargedFont);
+    view->setFocus();
+    enlarged->exec();
+
+    // Back home, whatever ended the window; the table keeps its new font.
+    if (home) {
+        if (QLayout *layout = home->layout())
+            layout->addWidget(this);
+        else
+            setParent(home);
+        show();
+    }
+    ui->mni_MaxXiangSuanArea->setChecked(false);
+    delete enlarged;
+}
+
+void SegmentPanel::SaveDetailData()
+{
+    if (m_table.isEmpty()) {
+        MessageHelpers::showInformation(window(), DetailDataFile::emptyTableMessage());
+        return;
+    }
+    const QString chosen = chooseSaveFile(DetailDataFile::proposedName());
+    if (chosen.trimmed().isEmpty())
+        return;
+    try {
+        DetailDataFile::save(m_table, DetailDataFile::targetPath(chosen), m_session.site().webAddress);
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(window(), e.message());
+    }
+}
+
+void SegmentPanel::LoadDetailData()
+{
+    if (!m_table.isEmpty() &&
+        !MessageHelpers::askOkCancel(window(), QStringLiteral("载入数据会使现有的数据丢失，继续吗？"),
+                                     QStringLiteral("询问"), false))
+        return;
+    const QString chosen = chooseOpenFile();
+    if (chosen.trimmed().isEmpty() || !QFileInfo::exists(chosen))
+        return;
+    try {
+        if (DetailDataFile::loadFile(m_table, chosen) == DetailDataFile::LoadResult::NotDataFile) {
+            MessageHelpers::showErrorWithTitle(window(), DetailDataFile::notDataFileMessage(),
+                                               QStringLiteral("错误"));
+            return;
+        }
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(window(), e.message());
+        return;
+    }
+    refresh();
+}
+
+void SegmentPanel::CalcNetwork(bool recheck)
+{
+    const NetworkRunResult result = CalculateNetwork(m_session, m_table, m_inputs->state().inputs, recheck);
+    if (result.refused) {
+        m_inputs->showBalloon(result.input, result.balloonText);
+        return;
+    }
+    if (result.outcome.kind == NetworkOutcome::Empty)
+        return;
+    refresh();
+    Q_EMIT calculated(result.lastCalculation);
+    if (result.outcome.kind == NetworkOutcome::Stopped) {
+        setCurrentRow(result.outcome.stopRow);
+        MessageHelpers::showErrorWithTitle(window(), result.outcome.message, QStringLiteral("错误"));
+    }
+}
+
+void SegmentPanel::ExportCalcBook()
+{
+    if (m_table.isEmpty()) {
+        MessageHelpers::showInformation(window(), CalcBookEmptyMessage());
+        return;
+    }
+    const CalcBookHeader header = CalcBookHeaderOf(m_session, m_inputs->state().inputs.pipeMaterial);
+    const QString chosen = chooseBookFile(ProposedCalcBookName(header.province, header.city));
+    if (chosen.isEmpty())
+        return;
+    const QString target = CalcBookTargetPath(chosen);
+    CalcBookOptions options;
+    // The old book goes to the recycle bin, and only once the new one is complete.
+    options.removeOldTarget = recyclePath;
+    try {
+        ::ExportCalcBook(CalcBookDataOf(m_table, header), target, options);
+    } catch (const LanhengError &e) {
+        if (e.message() == CalcBookTargetBusyMessage())
+            MessageHelpers::showErrorWithTitle(window(), e.message(), QStringLiteral("错误"));
+        else
+            MessageHelpers::showError(window(), e.message());
+        return;
+    }
+    openDocument(target);
+}
+
+void SegmentPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOutButtons();
+}
+
+void SegmentPanel::layOutButtons()
+{
+    // Five buttons share the width; "复  算" keeps its own.
+    const int width = (ui->Panel_CalcDetailTop->width() - 20) / 6;
+    int x = 2;
+    for (QPushButton *button : {ui->btn_XiangSuan1, ui->btn_XiangSuan2, ui->btn_XiangSuan3,
+                                ui->btn_XiangSuan4, ui->btn_XiangSuan6, ui->btn_XiangSuan5}) {
+        if (button != ui->btn_XiangSuan6)
+            button->resize(width, button->height());
+        button->move(x, button->y());
+        x += button->width() + 2;
+    }
+}

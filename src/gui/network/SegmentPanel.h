@@ -1,0 +1,100 @@
+#pragma once
+
+#include "network/SegmentEditor.h"
+#include "network/SegmentTable.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class InputPanel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class Session;
+class SegmentTableModel;
+class TFormAddDetailData;
+class TFormDetailCalc;
+struct CalcOutcome;
+
+namespace Ui {
+class SegmentPanel;
+}
+
+// The detailed line (室外详算, mode 4): six command buttons, the segment table and its two totals,
+// the table's context menu, the row editor and the enlarged window. It reads mode 4's default
+// material, slope, t1, return period, ditch width and roughness and "按内径计算" from the input
+// panel's state, runs the core and shows what it returns.
+class SegmentPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SegmentPanel(Session &session, InputPanel *inputs, QWidget *parent = nullptr);
+    ~SegmentPanel() override;
+
+    SegmentTable &table() { return m_table; }
+    QTableView *view() const;
+    TFormAddDetailData *editor() const;
+    TFormDetailCalc *enlargedWindow() const;
+    QMenu *contextMenu() const { return m_menu; }
+
+    // The selected data row; -1 when none.
+    int currentRow() const;
+    void setCurrentRow(int row);
+    // The view shows the table as it now stands, and the totals with it.
+    void refresh();
+
+    // The buttons, by their Tag: 1 input, 2 save, 3 load, 4 initial run, 6 re-check, 5 book.
+    void btn_XiangSuan1Click(int tag);
+
+    // The context menu's commands.
+    void AddSegmentRow();
+    void InsertSegmentRow();
+    void ModifySegmentRow();
+    void DeleteSegmentRow();
+    void MoveSegmentRowUp();
+    void MoveSegmentRowDown();
+    void ClearAllData();
+    // F11: the panel in its own window, or back.
+    void mni_MaxXiangSuanAreaClick(bool checked);
+
+    void SaveDetailData();
+    void LoadDetailData();
+    void CalcNetwork(bool recheck);
+    void ExportCalcBook();
+
+    // The file dialogs (a proposed name in, the chosen file out; empty when cancelled), the opening
+    // of the finished book and the removal of an old one: the system's by default.
+    std::function<QString(const QString &proposed)> chooseSaveFile;
+    std::function<QString()> chooseOpenFile;
+    std::function<QString(const QString &proposed)> chooseBookFile;
+    std::function<void(const QString &path)> openDocument;
+    std::function<bool(const QString &path)> recyclePath;
+
+Q_SIGNALS:
+    // A run reached the main calculation: its last outcome, for the formula panel and the selectors.
+    void calculated(const CalcOutcome &lastCalculation);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setUpTable();
+    void setUpMenu();
+    // A new editor in the window that holds the panel, filled from the input panel.
+    TFormAddDetailData *createEditor(EditorMode mode);
+    void writeRow(const EditorFields &checked, EditorMode mode);
+    void layOutButtons();
+
+    std::unique_ptr<Ui::SegmentPanel> ui;
+    Session &m_session;
+    InputPanel *m_inputs;
+    SegmentTable m_table;
+    SegmentTableModel *m_model;
+    QMenu *m_menu = nullptr;
+    QPointer<TFormAddDetailData> m_editor;
+    QPointer<TFormDetailCalc> m_enlarged;
+};

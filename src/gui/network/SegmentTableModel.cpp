@@ -1,0 +1,65 @@
+#include "network/SegmentTableModel.h"
+
+#include "network/SegmentTable.h"
+
+#include <QApplication>
+#include <QPalette>
+
+SegmentTableModel::SegmentTableModel(SegmentTable &table, QObject *parent)
+    : QAbstractTableModel(parent), m_table(table), m_rows(table.rowCount())
+{
+}
+
+int SegmentTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int SegmentTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : SegmentTable::kColumns;
+}
+
+QVariant SegmentTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_table.rowCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_table.cell(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+        // The number column stands fixed beside the data, drawn like the header.
+        if (index.column() == SegmentTable::Number)
+            return QApplication::palette().button();
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant SegmentTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < SegmentTable::kColumns)
+        return SegmentTable::headers().at(section);
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return section + 1;
+    return {};
+}
+
+void SegmentTableModel::tableChanged()
+{
+    const int rows = m_table.rowCount();
+    if (rows > m_rows) {
+        beginInsertRows({}, m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    } else if (rows < m_rows) {
+        beginRemoveRows({}, rows, m_rows - 1);
+        m_rows = rows;
+        endRemoveRows();
+    }
+    Q_EMIT dataChanged(index(0, 0), index(rows - 1, SegmentTable::kColumns - 1));
+}

@@ -1,0 +1,234 @@
+// lanheng-cli network: a data file computed on the built-in catalogue as mode 4 computes it — the
+// printed table equals the core's run with the same inputs — the stops, the refusals, the data
+// file and the book written after the run.
+
+#include "TestSupport.h"
+
+#include "base/NumericHelpers.h"
+#include "catalogue/RegionSelection.h"
+#include "network/DetailDataFile.h"
+#include "network/SegmentTable.h"
+#include "platform/ZipFolder.h"
+#include "session/ModeTable.h"
+#include "session/NetworkSession.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using T = SegmentTable;
+
+namespace {
+
+const QString kCity = u"上海"_s;
+
+QStringList inputRow(const QString &area, const QString &material, const QString &width = QString())
+{
+    QStringList row(T::kColumns, QString());
+    row[T::Length] = u"50.00"_s;
+    row[T::Area] = area;
+    row[T::ReturnPeriod] = u"3.0"_s;
+    row[T::RunoffCoefficient] = u"0.650"_s;
+    row[T::ExtraFlow] = u"0.00"_s;
+    row[T::Material] = material;
+    row[T::Diameter] = width;
+    return row;
+}
+
+// A pipe, a trapezoidal and a rectangular ditch; the second slope blank.
+SegmentTable threeSegments()
+{
+    SegmentTable table;
+    table.setRows({inputRow(u"0.5000"_s, u"钢筋混凝土管"_s),
+                   inputRow(u"0.3000"_s, u"梯形明沟 n=0.013 m=2"_s, u"0.4"_s),
+                   inputRow(u"0.2000"_s, u"矩形明沟 n=0.013"_s, u"0.6"_s)});
+    table.setCell(0, T::Slope, u"3.0"_s);
+    table.setCell(2, T::Slope, u"2.0"_s);
+    table.renumber();
+    return table;
+}
+
+QString printed(const SegmentTable &table)
+{
+    QString out = T::headers().join(u'\t') + u'\n';
+    for (const QStringList &row : table.rows())
+        out += row.join(u'\t') + u'\n';
+    return out + u"管(沟)总长度：%1 m\n区域总面积：%2 ha\n"_s.arg(table.totalLength, table.totalArea);
+}
+
+} // namespace
+
+class TestCliNetwork : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void runsAsTheCore_data();
+    void runsAsTheCore();
+    void savesTheDataFileAndTheBook();
+    void stops_data();
+    void stops();
+
+private:
+    QString write(const QString &name, const SegmentTable &table);
+    QTemporaryDir m_dir;
+    QTemporaryDir m_program;
+    std::unique_ptr<Session> m_session;
+};
+
+void TestCliNetwork::initTestCase()
+{
+    m_session = Session::open(BuiltCatalogueOptions(m_program.path()));
+    RegionSelection &s = m_session->selection();
+    s.fillProvinces();
+    s.selectProvince(int(s.provinceItems().indexOf(kCity)));
+    s.selectCity(int(s.cityItems().indexOf(kCity)));
+}
+
+QString TestCliNetwork::write(const QString &name, const SegmentTable &table)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(DetailDataFile::bytes(table, u"www.example.cn"_s));
+    return path;
+}
+
+void TestCliNetwork::runsAsTheCore_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("t1");
+    QTest::addColumn<QString>("slope");
+    QTest::addColumn<bool>("byInner");
+    QTest::newRow("mode 4 defaults") << QStringList{} << u"10"_s << u"3.0"_s << false;
+    QTest::newRow("t1, slope, inner diameters")
+        << QStringList{u"--t1"_s, u"15"_s, u"--slope"_s, u"4.5"_s, u"--by-inner"_s} << u"15"_s << u"4.5"_s
+        << true;
+}
+
+void TestCliNetwork::runsAsTheCore()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, t1);
+    QFETCH(QString, slope);
+    QFETCH(bool, byInner);
+    const QString file = write(u"三段.txt"_s, threeSegments());
+
+    PanelState panel = ModeTable::designState();
+    panel.materials = m_session->pipeMaterials();
+    ModeTable::switchMode(panel, CalcMode::OutdoorDetailed);
+    panel.inputs.EditStormTime = t1;
+    panel.inputs.EditHengGuanPoDu = slope;
+    panel.inputs.chk_CalcByInner = byInner;
+    SegmentTable expected = threeSegments();
+    QCOMPARE(CalculateNetwork(*m_session, expected, panel.inputs, false).outcome.kind, NetworkOutcome::Done);
+
+    QString out, err;
+    QCOMPARE(RunCli(QStringList{u"network"_s, kCity, kCity, file} + options, &out, &err), 0);
+    QCOMPARE(err, QString());
+    QCOMPARE(out, printed(expected));
+    QCOMPARE(expected.cell(1, T::Slope), FormatRounded(slope.toDouble(), 1));
+
+    // A re-check of the computed table keeps its diameters and depths.
+    const QString computed = write(u"已算.txt"_s, expected);
+    QCOMPARE(CalculateNetwork(*m_session, expected, panel.inputs, true).outcome.kind, NetworkOutcome::Done);
+    QCOMPARE(RunCli(QStringList{u"network"_s, kCity, kCity, computed, u"--recheck"_s} + options, &out, &err),
+             0);
+    QCOMPARE(out, printed(expected));
+}
+
+void TestCliNetwork::savesTheDataFileAndTheBook()
+{
+    const QString file = write(u"输入.txt"_s, threeSegments());
+    const QString saved = m_dir.filePath(u"结果.dat"_s);
+    const QString book = m_dir.filePath(u"计算书.xlsx"_s);
+    QString out, err;
+    QCOMPARE(RunCli({u"network"_s, kCity, kCity, file, u"--save"_s, saved, u"--book"_s, book}, &out, &err),
+             0);
+
+    // The data file as given, of the computed table.
+    SegmentTable loaded;
+    QCOMPARE(DetailDataFile::loadFile(loaded, saved), DetailDataFile::LoadResult::Loaded);
+    QVERIFY(!loaded.cell(2, T::Capacity).isEmpty());
+    QFile savedFile(saved);
+    QVERIFY(savedFile.open(QIODevice::ReadOnly));
+    QVERIFY(savedFile.readLine().endsWith(m_session->site().webAddress.toUtf8() + "\r\n"));
+
+    // The book: three segments, the region and the last segment's return period in the header.
+    QFile bookFile(book);
+    QVERIFY(bookFile.open(QIODevice::ReadOnly));
+    QString strings, sheet;
+    for (const ZipFolderEntry &entry : ReadZipEntries(bookFile.readAll(), book)) {
+        if (entry.name == u"xl/sharedStrings.xml"_s)
+            strings = QString::fromUtf8(entry.bytes);
+        if (entry.name == u"xl/worksheets/sheet1.xml"_s)
+            sheet = QString::fromUtf8(entry.bytes);
+    }
+    QVERIFY(strings.contains(u"count=\"40\" uniqueCount=\"40\""_s));
+    QVERIFY(strings.contains(u"上海-上海   "_s));
+    QVERIFY(strings.contains(u"P=3年"_s));
+    QVERIFY(strings.contains(u"钢筋混凝土管"_s));
+    QVERIFY(strings.contains(u"q=1600(1+0.846lgP)/(t+7.0)^0.656"_s));
+    QVERIFY(sheet.contains(u"<row r=\"16\""_s));
+    QVERIFY(!sheet.contains(u"<row r=\"17\""_s));
+}
+
+void TestCliNetwork::stops_data()
+{
+    QTest::addColumn<QStringList>("args"); // after "network 上海 上海 FILE"
+    QTest::addColumn<QString>("content");  // "input", "big", "junk"
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("printsTable");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("re-check before the initial run") << QStringList{u"--recheck"_s} << u"input"_s << 1 << true
+                                                     << u"在管段\"1-2\"发现错误管径数据，请检查或先初算\n"_s;
+    QTest::newRow("pipe too small")
+        << QStringList{} << u"big"_s << 1 << true
+        << u"管段\"2-3\"流量超出了所选管材的管径上限，\n请增加坡度或者更换管材！\n"_s;
+    QTest::newRow("not a data file") << QStringList{} << u"junk"_s << 1 << false
+                                     << u"该文件不是室外详细计算数据文件！！\n"_s;
+    QTest::newRow("t1 zero") << QStringList{u"--t1"_s, u"0"_s} << u"input"_s << 1 << false
+                             << u"出错：[地面集水t1(分钟)]数值有误，请检查！\n"_s;
+    QTest::newRow("missing file") << QStringList{} << u"none"_s << 1 << false << u"出错：无法读取文件“"_s;
+    QTest::newRow("unknown option") << QStringList{u"--depth"_s, u"1"_s} << u"input"_s << 2 << false
+                                    << u"未知的选项：--depth\n"_s;
+}
+
+void TestCliNetwork::stops()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, content);
+    QFETCH(bool, printsTable);
+    QFETCH(QString, err);
+    SegmentTable table = threeSegments();
+    QString file;
+    if (content == u"big"_s) {
+        table.setCell(1, T::Material, u"钢筋混凝土管"_s);
+        table.setCell(1, T::Area, u"900.0000"_s);
+    }
+    if (content == u"junk"_s) {
+        file = m_dir.filePath(u"junk.txt"_s);
+        QFile junk(file);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("\x00\x01\xFF\xFE garbage\r\n", 14);
+    } else if (content == u"none"_s) {
+        file = m_dir.filePath(u"没有这个文件.txt"_s);
+    } else {
+        file = write(content + u".txt"_s, table);
+    }
+    const QString saved = m_dir.filePath(u"不应写出.txt"_s);
+    QString out, error;
+    QTEST(RunCli(QStringList{u"network"_s, kCity, kCity, file} + args + QStringList{u"--save"_s, saved}, &out,
+                 &error),
+          "exitCode");
+    QVERIFY2(error.startsWith(err), qPrintable(error));
+    QCOMPARE(out.startsWith(T::headers().join(u'\t') + u'\n'), printsTable);
+    if (printsTable)
+        QCOMPARE(out.count(u'\n'), 6);
+    QVERIFY(!QFile::exists(saved)); // nothing is written after a stop
+}
+
+QTEST_APPLESS_MAIN(TestCliNetwork)
+#include "tst_cli_network.moc"

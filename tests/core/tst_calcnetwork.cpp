@@ -1,0 +1,582 @@
+// The network calculation over the segment table with a rain of our own (a formula of the usual
+// shape) and pipes from a custom pipe file: carried areas, mean coefficients, concentration times
+// chained through the written flow times, the sizing of pipes and ditches, the re-check, and the
+// stops with the state they leave.
+
+#include "TestSupport.h"
+
+#include "base/NumericHelpers.h"
+#include "calc/DitchHydraulics.h"
+#include "network/CalcNetwork.h"
+#include "network/SegmentTable.h"
+#include "platform/IniProfile.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+
+using namespace Qt::StringLiterals;
+using T = SegmentTable;
+
+namespace {
+
+const QString kPipe = u"测试管"_s;     // DN200 … DN600, n = 0.013
+const QString kPhiPipe = u"测试Φ管"_s; // the same with the one-character prefix "Φ"
+
+// q = 1000·(1 + 0.5·lg P) ÷ (t + 5)^0.7 L/s·ha; it remembers what it was asked.
+class TestRain : public SegmentRainSource
+{
+public:
+    struct Call
+    {
+        double P, t, F, psi;
+    };
+    QList<Call> calls;
+    int noFormulaAt = -1; // the call (0-based) that finds no formula
+    int failAt = -1;
+    double scale = 1;
+
+    static double intensity(double P, double t)
+    {
+        return 1000 * (1 + 0.5 * std::log10(P)) / std::pow(t + 5, 0.7);
+    }
+
+    SegmentRain rain(double P, double t, double F, double psi) override
+    {
+        calls.append({P, t, F, psi});
+        SegmentRain r;
+        const int k = int(calls.size()) - 1;
+        if (k == noFormulaAt) {
+            r.kind = SegmentRain::NoFormula;
+            return r;
+        }
+        if (k == failAt) {
+            r.errorMessage = u"无法识别的数值!"_s;
+            return r;
+        }
+        r.kind = SegmentRain::Computed;
+        r.intensity_LSha = scale * intensity(P, t);
+        r.flow_ls = psi * r.intensity_LSha * F / 10000;
+        r.flow_m3s = r.flow_ls / 1000;
+        return r;
+    }
+};
+
+// Full-bore velocity of a circular pipe by Manning's formula (D in mm, slope in ‰).
+double fullVelocity(double D_mm, double slope_permille, double n = 0.013)
+{
+    const double D = D_mm / 1000;
+    return std::pow(D / 4, 2.0 / 3.0) * std::sqrt(slope_permille / 1000) / n;
+}
+
+double fullFlow_ls(double D_mm, double slope_permille)
+{
+    const double D = D_mm / 1000;
+    return fullVelocity(D_mm, slope_permille) * std::numbers::pi * D * D / 4 * 1000;
+}
+
+double number(const QString &text)
+{
+    double value = 0;
+    if (!ParseDecimal(text, &value))
+        return std::nan("");
+    return value;
+}
+
+// A row as the row editor writes it: length m, area ha, P, ψ, material, slope (blank allowed).
+QStringList inputRow(const QString &length, const QString &area, const QString &psi,
+                     const QString &material = kPipe, const QString &slope = u"3.0"_s,
+                     const QString &width = QString())
+{
+    QStringList row(T::kColumns, QString());
+    row[T::Length] = length;
+    row[T::Area] = area;
+    row[T::ReturnPeriod] = u"3.0"_s;
+    row[T::RunoffCoefficient] = psi;
+    row[T::ExtraFlow] = u"0.00"_s;
+    row[T::Material] = material;
+    row[T::Diameter] = width;
+    row[T::Slope] = slope;
+    return row;
+}
+
+SegmentTable tableOf(const QList<QStringList> &rows)
+{
+    SegmentTable table;
+    table.setRows(rows);
+    table.renumber();
+    return table;
+}
+
+class Rig
+{
+public:
+    QTemporaryDir folder;
+    NetworkSettings settings;
+    TestRain rain;
+
+    Rig()
+    {
+        IniProfile pipes;
+        for (const auto &[name, prefix] : {std::pair{kPipe, u"DN"_s}, std::pair{kPhiPipe, u"Φ"_s}}) {
+            pipes.writeString(name, u"PipeType"_s, u"塑料管"_s);
+            pipes.writeString(name, u"Diamter"_s, u"200|300|400|500|600"_s);
+            pipes.writeString(name, u"InnerDiamter"_s, u"190|290|390|490|590"_s);
+            pipes.writeString(name, u"Prefix"_s, prefix);
+            pipes.writeString(name, u"CrudeRadio"_s, u"0.013"_s);
+        }
+        settings.pipes.customPipeFile = folder.filePath(u"自定义管道.ini"_s);
+        pipes.save(settings.pipes.customPipeFile);
+        settings.t1_min = 10;
+        settings.defaultSlope_permille = 2.5;
+    }
+
+    NetworkOutcome run(SegmentTable &table, bool recheck = false)
+    {
+        settings.recheck = recheck;
+        return CalcNetwork(table, settings, rain);
+    }
+};
+
+QString m1(const QString &n)
+{
+    return u"管段\""_s + n + u"\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！"_s;
+}
+
+} // namespace
+
+class TestCalcNetwork : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyTableDoesNothing();
+    void oneSegment();
+    void twoSegmentsCarryAreaAndMeanCoefficient();
+    void blankSlopeTakesTheDefaultAndKeepsIt();
+    void concentrationTimesChainThroughRoundedFlowTimes();
+    void pipeTooSmallStopsMidLine();
+    void extraFlow_data();
+    void extraFlow();
+    void ditchesSolveTheirDepth();
+    void ditchTooShallow();
+    void recheckOfUncomputedRows_data();
+    void recheckOfUncomputedRows();
+    void recheckKeepsDiametersAndDepths();
+    void recheckReadsTheKeptDiameter_data();
+    void recheckReadsTheKeptDiameter();
+    void badCellsStopBeforeAnythingChanges_data();
+    void badCellsStopBeforeAnythingChanges();
+    void stopsWhileRunningKeepEarlierRows_data();
+    void stopsWhileRunningKeepEarlierRows();
+    void bookDataIsTheTableWithTheHeader();
+};
+
+void TestCalcNetwork::emptyTableDoesNothing()
+{
+    Rig rig;
+    SegmentTable table;
+    table.setCell(0, T::Length, u"30.00"_s); // no number: still the empty table
+    const NetworkOutcome out = rig.run(table);
+    QCOMPARE(out.kind, NetworkOutcome::Empty);
+    QVERIFY(out.message.isEmpty());
+    QVERIFY(rig.rain.calls.isEmpty());
+    QCOMPARE(table.cell(0, T::Length), u"30.00"_s);
+    QCOMPARE(table.totalLength, u"0.00"_s);
+}
+
+void TestCalcNetwork::oneSegment()
+{
+    Rig rig;
+    SegmentTable table = tableOf({inputRow(u"50.00"_s, u"0.5000"_s, u"0.650"_s)});
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.cell(0, T::CarriedArea), u"0.0000"_s);
+    QCOMPARE(table.cell(0, T::MeanRunoff), u"0.650"_s);
+    QCOMPARE(table.cell(0, T::ConcentrationTime), u"10.000"_s);
+    QCOMPARE(table.totalLength, u"50.00"_s);
+    QCOMPARE(table.totalArea, u"0.5000"_s);
+
+    QCOMPARE(rig.rain.calls.size(), 1);
+    const TestRain::Call call = rig.rain.calls.first();
+    QCOMPARE(call.P, 3.0);
+    QCOMPARE(call.t, 10.0);
+    QCOMPARE(call.F, 5000.0);
+    QCOMPARE(call.psi, 0.65);
+    const double q = TestRain::intensity(3, 10);
+    QCOMPARE(table.cell(0, T::Intensity), FormatRounded(q, 2));
+    QCOMPARE(table.cell(0, T::UnitFlow), FormatRounded(0.65 * q, 2));
+    const double Q = 0.65 * q * 0.5;
+    QCOMPARE(table.cell(0, T::DesignFlow), FormatRounded(Q, 2));
+    // The smallest diameter whose full-bore flow at 3 ‰ carries Q.
+    double D = 200;
+    while (fullFlow_ls(D, 3) < Q)
+        D += 100;
+    QCOMPARE(table.cell(0, T::Diameter), u"DN%1"_s.arg(D));
+    QCOMPARE(table.cell(0, T::InnerDiameter), u"%1"_s.arg(D));
+    EXPECT_NEAR(number(table.cell(0, T::Velocity)), fullVelocity(D, 3), 0, 0.005);
+    EXPECT_NEAR(number(table.cell(0, T::Capacity)), fullFlow_ls(D, 3), 0, 0.0005);
+    EXPECT_NEAR(number(table.cell(0, T::FlowTime)), 50 / fullVelocity(D, 3) / 60, 0, 0.0005);
+    QCOMPARE(table.cell(0, T::Fall), u"0.150"_s);
+}
+
+void TestCalcNetwork::twoSegmentsCarryAreaAndMeanCoefficient()
+{
+    Rig rig;
+    SegmentTable table = tableOf(
+        {inputRow(u"50.00"_s, u"0.5000"_s, u"0.650"_s), inputRow(u"60.00"_s, u"0.3000"_s, u"0.900"_s)});
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    QCOMPARE(table.cell(1, T::CarriedArea), u"0.5000"_s);
+    // 0.90 × 0.3 ÷ 0.8 + 0.650 × 0.5 ÷ 0.8 = 0.74375
+    QCOMPARE(table.cell(1, T::MeanRunoff), u"0.744"_s);
+    QCOMPARE(rig.rain.calls.size(), 2);
+    QCOMPARE(rig.rain.calls.at(1).F, 8000.0);
+    QCOMPARE(rig.rain.calls.at(1).psi, 0.744);
+    QCOMPARE(table.totalLength, u"110.00"_s);
+    QCOMPARE(table.totalArea, u"0.8000"_s);
+}
+
+void TestCalcNetwork::blankSlopeTakesTheDefaultAndKeepsIt()
+{
+    Rig rig;
+    SegmentTable table = tableOf({inputRow(u"50.00"_s, u"0.1000"_s, u"0.650"_s, kPipe, u"  "_s),
+                                  inputRow(u"40.00"_s, u"0.1000"_s, u"0.650"_s, kPipe, u"4.0"_s)});
+    rig.settings.defaultSlope_permille = 2.46;
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    QCOMPARE(table.cell(0, T::Slope), u"2.5"_s);
+    QCOMPARE(table.cell(0, T::Fall), u"0.125"_s); // 2.5 ‰ × 50 m
+    QCOMPARE(table.cell(1, T::Slope), u"4.0"_s);
+    QCOMPARE(table.cell(1, T::Fall), u"0.160"_s);
+    // The hydraulics use the slope as written.
+    EXPECT_NEAR(number(table.cell(0, T::Velocity)), fullVelocity(200, 2.5), 0, 0.005);
+    // A second run finds the slope filled.
+    rig.settings.defaultSlope_permille = 9;
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    QCOMPARE(table.cell(0, T::Slope), u"2.5"_s);
+}
+
+void TestCalcNetwork::concentrationTimesChainThroughRoundedFlowTimes()
+{
+    Rig rig;
+    rig.settings.t1_min = 7.5;
+    SegmentTable table =
+        tableOf({inputRow(u"47.00"_s, u"0.2000"_s, u"0.650"_s), inputRow(u"53.00"_s, u"0.3000"_s, u"0.750"_s),
+                 inputRow(u"61.00"_s, u"0.2500"_s, u"0.850"_s)});
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    QCOMPARE(table.cell(0, T::ConcentrationTime), u"7.500"_s);
+    // 0.75 × 0.3 ÷ 0.5 + 0.65 × 0.2 ÷ 0.5 = 0.71; 0.85 × 0.25 ÷ 0.75 + 0.710 × 0.5 ÷ 0.75 = 0.7567
+    QCOMPARE(table.cell(1, T::MeanRunoff), u"0.710"_s);
+    QCOMPARE(table.cell(2, T::MeanRunoff), u"0.757"_s);
+    for (int r = 0; r < 3; ++r) {
+        const double D = number(table.cell(r, T::InnerDiameter));
+        EXPECT_NEAR(number(table.cell(r, T::FlowTime)),
+                    number(table.cell(r, T::Length)) / fullVelocity(D, 3) / 60, 0, 0.0005);
+        // Each segment's rain is asked for the time as written.
+        QCOMPARE(rig.rain.calls.at(r).t, number(table.cell(r, T::ConcentrationTime)));
+        if (r > 0)
+            QCOMPARE(table.cell(r, T::ConcentrationTime),
+                     FormatRounded(number(table.cell(r - 1, T::ConcentrationTime)) +
+                                       number(table.cell(r - 1, T::FlowTime)),
+                                   3));
+    }
+}
+
+void TestCalcNetwork::pipeTooSmallStopsMidLine()
+{
+    Rig rig;
+    SegmentTable table = tableOf({inputRow(u"50.00"_s, u"0.2000"_s, u"0.650"_s),
+                                  inputRow(u"60.00"_s, u"40.0000"_s, u"0.900"_s),
+                                  inputRow(u"40.00"_s, u"0.2000"_s, u"0.650"_s)});
+    table.setCell(2, T::Intensity, u"old"_s);
+    table.setCell(2, T::Velocity, u"old"_s);
+    const NetworkOutcome out = rig.run(table);
+    QCOMPARE(out.kind, NetworkOutcome::Stopped);
+    QCOMPARE(out.stopRow, 1);
+    QCOMPARE(out.message, m1(u"2-3"_s));
+    // Row 1 complete; row 2 with its intensity, unit flow and design flow only; row 3 as it was in
+    // the loop's columns, but with the steps before the loop applied.
+    QVERIFY(!table.cell(0, T::Capacity).isEmpty());
+    QVERIFY(!table.cell(1, T::Intensity).isEmpty());
+    QVERIFY(!table.cell(1, T::UnitFlow).isEmpty());
+    QVERIFY(!table.cell(1, T::DesignFlow).isEmpty());
+    QVERIFY(table.cell(1, T::Diameter).isEmpty());
+    QVERIFY(table.cell(1, T::Velocity).isEmpty());
+    QVERIFY(table.cell(1, T::FlowTime).isEmpty());
+    QCOMPARE(table.cell(2, T::Intensity), u"old"_s);
+    QCOMPARE(table.cell(2, T::Velocity), u"old"_s);
+    QCOMPARE(table.cell(2, T::CarriedArea), u"40.2000"_s);
+    QCOMPARE(table.totalArea, u"40.4000"_s);
+    QVERIFY(table.cell(2, T::ConcentrationTime).isEmpty());
+}
+
+void TestCalcNetwork::extraFlow_data()
+{
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<double>("added_ls");
+    QTest::newRow("number") << u"12.50"_s << 12.5;
+    QTest::newRow("text") << u"abc"_s << 0.0;
+    QTest::newRow("blank") << QString() << 0.0;
+}
+
+void TestCalcNetwork::extraFlow()
+{
+    QFETCH(QString, extra);
+    QFETCH(double, added_ls);
+    Rig rig;
+    SegmentTable table = tableOf({inputRow(u"50.00"_s, u"0.2000"_s, u"0.650"_s)});
+    table.setCell(0, T::ExtraFlow, extra);
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    const double rain = 0.65 * TestRain::intensity(3, 10) * 0.2;
+    QCOMPARE(table.cell(0, T::DesignFlow), FormatRounded(rain + added_ls, 2));
+    QCOMPARE(table.cell(0, T::ExtraFlow), extra);
+    QVERIFY(fullFlow_ls(number(table.cell(0, T::InnerDiameter)), 3) >= rain + added_ls);
+}
+
+void TestCalcNetwork::ditchesSolveTheirDepth()
+{
+    Rig rig;
+    SegmentTable table =
+        tableOf({inputRow(u"50.00"_s, u"0.5000"_s, u"0.650"_s, u"梯形明沟 n=0.013 m=2"_s, u"2.0"_s, u"0.4"_s),
+                 inputRow(u"40.00"_s, u"0.3000"_s, u"0.650"_s, u"矩形明沟 n=0.015"_s, u"3.0"_s, u"0.6"_s)});
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    for (int r = 0; r < 2; ++r) {
+        const QString section = table.cell(r, T::InnerDiameter);
+        const QString width = table.cell(r, T::Diameter);
+        QVERIFY2(section.startsWith(width + u"×"_s), qPrintable(section));
+        const double h = number(section.mid(width.size() + 1));
+        const double n = r == 0 ? 0.013 : 0.015, m = r == 0 ? 2 : 0, i = r == 0 ? 0.002 : 0.003;
+        const double B = number(width);
+        const double Q = number(table.cell(r, T::DesignFlow)) / 1000;
+        double a, p, radius, v, q, vBelow, qBelow;
+        QVERIFY(DitchFlow(B, h, n, i, m, a, p, radius, v, q));
+        QVERIFY(DitchFlow(B, h - 0.001, n, i, m, a, p, radius, vBelow, qBelow));
+        // The first millimetre that carries the design flow (within its rounding).
+        QVERIFY(q >= Q - 0.000005);
+        QVERIFY(qBelow < Q + 0.000005);
+        QCOMPARE(table.cell(r, T::Velocity), FormatRounded(v, 2));
+        EXPECT_NEAR(number(table.cell(r, T::Capacity)), q * 1000, 0, 0.0005);
+        EXPECT_NEAR(number(table.cell(r, T::FlowTime)), number(table.cell(r, T::Length)) / v / 60, 0, 0.0005);
+    }
+    // The width stays as entered.
+    QCOMPARE(table.cell(0, T::Diameter), u"0.4"_s);
+}
+
+void TestCalcNetwork::ditchTooShallow()
+{
+    Rig rig;
+    // A flat ditch carries nothing at any depth.
+    SegmentTable table =
+        tableOf({inputRow(u"50.00"_s, u"0.5000"_s, u"0.650"_s, u"矩形明沟 n=0.013"_s, u"0.0"_s, u"0.4"_s)});
+    const NetworkOutcome out = rig.run(table);
+    QCOMPARE(out.kind, NetworkOutcome::Stopped);
+    QCOMPARE(out.message, u"管段\"1-2\"有效水深大于1000m，\r\n请增加沟宽或者更换管材！"_s);
+    QVERIFY(!table.cell(0, T::DesignFlow).isEmpty());
+    QVERIFY(table.cell(0, T::InnerDiameter).isEmpty());
+}
+
+void TestCalcNetwork::recheckOfUncomputedRows_data()
+{
+    QTest::addColumn<QString>("material");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pipe") << kPipe << QString() << QString()
+                          << u"在管段\"2-3\"发现错误管径数据，请检查或先初算"_s;
+    QTest::newRow("ditch") << u"矩形明沟 n=0.013"_s << u"0.4"_s << QString()
+                           << u"在管段\"2-3\"发现错误有效水深，请检查或先初算"_s;
+    QTest::newRow("ditch of depth 0") << u"梯形明沟 n=0.013 m=1"_s << u"0.4"_s << u"0.4×0"_s
+                                      << u"在管段\"2-3\"发现错误有效水深，请检查或先初算"_s;
+    QTest::newRow("ditch with a bad depth") << u"梯形明沟 n=0.013 m=1"_s << u"0.4"_s << u"0.4×abc"_s
+                                            << u"在管段\"2-3\"发现错误有效水深，请检查或先初算"_s;
+}
+
+void TestCalcNetwork::recheckOfUncomputedRows()
+{
+    QFETCH(QString, material);
+    QFETCH(QString, width);
+    QFETCH(QString, section);
+    Rig rig;
+    SegmentTable table = tableOf({inputRow(u"50.00"_s, u"0.2000"_s, u"0.650"_s),
+                                  inputRow(u"40.00"_s, u"0.2000"_s, u"0.650"_s, material, u"3.0"_s, width),
+                                  inputRow(u"40.00"_s, u"0.2000"_s, u"0.650"_s)});
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done); // the initial run sizes them all
+    table.setCell(1, T::InnerDiameter, section);
+    if (width.isEmpty())
+        table.setCell(1, T::Diameter, QString());
+    const NetworkOutcome out = rig.run(table, true);
+    QCOMPARE(out.kind, NetworkOutcome::Stopped);
+    QCOMPARE(out.stopRow, 1);
+    QTEST(out.message, "message");
+}
+
+void TestCalcNetwork::recheckKeepsDiametersAndDepths()
+{
+    Rig rig;
+    SegmentTable table = tableOf(
+        {inputRow(u"50.00"_s, u"0.2000"_s, u"0.650"_s),
+         inputRow(u"40.00"_s, u"0.3000"_s, u"0.650"_s, u"梯形明沟 n=0.013 m=1"_s, u"3.0"_s, u"0.5"_s)});
+    table.setCell(0, T::Diameter, u"DN400"_s); // a size the user chose; the slope changes
+    table.setCell(0, T::Slope, u"5.0"_s);
+    table.setCell(1, T::InnerDiameter, u"0.5×0.3"_s);
+    QCOMPARE(rig.run(table, true).kind, NetworkOutcome::Done);
+    QCOMPARE(table.cell(0, T::Diameter), u"DN400"_s);
+    QCOMPARE(table.cell(0, T::InnerDiameter), u"400"_s);
+    EXPECT_NEAR(number(table.cell(0, T::Velocity)), fullVelocity(400, 5), 0, 0.005);
+    EXPECT_NEAR(number(table.cell(0, T::Capacity)), fullFlow_ls(400, 5), 0, 0.0005);
+    // By inner diameter: the same pipe computed on 390 mm.
+    rig.settings.byInner = true;
+    QCOMPARE(rig.run(table, true).kind, NetworkOutcome::Done);
+    QCOMPARE(table.cell(0, T::Diameter), u"DN400"_s);
+    QCOMPARE(table.cell(0, T::InnerDiameter), u"390"_s);
+    EXPECT_NEAR(number(table.cell(0, T::Capacity)), fullFlow_ls(390, 5), 0, 0.0005);
+    // The ditch keeps its depth and is recomputed there.
+    QCOMPARE(table.cell(1, T::InnerDiameter), u"0.5×0.3"_s);
+    double a, p, r, v, q;
+    QVERIFY(DitchFlow(0.5, 0.3, 0.013, 0.003, 1, a, p, r, v, q));
+    QCOMPARE(table.cell(1, T::Velocity), FormatRounded(v, 2));
+    QCOMPARE(table.cell(1, T::Capacity), FormatRounded(q * 1000, 3));
+}
+
+void TestCalcNetwork::recheckReadsTheKeptDiameter_data()
+{
+    QTest::addColumn<QString>("material");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("written"); // empty: M3
+    QTest::newRow("two-character prefix") << kPipe << u"DN300"_s << u"DN300"_s;
+    QTest::newRow("one-character prefix") << kPhiPipe << u"Φ300"_s << u"Φ300"_s;
+    QTest::newRow("another material's prefix") << kPhiPipe << u"DN300"_s << u"Φ300"_s;
+    QTest::newRow("bare number") << kPipe << u"300"_s << u"DN300"_s;
+    QTest::newRow("not a number") << kPhiPipe << u"Φabc"_s << QString();
+    QTest::newRow("prefix only") << kPipe << u"DN"_s << QString();
+}
+
+void TestCalcNetwork::recheckReadsTheKeptDiameter()
+{
+    QFETCH(QString, material);
+    QFETCH(QString, kept);
+    QFETCH(QString, written);
+    Rig rig;
+    SegmentTable table = tableOf({inputRow(u"50.00"_s, u"0.1000"_s, u"0.650"_s, material)});
+    table.setCell(0, T::Diameter, kept);
+    const NetworkOutcome out = rig.run(table, true);
+    if (written.isEmpty()) {
+        QCOMPARE(out.message, u"在管段\"1-2\"发现错误管径数据，请检查或先初算"_s);
+        return;
+    }
+    QCOMPARE(out.kind, NetworkOutcome::Done);
+    QCOMPARE(table.cell(0, T::Diameter), written);
+    QCOMPARE(table.cell(0, T::InnerDiameter), u"300"_s);
+}
+
+void TestCalcNetwork::badCellsStopBeforeAnythingChanges_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("length") << int(T::Length) << u"abc"_s
+                            << u"出错：管段“2-3”的管段长度m“abc”不是有效的数值"_s;
+    QTest::newRow("area") << int(T::Area) << u" "_s << u"出错：管段“2-3”的本段面积ha为空"_s;
+    QTest::newRow("runoff") << int(T::RunoffCoefficient) << u"0,65"_s
+                            << u"出错：管段“2-3”的径流系数“0,65”不是有效的数值"_s;
+    QTest::newRow("slope") << int(T::Slope) << u"3‰"_s << u"出错：管段“2-3”的坡度‰“3‰”不是有效的数值"_s;
+}
+
+void TestCalcNetwork::badCellsStopBeforeAnythingChanges()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    Rig rig;
+    SegmentTable table = tableOf({inputRow(u"50.00"_s, u"0.1000"_s, u"0.650"_s),
+                                  inputRow(u"40.00"_s, u"0.1000"_s, u"0.650"_s, kPipe, QString())});
+    table.setCell(1, column, text);
+    const SegmentTable before = table;
+    const NetworkOutcome out = rig.run(table);
+    QCOMPARE(out.kind, NetworkOutcome::Stopped);
+    QTEST(out.message, "message");
+    QCOMPARE(table.rows(), before.rows());
+    QCOMPARE(table.totalLength, before.totalLength);
+    QVERIFY(rig.rain.calls.isEmpty());
+}
+
+void TestCalcNetwork::stopsWhileRunningKeepEarlierRows_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("flowsWritten"); // the stopping row has its intensity and flows
+    QTest::newRow("no formula") << u"noFormula"_s << u"出错：管段“2-3”没有对应的公式"_s << false;
+    QTest::newRow("evaluation error") << u"fail"_s << u"出错：无法识别的数值!"_s << false;
+    QTest::newRow("intensity not finite")
+        << u"nan"_s << u"出错：管段“2-3”的暴雨强度不是有效的数值"_s << false;
+    QTest::newRow("no area anywhere")
+        << u"noArea"_s << u"出错：管段“1-2”没有汇水面积（本段面积与转输面积之和不大于0）"_s << false;
+    QTest::newRow("return period") << u"P"_s << u"出错：管段“2-3”的重现期Y“三”不是有效的数值"_s << false;
+    QTest::newRow("ditch width") << u"width"_s << u"出错：管段“2-3”的管径|沟底宽(m)为空"_s << false;
+    QTest::newRow("ditch roughness") << u"roughness"_s
+                                     << u"出错：管段“2-3”的粗糙系数“矩形明沟 n=x”不是有效的数值"_s << false;
+    QTest::newRow("blank material") << u"material"_s << u"出错：管段“2-3”的管(沟)材质为空"_s << false;
+    QTest::newRow("unknown material")
+        << u"unknown"_s << u"出错：管段“2-3”的管材“无此管”没有管径数据"_s << true;
+    QTest::newRow("ditch without flow")
+        << u"zeroFlow"_s << u"出错：管段“2-3”的流速为0，无法计算管内时间"_s << true;
+}
+
+void TestCalcNetwork::stopsWhileRunningKeepEarlierRows()
+{
+    QFETCH(QString, problem);
+    QFETCH(bool, flowsWritten);
+    Rig rig;
+    SegmentTable table =
+        tableOf({inputRow(u"50.00"_s, u"0.1000"_s, u"0.650"_s), inputRow(u"40.00"_s, u"0.1000"_s, u"0.650"_s),
+                 inputRow(u"40.00"_s, u"0.1000"_s, u"0.650"_s)});
+    if (problem == u"noFormula"_s)
+        rig.rain.noFormulaAt = 1;
+    else if (problem == u"fail"_s)
+        rig.rain.failAt = 1;
+    else if (problem == u"nan"_s)
+        table.setCell(1, T::ReturnPeriod, u"-1"_s); // lg of a negative P
+    else if (problem == u"noArea"_s)
+        table.setCell(0, T::Area, u"0.0000"_s), table.setCell(1, T::Area, u"0"_s);
+    else if (problem == u"P"_s)
+        table.setCell(1, T::ReturnPeriod, u"三"_s);
+    else if (problem == u"width"_s)
+        table.setCell(1, T::Material, u"矩形明沟 n=0.013"_s);
+    else if (problem == u"roughness"_s)
+        table.setCell(1, T::Material, u"矩形明沟 n=x"_s), table.setCell(1, T::Diameter, u"0.4"_s);
+    else if (problem == u"material"_s)
+        table.setCell(1, T::Material, u"  "_s);
+    else if (problem == u"unknown"_s)
+        table.setCell(1, T::Material, u"无此管"_s);
+    else if (problem == u"zeroFlow"_s)
+        table.setCell(1, T::Material, u"矩形明沟 n=0.013"_s), table.setCell(1, T::Diameter, u"0.4"_s),
+            rig.rain.scale = 0;
+    const NetworkOutcome out = rig.run(table);
+    QCOMPARE(out.kind, NetworkOutcome::Stopped);
+    QTEST(out.message, "message");
+    if (problem == u"noArea"_s) {
+        QCOMPARE(table.totalLength, u"0.00"_s); // stopped before anything changed
+        return;
+    }
+    QCOMPARE(out.stopRow, 1);
+    QVERIFY(!table.cell(0, T::Capacity).isEmpty());
+    QCOMPARE(!table.cell(1, T::DesignFlow).isEmpty(), flowsWritten);
+    QVERIFY(table.cell(1, T::Velocity).isEmpty());
+    QVERIFY(table.cell(2, T::Intensity).isEmpty());
+}
+
+void TestCalcNetwork::bookDataIsTheTableWithTheHeader()
+{
+    Rig rig;
+    SegmentTable table = tableOf(
+        {inputRow(u"50.00"_s, u"0.5000"_s, u"0.650"_s), inputRow(u"60.00"_s, u"0.3000"_s, u"0.900"_s)});
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    const CalcBookHeader header{u"广东"_s, u"广州"_s, kPipe, u"3"_s, u"q=…"_s};
+    const CalcBookData data = CalcBookDataOf(table, header);
+    QCOMPARE(data.rows, table.rows());
+    QCOMPARE(data.header.city, u"广州"_s);
+    QCOMPARE(data.rows.at(1).at(T::Number), u"2-3"_s);
+}
+
+QTEST_APPLESS_MAIN(TestCalcNetwork)
+#include "tst_calcnetwork.moc"

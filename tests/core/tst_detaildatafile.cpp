@@ -1,0 +1,366 @@
+// The data file of the detailed line: the bytes written (GBK, CR LF, the column lists), the list
+// rules in both directions, round trips of awkward cells, the 1.00 layout, unknown, ragged and
+// hostile files, byte-order marks and line ends.
+
+#include "TestSupport.h"
+
+#include "LanhengError.h"
+#include "network/DetailDataFile.h"
+#include "network/SegmentTable.h"
+#include "platform/GbkText.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using T = SegmentTable;
+
+namespace {
+
+const QString kWeb = u"www.example.cn"_s;
+
+// Two segments after a calculation: a pipe and a trapezoidal ditch.
+SegmentTable twoSegments()
+{
+    SegmentTable table;
+    table.setRows(
+        {{u"1-2"_s,    u"50.00"_s, u"0.5000"_s, u"0.0000"_s, u"3.0"_s,     u"10.000"_s, u"0.918"_s,
+          u"350.11"_s, u"0.650"_s, u"0.650"_s,  u"227.57"_s, u"0.00"_s,    u"113.79"_s, u"钢筋混凝土管"_s,
+          u"DN400"_s,  u"400"_s,   u"3.0"_s,    u"0.91"_s,   u"114.067"_s, u"0.150"_s},
+         {u"2-3"_s,     u"60.00"_s,
+          u"0.3000"_s,  u"0.5000"_s,
+          u"3.0"_s,     u"10.918"_s,
+          u"1.056"_s,   u"338.24"_s,
+          u"0.900"_s,   u"0.744"_s,
+          u"251.65"_s,  u"0.00"_s,
+          u"201.32"_s,  u"梯形明沟 n=0.013 m=2"_s,
+          u"0.4"_s,     u"0.4×0.242"_s,
+          u"2.0"_s,     u"0.95"_s,
+          u"202.489"_s, u"0.120"_s}});
+    return table;
+}
+
+// A file of our own making: the header line, then the lines given, GBK, CR LF.
+QByteArray fileBytes(const QString &header, const QStringList &lines, const QString &end = u"\r\n"_s)
+{
+    QString text = header + end;
+    for (const QString &line : lines)
+        text += line + end;
+    return GbkText::encode(text);
+}
+
+QStringList columnLines(const SegmentTable &table)
+{
+    QStringList lines;
+    for (int c = 0; c < T::kColumns; ++c) {
+        QStringList items{T::headers().at(c)};
+        for (int r = 0; r < table.rowCount(); ++r)
+            items << table.cell(r, c);
+        lines << DetailDataFile::joinList(items);
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestDetailDataFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void twoSegmentsGiveTwentyOneLines();
+    void targetPath_data();
+    void targetPath();
+    void joinList_data();
+    void joinList();
+    void splitList_data();
+    void splitList();
+    void awkwardCellsSurviveARoundTrip();
+    void saveReplacesTheFileWholeAndRefusesAnEmptyTable();
+    void oldLayoutGetsZeroExtraFlows();
+    void columnsAreMatchedByHeader();
+    void encodingsAndLineEnds_data();
+    void encodingsAndLineEnds();
+    void notADataFileLeavesTheTable_data();
+    void notADataFileLeavesTheTable();
+    void raggedAndEmptyLists();
+    void largeFileLoads();
+    void unreadableFileNamesIt();
+};
+
+void TestDetailDataFile::twoSegmentsGiveTwentyOneLines()
+{
+    const QByteArray bytes = DetailDataFile::bytes(twoSegments(), kWeb);
+    QVERIFY(bytes.endsWith("\r\n"));
+    QCOMPARE(bytes.count("\r\n"), 21);
+    QCOMPARE(bytes.count('\n'), 21);
+    const QStringList lines = GbkText::decode(bytes).split(u"\r\n"_s);
+    QCOMPARE(lines.size(), 22); // the last CR LF ends the last line
+    QCOMPARE(lines.at(0), u"室外详细计算文件，版本号1.10，www.example.cn"_s);
+    for (int k = 1; k <= 20; ++k)
+        QCOMPARE(DetailDataFile::splitList(lines.at(k)).size(), 3);
+    QCOMPARE(lines.at(1), u"管段编号,1-2,2-3"_s);
+    QCOMPARE(lines.at(14), u"管(沟)材质,钢筋混凝土管,\"梯形明沟 n=0.013 m=2\""_s);
+    QCOMPARE(lines.at(15), u"管径|沟底宽(m),DN400,0.4"_s);
+    // GBK, not UTF-8: 管 is B9 DC.
+    QVERIFY(bytes.contains("\xB9\xDC"));
+}
+
+void TestDetailDataFile::targetPath_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("other extension") << u"/d/abc.dat"_s << u"/d/abc.txt"_s;
+    QTest::newRow("none") << u"/d/abc"_s << u"/d/abc.txt"_s;
+    QTest::newRow("point in a folder") << u"/d.x/abc"_s << u"/d.x/abc.txt"_s;
+    QTest::newRow("two points") << u"C:\\data\\a.b.TXT"_s << u"C:\\data\\a.b.txt"_s;
+}
+
+void TestDetailDataFile::targetPath()
+{
+    QFETCH(QString, chosen);
+    QTEST(DetailDataFile::targetPath(chosen), "target");
+}
+
+void TestDetailDataFile::joinList_data()
+{
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("bare") << QStringList{u"a"_s, u"1.5"_s} << u"a,1.5"_s;
+    QTest::newRow("empty items stay bare") << QStringList{u"a"_s, QString(), u""_s} << u"a,,"_s;
+    QTest::newRow("blank") << QStringList{u"a b"_s} << u"\"a b\""_s;
+    QTest::newRow("comma") << QStringList{u"1,5"_s} << u"\"1,5\""_s;
+    QTest::newRow("quote doubled") << QStringList{u"say \"hi\""_s} << u"\"say \"\"hi\"\"\""_s;
+    QTest::newRow("tab") << QStringList{u"a\tb"_s} << u"\"a\tb\""_s;
+    QTest::newRow("full-width comma is no separator") << QStringList{u"甲，乙"_s} << u"甲，乙"_s;
+}
+
+void TestDetailDataFile::joinList()
+{
+    QFETCH(QStringList, items);
+    QTEST(DetailDataFile::joinList(items), "line");
+}
+
+void TestDetailDataFile::splitList_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("plain") << u"a,b,c"_s << QStringList{u"a"_s, u"b"_s, u"c"_s};
+    QTest::newRow("empty item") << u"a,,b"_s << QStringList{u"a"_s, QString(), u"b"_s};
+    QTest::newRow("comma at the end") << u"a,"_s << QStringList{u"a"_s, QString()};
+    QTest::newRow("comma and blank at the end") << u"a, "_s << QStringList{u"a"_s};
+    QTest::newRow("leading blanks and controls") << u" \t a,b"_s << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("blank splits a bare item") << u"a b,c"_s << QStringList{u"a"_s, u"b"_s, u"c"_s};
+    QTest::newRow("blanks around a comma") << u"a , b"_s << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("quoted") << u"\"a b\",\"1,5\""_s << QStringList{u"a b"_s, u"1,5"_s};
+    QTest::newRow("doubled quote") << u"\"a\"\"b\""_s << QStringList{u"a\"b"_s};
+    QTest::newRow("unclosed quote runs to the end") << u"x,\"a,b"_s << QStringList{u"x"_s, u"a,b"_s};
+    QTest::newRow("quote inside a bare item") << u"ab\"c,d"_s << QStringList{u"ab\"c"_s, u"d"_s};
+    QTest::newRow("quoted then text") << u"\"a\"b,c"_s << QStringList{u"a"_s, u"b"_s, u"c"_s};
+    QTest::newRow("nothing") << u""_s << QStringList{};
+    QTest::newRow("only a comma") << u","_s << QStringList{QString(), QString()};
+    QTest::newRow("NUL is a control character") << u"a\u0000b"_s << QStringList{u"a"_s, u"b"_s};
+}
+
+void TestDetailDataFile::splitList()
+{
+    QFETCH(QString, line);
+    QTEST(DetailDataFile::splitList(line), "items");
+}
+
+void TestDetailDataFile::awkwardCellsSurviveARoundTrip()
+{
+    SegmentTable table = twoSegments();
+    table.setCell(0, T::Material, u"自定义 管, \"甲\""_s);
+    table.setCell(1, T::Diameter, QString());
+    table.setCell(1, T::ExtraFlow, u" 1.5 "_s);
+    table.setCell(0, T::Slope, u","_s);
+    table.setCell(1, T::Slope, u"\""_s);
+    table.totalLength = u"110.00"_s;
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"数据.txt"_s);
+    DetailDataFile::save(table, path, kWeb);
+    SegmentTable loaded;
+    loaded.totalLength = u"9.99"_s;
+    QCOMPARE(DetailDataFile::loadFile(loaded, path), DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(loaded.rows(), table.rows());
+    QCOMPARE(loaded.totalLength, u"9.99"_s); // loading leaves the totals alone
+}
+
+void TestDetailDataFile::saveReplacesTheFileWholeAndRefusesAnEmptyTable()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"a.txt"_s);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(100000, 'x'));
+    old.close();
+    DetailDataFile::save(twoSegments(), path, kWeb);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), DetailDataFile::bytes(twoSegments(), kWeb));
+    file.close();
+
+    try {
+        DetailDataFile::save(SegmentTable(), path, kWeb);
+        QFAIL("an empty table was saved");
+    } catch (const LanhengError &e) {
+        QCOMPARE(e.message(), u"没有数据可以保存！"_s);
+    }
+    QCOMPARE(QFileInfo(path).size(), DetailDataFile::bytes(twoSegments(), kWeb).size());
+    // A folder that does not exist: the system's reason, nothing written.
+    QVERIFY_THROWS_EXCEPTION(LanhengError,
+                             DetailDataFile::save(twoSegments(), folder.filePath(u"无/a.txt"_s), kWeb));
+}
+
+void TestDetailDataFile::oldLayoutGetsZeroExtraFlows()
+{
+    QStringList lines = columnLines(twoSegments());
+    lines.removeAt(T::ExtraFlow);
+    SegmentTable table;
+    table.setRowCount(5);
+    table.setCell(4, T::ExtraFlow, u"7.00"_s);
+    QCOMPARE(DetailDataFile::load(table, fileBytes(u"室外详细计算文件，版本号1.00，www.old.cn"_s, lines)),
+             DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(table.rowCount(), 2);
+    QCOMPARE(table.cell(0, T::ExtraFlow), u"0"_s);
+    QCOMPARE(table.cell(1, T::ExtraFlow), u"0"_s);
+    QCOMPARE(table.cell(1, T::Material), u"梯形明沟 n=0.013 m=2"_s);
+}
+
+void TestDetailDataFile::columnsAreMatchedByHeader()
+{
+    // Lines in another order, one of a column the table does not know, one column missing.
+    QStringList lines = columnLines(twoSegments());
+    const QString fall = lines.takeLast();
+    lines.prepend(fall);
+    lines.insert(3, u"检查井编号,J1,J2"_s);
+    lines.removeAt(lines.indexOf(lines.filter(u"流速m/s"_s).constFirst()));
+    SegmentTable table = twoSegments();
+    table.setCell(0, T::Velocity, u"kept"_s);
+    table.setCell(1, T::Velocity, u"kept too"_s);
+    table.setCell(0, T::Length, u"replaced"_s);
+    QCOMPARE(DetailDataFile::load(table, fileBytes(u"室外详细计算文件，版本号1.20，"_s, lines)),
+             DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(table.cell(0, T::Fall), u"0.150"_s);
+    QCOMPARE(table.cell(0, T::Length), u"50.00"_s);
+    QCOMPARE(table.cell(0, T::Velocity), u"kept"_s);
+    QCOMPARE(table.cell(1, T::Velocity), u"kept too"_s);
+}
+
+void TestDetailDataFile::encodingsAndLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = DetailDataFile::text(twoSegments(), kWeb);
+    QString lf = text;
+    lf.replace(u"\r\n"_s, u"\n"_s);
+    QString cr = text;
+    cr.replace(u"\r\n"_s, u"\r"_s);
+    QString mixed = lf;
+    mixed.chop(1); // no end after the last line
+    QTest::newRow("GBK, CR LF") << GbkText::encode(text);
+    QTest::newRow("GBK, LF") << GbkText::encode(lf);
+    QTest::newRow("GBK, CR") << GbkText::encode(cr);
+    QTest::newRow("UTF-8 BOM, no last end") << QByteArray("\xEF\xBB\xBF") + mixed.toUtf8();
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QTest::newRow("UTF-16LE BOM") << utf16;
+}
+
+void TestDetailDataFile::encodingsAndLineEnds()
+{
+    QFETCH(QByteArray, bytes);
+    SegmentTable table;
+    QCOMPARE(DetailDataFile::load(table, bytes), DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(table.rows(), twoSegments().rows());
+}
+
+void TestDetailDataFile::notADataFileLeavesTheTable_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("other text") << GbkText::encode(u"管段编号,1-2\r\n"_s);
+    QTest::newRow("marker not in line 1") << GbkText::encode(u"\r\n室外详细计算文件，版本号1.10，\r\n"_s);
+    QByteArray junk;
+    for (int k = 0; k < 4096; ++k)
+        junk += char((k * 7919) % 256);
+    QTest::newRow("binary junk") << junk;
+    // UTF-16 without a byte-order mark reads as GBK and shows no marker.
+    const QString text = DetailDataFile::text(twoSegments(), kWeb);
+    QTest::newRow("UTF-16 without mark")
+        << QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+void TestDetailDataFile::notADataFileLeavesTheTable()
+{
+    QFETCH(QByteArray, bytes);
+    SegmentTable table = twoSegments();
+    QCOMPARE(DetailDataFile::load(table, bytes), DetailDataFile::LoadResult::NotDataFile);
+    QCOMPARE(table.rows(), twoSegments().rows());
+    QCOMPARE(DetailDataFile::notDataFileMessage(), u"该文件不是室外详细计算数据文件！！"_s);
+}
+
+void TestDetailDataFile::raggedAndEmptyLists()
+{
+    const QString header = u"室外详细计算文件，版本号1.10，"_s;
+    // The last matching line decides the row count; shorter columns are extended blank.
+    SegmentTable table;
+    QCOMPARE(DetailDataFile::load(table, fileBytes(header, {u"管段编号,1-2,2-3,3-4"_s, u"管段长度m,50,\"60"_s,
+                                                            u"坡度‰,1,2,3,4"_s, u"\"附加流量L/s\",\",\""_s})),
+             DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.row(0).at(T::Number), u"1-2"_s);
+    QCOMPARE(table.row(0).at(T::Length), u"50"_s);
+    QCOMPARE(table.row(0).at(T::Slope), u"1"_s);
+    QCOMPARE(table.row(0).at(T::ExtraFlow), u","_s);
+
+    // Lists without a data row leave the empty table, whatever the table held.
+    table = twoSegments();
+    QCOMPARE(DetailDataFile::load(table, fileBytes(header, {u"管段编号"_s, u"管段长度m,"_s, u"管段长度m"_s})),
+             DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(table.rowCount(), 1);
+    QVERIFY(table.isEmpty());
+    QCOMPARE(table.row(0), QStringList(T::kColumns, QString()));
+
+    // A header line alone changes nothing.
+    table = twoSegments();
+    QCOMPARE(DetailDataFile::load(table, fileBytes(header, {})), DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(table.rows(), twoSegments().rows());
+}
+
+void TestDetailDataFile::largeFileLoads()
+{
+    SegmentTable big;
+    big.setRowCount(100000);
+    for (int r = 0; r < big.rowCount(); ++r) {
+        big.setCell(r, T::Length, u"30.00"_s);
+        big.setCell(r, T::Material, u"梯形明沟 n=0.013 m=2"_s);
+    }
+    big.renumber();
+    const QByteArray bytes = DetailDataFile::bytes(big, kWeb);
+    SegmentTable table;
+    QCOMPARE(DetailDataFile::load(table, bytes), DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(table.rowCount(), 100000);
+    QCOMPARE(table.cell(99999, T::Number), u"100000-100001"_s);
+    QCOMPARE(table.cell(99999, T::Material), u"梯形明沟 n=0.013 m=2"_s);
+}
+
+void TestDetailDataFile::unreadableFileNamesIt()
+{
+    QTemporaryDir folder;
+    SegmentTable table = twoSegments();
+    try {
+        DetailDataFile::loadFile(table, folder.filePath(u"没有.txt"_s));
+        QFAIL("a missing file was read");
+    } catch (const LanhengError &e) {
+        QVERIFY2(e.message().contains(u"没有.txt"_s), qPrintable(e.message()));
+    }
+    // A folder cannot be read as a file.
+    QVERIFY_THROWS_EXCEPTION(LanhengError, DetailDataFile::loadFile(table, folder.path()));
+    QCOMPARE(table.rows(), twoSegments().rows());
+}
+
+QTEST_APPLESS_MAIN(TestDetailDataFile)
+#include "tst_detaildatafile.moc"

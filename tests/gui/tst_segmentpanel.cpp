@@ -1,0 +1,540 @@
+// The detailed line in the main window, offscreen, on the built-in catalogue: the panel's commands
+// and confirmations, the row editor in its three modes and the rows they write, a run through the
+// window (one view update), files through the panel, and the enlarged window there and back.
+
+#include "TestSupport.h"
+
+#include "app/InputPanel.h"
+#include "app/UnitStormCalc.h"
+#include "network/DetailDataFile.h"
+#include "network/SegmentPanel.h"
+#include "network/SegmentTableModel.h"
+#include "network/UnitAddDetailData.h"
+#include "network/UnitDetailCalc.h"
+#include "widgets/MessageHelpers.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using T = SegmentTable;
+
+namespace {
+
+// A line of a pipe, a trapezoidal and a rectangular ditch, as the editor writes them.
+SegmentTable inputLine()
+{
+    SegmentTable table;
+    QList<QStringList> rows;
+    for (const auto &[area, material, width] : {std::tuple{u"0.5000"_s, u"钢筋混凝土管"_s, QString()},
+                                                std::tuple{u"0.3000"_s, u"梯形明沟 n=0.013 m=2"_s, u"0.4"_s},
+                                                std::tuple{u"0.2000"_s, u"矩形明沟 n=0.013"_s, u"0.6"_s}}) {
+        QStringList row(T::kColumns, QString());
+        row[T::Length] = u"50.00"_s;
+        row[T::Area] = area;
+        row[T::ReturnPeriod] = u"3.0"_s;
+        row[T::RunoffCoefficient] = u"0.650"_s;
+        row[T::ExtraFlow] = u"0.00"_s;
+        row[T::Material] = material;
+        row[T::Diameter] = width;
+        row[T::Slope] = u"3.0"_s;
+        rows << row;
+    }
+    table.setRows(rows);
+    table.renumber();
+    return table;
+}
+
+// Runs `action` once the modal window that `open` shows is up, then lets `open` return.
+template <typename Open, typename Action> void whileModal(Open open, Action action)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        action();
+        ran = true;
+    });
+    open();
+    QVERIFY(ran);
+}
+
+} // namespace
+
+class TestSegmentPanel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void layoutOfTheTable();
+    void addWritesRowsAndStaysOpen();
+    void ctrlInsertOnAnEmptyTableAdds();
+    void insertOpensBeforeTheCurrentRow();
+    void modifyShowsAndRewritesTheRow_data();
+    void modifyShowsAndRewritesTheRow();
+    void editorRefusesABadField();
+    void editorClosesWhenAnotherWindowIsActivated();
+    void deleteMoveAndClear();
+    void runThroughTheWindow();
+    void badT1ShowsTheBalloonAndRunsNothing();
+    void filesThroughThePanel();
+    void bookReplacesOrKeepsTheOldFile();
+    void enlargedWindowThereAndBack();
+    void modeSwitchHidesButKeepsTheTable();
+
+private:
+    void loadLine(const SegmentTable &line);
+    QTemporaryDir m_config;
+    QTemporaryDir m_program;
+    QTemporaryDir m_files;
+    TFormStormCalc *m_window = nullptr;
+    SegmentPanel *m_panel = nullptr;
+};
+
+void TestSegmentPanel::initTestCase()
+{
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    MessageHelpers::setHeadless(true);
+}
+
+void TestSegmentPanel::init()
+{
+    QFile::remove(m_config.path() + u"/tarmon/Pluvix/options.ini"_s);
+    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
+    m_window->show();
+    QTRY_VERIFY(m_window->isStarted());
+    auto *province = m_window->findChild<QComboBox *>(u"cbb_Province"_s);
+    province->setCurrentIndex(province->findText(u"上海"_s));
+    Q_EMIT province->activated(province->currentIndex());
+    m_window->inputPanel()->selectMode(CalcMode::OutdoorDetailed);
+    m_panel = m_window->segmentPanel();
+    QVERIFY(m_panel->isVisible());
+    MessageHelpers::setHeadlessAnswer(false);
+}
+
+void TestSegmentPanel::cleanup()
+{
+    delete m_window;
+}
+
+void TestSegmentPanel::loadLine(const SegmentTable &line)
+{
+    const QString path = m_files.filePath(u"line.txt"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(DetailDataFile::bytes(line, u"www.example.cn"_s));
+    file.close();
+    MessageHelpers::setHeadlessAnswer(true);
+    m_panel->chooseOpenFile = [path] { return path; };
+    m_panel->LoadDetailData();
+    MessageHelpers::setHeadlessAnswer(false);
+}
+
+void TestSegmentPanel::layoutOfTheTable()
+{
+    // The panel fills the frame of mode 4, which stays inside the input panel.
+    QFrame *frame = m_window->inputPanel()->segmentPanel();
+    QVERIFY2(m_window->inputPanel()->rect().contains(frame->geometry()),
+             qPrintable(u"%1 %2"_s.arg(frame->geometry().right()).arg(m_window->inputPanel()->width())));
+    QVERIFY(frame->contentsRect().contains(m_panel->geometry()));
+    for (QWidget *w : m_panel->findChildren<QWidget *>())
+        QVERIFY2((m_panel->rect().contains(w->geometry()) &&
+                  (!qobject_cast<QLabel *>(w) || w->width() >= w->sizeHint().width())) ||
+                     w->parentWidget() != m_panel,
+                 qPrintable(w->objectName() + u" "_s + QString::number(w->geometry().right()) + u" "_s +
+                            QString::number(m_panel->width()) + u" "_s +
+                            QString::number(w->sizeHint().width())));
+    QTableView *view = m_panel->view();
+    QCOMPARE(view->model()->columnCount(), 20);
+    QCOMPARE(view->model()->headerData(15, Qt::Horizontal).toString(), u"内径mm|沟W×H(m)"_s);
+    const QFontMetrics metrics(view->font());
+    QCOMPARE(view->columnWidth(1), metrics.horizontalAdvance(u"管段长度m"_s) + 10);
+    QCOMPARE(view->columnWidth(13), 120);
+    QCOMPARE(view->verticalHeader()->defaultSectionSize(), 22);
+    QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(view->horizontalHeader()->sectionResizeMode(3), QHeaderView::Interactive);
+    // Buttons by Tag, with their captions and hints.
+    const auto *recheck = m_panel->findChild<QPushButton *>(u"btn_XiangSuan6"_s);
+    QCOMPARE(recheck->text(), u"复  算"_s);
+    QCOMPARE(recheck->toolTip(), u"锁定管径、坡度自动计算"_s);
+    QCOMPARE(recheck->property("Tag").toInt(), 6);
+    const auto *book = m_panel->findChild<QPushButton *>(u"btn_XiangSuan5"_s);
+    QCOMPARE(book->toolTip(), u"输入计算书到excel表格"_s);
+    QVERIFY(book->x() > recheck->x());
+    QCOMPARE(m_panel->findChild<QLineEdit *>(u"edt_TotalAreaNum"_s)->text(), u"0.00"_s);
+    QStringList captions;
+    for (QAction *action : m_panel->contextMenu()->actions())
+        captions << (action->isSeparator() ? u"-"_s
+                                           : action->text() + u" "_s + action->shortcut().toString());
+    QCOMPARE(captions,
+             (QStringList{u"添加 ... "_s, u"修改 ... "_s, u"插入一行 Ctrl+Ins"_s, u"删除一行 Ctrl+Del"_s,
+                          u"-"_s, u"向上移动 Ctrl+U"_s, u"向下移动 Ctrl+D"_s, u"-"_s, u"清空所有数据 "_s,
+                          u"-"_s, u"最大化计算区 F11"_s}));
+}
+
+void TestSegmentPanel::addWritesRowsAndStaysOpen()
+{
+    auto *panelState = m_window->inputPanel();
+    PanelState state = panelState->state();
+    state.inputs.EditHengGuanPoDu = u"4.5"_s;
+    panelState->apply(state);
+    whileModal([this] { m_panel->AddSegmentRow(); },
+               [this] {
+                   TFormAddDetailData *editor = m_panel->editor();
+                   QVERIFY(editor && editor->isModal() && editor->isVisible());
+                   QCOMPARE(editor->windowTitle(), u"添加数据"_s);
+                   QCOMPARE(editor->materials(), m_window->inputPanel()->state().materials);
+                   EditorFields f = editor->fields();
+                   QCOMPARE(f.material, u"钢筋混凝土管"_s); // mode 4's default material
+                   QCOMPARE(f.slope, u"4.5"_s);
+                   QCOMPARE(f.repeatYear, u"3"_s);
+                   QCOMPARE(f.extraFlow, u"0"_s);
+                   // Add mode shows no diameter.
+                   QVERIFY(editor->findChild<QComboBox *>(u"cbb_Diameter"_s)->isHidden());
+                   f.length = u"0.5"_s;
+                   f.lengthInKm = true;
+                   editor->setFields(f);
+                   editor->btn_AddClick();
+                   editor->btn_AddClick();
+                   QVERIFY(editor->isVisible()); // stays open for the next segment
+                   editor->close();
+               });
+    QVERIFY(!m_panel->editor()); // destroyed after the modal showing
+    const SegmentTable &table = m_panel->table();
+    QCOMPARE(table.rowCount(), 2);
+    QCOMPARE(table.cell(0, T::Number), u"1-2"_s);
+    QCOMPARE(table.cell(1, T::Number), u"2-3"_s);
+    QCOMPARE(table.cell(1, T::Length), u"500.00"_s);
+    QCOMPARE(table.cell(1, T::Area), u"0.1000"_s);
+    QCOMPARE(table.cell(1, T::Slope), u"4.5"_s);
+    QCOMPARE(m_panel->view()->model()->rowCount(), 2);
+    QCOMPARE(m_panel->view()->model()->index(1, 1).data().toString(), u"500.00"_s);
+}
+
+void TestSegmentPanel::ctrlInsertOnAnEmptyTableAdds()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    m_panel->view()->setFocus();
+    EditorMode mode = EditorMode::Modify;
+    whileModal([this] { QTest::keyClick(m_panel->view(), Qt::Key_Insert, Qt::ControlModifier); },
+               [&] {
+                   QVERIFY(m_panel->editor());
+                   mode = m_panel->editor()->mode();
+                   m_panel->editor()->close();
+               });
+    QCOMPARE(mode, EditorMode::Add);
+}
+
+void TestSegmentPanel::insertOpensBeforeTheCurrentRow()
+{
+    loadLine(inputLine());
+    m_panel->setCurrentRow(1);
+    m_panel->InsertSegmentRow();
+    TFormAddDetailData *editor = m_panel->editor();
+    QVERIFY(editor && editor->isVisible() && !editor->isModal());
+    QCOMPARE(editor->windowTitle(), u"插入数据"_s);
+    QCOMPARE(editor->findChild<QPushButton *>(u"btn_Add"_s)->text(), u"插入"_s);
+    // Its bottom edge at the top of the table.
+    QCOMPARE(editor->frameGeometry().bottom() + 1, m_panel->view()->mapToGlobal(QPoint(0, 0)).y());
+    EditorFields f = editor->fields();
+    f.length = u"77"_s;
+    editor->setFields(f);
+    editor->btn_AddClick();
+    const SegmentTable &table = m_panel->table();
+    QCOMPARE(table.rowCount(), 4);
+    QCOMPARE(table.cell(1, T::Length), u"77.00"_s);
+    QCOMPARE(table.cell(2, T::Material), u"梯形明沟 n=0.013 m=2"_s);
+    QCOMPARE(table.cell(3, T::Material), u"矩形明沟 n=0.013"_s);
+    QCOMPARE(table.cell(3, T::Number), u"4-5"_s);
+    // A later insert reuses the editor with its values.
+    editor->close();
+    m_panel->InsertSegmentRow();
+    QCOMPARE(m_panel->editor(), editor);
+    QCOMPARE(editor->fields().length, u"77"_s);
+}
+
+void TestSegmentPanel::modifyShowsAndRewritesTheRow_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("shownMaterial");
+    QTest::addColumn<QString>("visibleField"); // the field modify adds for the kind
+    QTest::addColumn<int>("writtenColumn");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("pipe") << 0 << u"钢筋混凝土管"_s << u"cbb_Diameter"_s << int(T::Diameter) << u"DN800"_s;
+    QTest::newRow("trapezoidal ditch")
+        << 1 << u"梯形明沟"_s << u"EditGouShen"_s << int(T::InnerDiameter) << u"0.4×0.75"_s;
+}
+
+void TestSegmentPanel::modifyShowsAndRewritesTheRow()
+{
+    QFETCH(int, row);
+    QFETCH(QString, shownMaterial);
+    QFETCH(QString, visibleField);
+    QFETCH(int, writtenColumn);
+    loadLine(inputLine());
+    m_panel->CalcNetwork(false);
+    m_panel->setCurrentRow(row);
+    const QStringList before = m_panel->table().row(row);
+    Q_EMIT m_panel->view()->doubleClicked(m_panel->view()->model()->index(row, 3));
+    TFormAddDetailData *editor = m_panel->editor();
+    QVERIFY(editor && editor->isVisible() && !editor->isModal());
+    QCOMPARE(editor->windowTitle(), u"修改数据"_s);
+    EditorFields f = editor->fields();
+    QCOMPARE(f.material, shownMaterial);
+    QCOMPARE(f.area, row == 0 ? u"5000"_s : u"3000"_s); // ha shown in m2
+    QCOMPARE(f.length, u"50.00"_s);
+    QVERIFY(!editor->findChild<QWidget *>(visibleField)->isHidden());
+    if (row == 0) {
+        QCOMPARE(f.diameter, before.at(T::Diameter));
+        auto *diameters = editor->findChild<QComboBox *>(u"cbb_Diameter"_s);
+        diameters->setCurrentIndex(diameters->findText(u"DN800"_s));
+    } else {
+        QCOMPARE(f.depth, before.at(T::InnerDiameter).section(u'×', 1));
+        QCOMPARE(f.sideSlope, u"2"_s);
+        editor->findChild<QLineEdit *>(u"EditGouShen"_s)->setText(u"0.75"_s);
+    }
+    editor->btn_AddClick();
+    QTEST(m_panel->table().cell(row, writtenColumn), "written");
+    if (row == 0)
+        QCOMPARE(m_panel->table().cell(row, T::InnerDiameter), u"800"_s);
+    QCOMPARE(m_panel->table().rowCount(), 3);
+    // The modify editor lives on, hidden, after closing.
+    editor->close();
+    QVERIFY(m_panel->editor());
+}
+
+void TestSegmentPanel::editorRefusesABadField()
+{
+    m_panel->InsertSegmentRow(); // a modeless editor on the empty table
+    TFormAddDetailData *editor = m_panel->editor();
+    QVERIFY(editor);
+    auto *length = editor->findChild<QLineEdit *>(u"edt_PipeLength"_s);
+    length->setFocus();
+    QTest::keyClicks(length, u"a-"_s); // dropped by the key filter
+    QCOMPARE(length->text(), u"30"_s);
+    editor->findChild<QLineEdit *>(u"edt_HengGuanPoDu"_s)->setText(u"3..0"_s);
+    editor->btn_AddClick();
+    QCOMPARE(editor->balloonText(), u"出错：[管段坡度]数值有误，请检查！"_s);
+    QVERIFY(m_panel->table().isEmpty());
+}
+
+void TestSegmentPanel::editorClosesWhenAnotherWindowIsActivated()
+{
+    loadLine(inputLine());
+    m_panel->setCurrentRow(0);
+    m_panel->ModifySegmentRow();
+    TFormAddDetailData *editor = m_panel->editor();
+    QVERIFY(editor);
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    m_window->activateWindow(); // a click into the main window
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(m_panel->editor(), editor); // hidden, kept for a later insert
+}
+
+void TestSegmentPanel::deleteMoveAndClear()
+{
+    loadLine(inputLine());
+    m_panel->setCurrentRow(1);
+    const int boxes = MessageHelpers::shownCount();
+    m_panel->DeleteSegmentRow(); // answered Cancel
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
+    QCOMPARE(m_panel->table().rowCount(), 3);
+    MessageHelpers::setHeadlessAnswer(true);
+    m_panel->DeleteSegmentRow();
+    QCOMPARE(m_panel->table().rowCount(), 2);
+    QCOMPARE(m_panel->table().cell(1, T::Number), u"2-3"_s);
+    QCOMPARE(m_panel->table().cell(1, T::Material), u"矩形明沟 n=0.013"_s);
+    QCOMPARE(m_panel->view()->model()->rowCount(), 2);
+
+    m_panel->setCurrentRow(1);
+    m_panel->findChild<QAction *>(u"mni_moveUp"_s)->trigger();
+    QCOMPARE(m_panel->currentRow(), 0);
+    QCOMPARE(m_panel->table().cell(0, T::Material), u"矩形明沟 n=0.013"_s);
+    QCOMPARE(m_panel->table().cell(0, T::Number), u"1-2"_s);
+    m_panel->findChild<QAction *>(u"mni_moveUp"_s)->trigger(); // the first row stays
+    QCOMPARE(m_panel->currentRow(), 0);
+    QCOMPARE(m_panel->table().cell(0, T::Material), u"矩形明沟 n=0.013"_s);
+
+    m_panel->findChild<QAction *>(u"mni_ClearAllData"_s)->trigger();
+    QVERIFY(m_panel->table().isEmpty());
+    QCOMPARE(m_panel->findChild<QLineEdit *>(u"edt_TotalAreaNum"_s)->text(), u"0.0000"_s);
+    QCOMPARE(m_panel->findChild<QLineEdit *>(u"edt_TotalPipeLength"_s)->text(), u"0.00"_s);
+    QCOMPARE(m_panel->view()->model()->rowCount(), 1);
+    // On the empty table the row commands do nothing, silently.
+    const int before = MessageHelpers::shownCount();
+    m_panel->DeleteSegmentRow();
+    m_panel->ModifySegmentRow();
+    QCOMPARE(MessageHelpers::shownCount(), before);
+    QVERIFY(!m_panel->editor() || !m_panel->editor()->isVisible());
+}
+
+void TestSegmentPanel::runThroughTheWindow()
+{
+    loadLine(inputLine());
+    auto *model = qobject_cast<SegmentTableModel *>(m_panel->view()->model());
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    const int boxes = MessageHelpers::shownCount();
+    m_panel->findChild<QPushButton *>(u"btn_XiangSuan4"_s)->click();
+    QCOMPARE(MessageHelpers::shownCount(), boxes);
+    QCOMPARE(changed.size(), 1); // the view is told once per run
+    QCOMPARE(reset.size(), 0);
+    const SegmentTable &table = m_panel->table();
+    QVERIFY(table.cell(0, T::Diameter).startsWith(u"DN"_s));
+    QVERIFY(table.cell(1, T::InnerDiameter).startsWith(u"0.4×"_s));
+    QCOMPARE(m_panel->findChild<QLineEdit *>(u"edt_TotalPipeLength"_s)->text(), u"150.00"_s);
+    QCOMPARE(m_panel->findChild<QLineEdit *>(u"edt_TotalAreaNum"_s)->text(), u"1.0000"_s);
+    QCOMPARE(model->index(2, T::Capacity).data().toString(), table.cell(2, T::Capacity));
+
+    // A stop shows its box and selects the segment.
+    m_panel->table().setCell(1, T::InnerDiameter, QString());
+    m_panel->refresh();
+    m_panel->findChild<QPushButton *>(u"btn_XiangSuan6"_s)->click();
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
+    QCOMPARE(m_panel->currentRow(), 1);
+}
+
+void TestSegmentPanel::badT1ShowsTheBalloonAndRunsNothing()
+{
+    loadLine(inputLine());
+    InputPanel *inputs = m_window->inputPanel();
+    PanelState state = inputs->state();
+    state.inputs.EditStormTime = u"0"_s;
+    inputs->apply(state);
+    m_panel->CalcNetwork(false);
+    QCOMPARE(inputs->balloonText(), u"出错：[地面集水t1(分钟)]数值有误，请检查！"_s);
+    QVERIFY(m_panel->table().cell(0, T::Intensity).isEmpty());
+}
+
+void TestSegmentPanel::filesThroughThePanel()
+{
+    const int boxes = MessageHelpers::shownCount();
+    m_panel->SaveDetailData(); // the empty table
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
+
+    loadLine(inputLine()); // into the empty table: no question
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
+    QCOMPARE(m_panel->table().rowCount(), 3);
+    QString proposed;
+    m_panel->chooseSaveFile = [&](const QString &name) {
+        proposed = name;
+        return m_files.filePath(u"abc.dat"_s);
+    };
+    m_panel->SaveDetailData();
+    QCOMPARE(proposed, u"室外详算数据.txt"_s);
+    QVERIFY(QFile::exists(m_files.filePath(u"abc.txt"_s)));
+    QVERIFY(!QFile::exists(m_files.filePath(u"abc.dat"_s)));
+
+    // Loading over data asks first; Cancel keeps the table.
+    m_panel->table().setCell(0, T::Length, u"99.00"_s);
+    m_panel->chooseOpenFile = [this] { return m_files.filePath(u"abc.txt"_s); };
+    m_panel->LoadDetailData();
+    QCOMPARE(m_panel->table().cell(0, T::Length), u"99.00"_s);
+    // A file that is not a data file changes nothing.
+    QFile other(m_files.filePath(u"other.txt"_s));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("hello\r\n");
+    other.close();
+    MessageHelpers::setHeadlessAnswer(true);
+    m_panel->chooseOpenFile = [this] { return m_files.filePath(u"other.txt"_s); };
+    const int before = MessageHelpers::shownCount();
+    m_panel->LoadDetailData();
+    QCOMPARE(MessageHelpers::shownCount(), before + 2); // the question and the refusal
+    QCOMPARE(m_panel->table().cell(0, T::Length), u"99.00"_s);
+}
+
+void TestSegmentPanel::bookReplacesOrKeepsTheOldFile()
+{
+    loadLine(inputLine());
+    m_panel->CalcNetwork(false);
+    const QString target = m_files.filePath(u"上海-上海 室外详算结果.xlsx"_s);
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old book");
+    old.close();
+    QString proposed, opened, recycled;
+    m_panel->chooseBookFile = [&](const QString &name) {
+        proposed = name;
+        return m_files.filePath(u"上海-上海 室外详算结果.xls"_s);
+    };
+    m_panel->openDocument = [&](const QString &path) { opened = path; };
+    // An old book held open elsewhere: the message, the old file kept, nothing opened.
+    m_panel->recyclePath = [&](const QString &path) {
+        recycled = path;
+        return false;
+    };
+    const int boxes = MessageHelpers::shownCount();
+    m_panel->ExportCalcBook();
+    QCOMPARE(proposed, u"上海-上海 室外详算结果.xlsx"_s);
+    QCOMPARE(recycled, target);
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
+    QVERIFY(opened.isEmpty());
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old book"));
+    old.close();
+    // Once it can go, the new book takes its place and is opened.
+    m_panel->recyclePath = [](const QString &path) { return QFile::remove(path); };
+    m_panel->ExportCalcBook();
+    QCOMPARE(opened, target);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QVERIFY(old.read(2) == "PK");
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
+}
+
+void TestSegmentPanel::enlargedWindowThereAndBack()
+{
+    loadLine(inputLine());
+    QWidget *home = m_panel->parentWidget();
+    const QRect geometry = m_panel->geometry();
+    QAction *f11 = m_panel->findChild<QAction *>(u"mni_MaxXiangSuanArea"_s);
+    for (const bool byClosing : {false, true}) {
+        whileModal([f11] { f11->trigger(); },
+                   [&] {
+                       TFormDetailCalc *enlarged = m_panel->enlargedWindow();
+                       QVERIFY(enlarged && enlarged->isVisible());
+                       QCOMPARE(m_panel->window(), enlarged);
+                       QCOMPARE(enlarged->windowTitle(), u"室外详算"_s);
+                       QCOMPARE(enlarged->height(), 518);
+                       QVERIFY(f11->isChecked());
+                       QCOMPARE(m_panel->view()->font().pointSize(), 9);
+                       if (byClosing)
+                           enlarged->close();
+                       else
+                           f11->trigger(); // F11 again
+                   });
+        QVERIFY(!m_panel->enlargedWindow());
+        QVERIFY(!f11->isChecked());
+        QCOMPARE(m_panel->parentWidget(), home);
+        QTRY_COMPARE(m_panel->geometry(), geometry);
+        QVERIFY(m_panel->isVisible());
+        QCOMPARE(m_panel->table().rowCount(), 3);
+    }
+}
+
+void TestSegmentPanel::modeSwitchHidesButKeepsTheTable()
+{
+    loadLine(inputLine());
+    InputPanel *inputs = m_window->inputPanel();
+    inputs->selectMode(CalcMode::OutdoorEstimate);
+    QVERIFY(!inputs->segmentPanel()->isVisible());
+    inputs->selectMode(CalcMode::OutdoorDetailed);
+    QVERIFY(inputs->segmentPanel()->isVisible());
+    QCOMPARE(m_panel->table().rowCount(), 3);
+}
+
+QTEST_MAIN(TestSegmentPanel)
+#include "tst_segmentpanel.moc"

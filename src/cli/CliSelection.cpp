@@ -3,6 +3,7 @@
 #include "CliContext.h"
 
 #include "LanhengError.h"
+#include "base/NumericHelpers.h"
 #include "calc/StormCalc.h"
 #include "catalogue/RegionSelection.h"
 #include "session/ModeTable.h"
@@ -42,6 +43,31 @@ void printMessages(RegionSelection &selection)
 {
     for (const RegionSelection::Message &message : selection.takeMessages())
         PrintError(QString(message.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+QString repeatYearFor(const RegionSelection &selection, const QString &given, const QString &fallback,
+                      const QString &usage)
+{
+    if (!selection.repeatYearSelectorVisible()) {
+        if (!given.isNull())
+            return given;
+        if (fallback.isNull())
+            throw UsageError{QStringLiteral("用法：lanheng-cli ") + usage};
+        return fallback;
+    }
+    const QStringList &periods = selection.repeatYearItems();
+    if (periods.isEmpty())
+        throw LanhengError(QStringLiteral("%1没有可选的重现期").arg(selection.selectedCityText()));
+    if (given.isNull())
+        return periods.first();
+    double wanted = 0;
+    for (const QString &period : periods) {
+        double value = 0;
+        if (ParseDecimal(given, &wanted) && ParseDecimal(period, &value) && value == wanted)
+            return period;
+    }
+    throw LanhengError(QStringLiteral("%1的公式只有以下重现期：%2（年），没有P=%3")
+                           .arg(selection.selectedCityText(), periods.join(QStringLiteral("、")), given));
 }
 
 CalcInputs defaultInputs(CalcMode mode)

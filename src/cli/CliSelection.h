@@ -21,6 +21,13 @@ void selectFormulaItem(RegionSelection &selection, int k);
 // The message boxes the selection would show, on stderr.
 void printMessages(RegionSelection &selection);
 
+// The return period a command runs with. A city whose periods come from its list takes one of them:
+// a given P must equal one (else LanhengError listing them) and without one the city's first period
+// is taken, as the window puts it into EditRepeatYear when the city is chosen. Any other city takes
+// the given P, or `fallback` (null when the command needs -P: a UsageError).
+QString repeatYearFor(const RegionSelection &selection, const QString &given, const QString &fallback,
+                      const QString &usage);
+
 // The inputs of a mode as the window holds them right after switching to it: the mode's defaults,
 // the design texts elsewhere (F 500, side slope 2.0), "按内径计算" off, no material yet.
 CalcInputs defaultInputs(CalcMode mode);

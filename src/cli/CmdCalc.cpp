@@ -92,6 +92,9 @@ int RunCalc(CliContext &context, const QStringList &args)
     applyMainFormulaOnly(selection, parsed.has(QStringLiteral("--main-formula-only")));
     printMessages(selection);
     selectFormulaItem(selection, k);
+    inputs.EditRepeatYear = repeatYearFor(
+        selection, parsed.has(QStringLiteral("-P")) ? parsed.value(QStringLiteral("-P")) : QString(),
+        inputs.EditRepeatYear, usage);
 
     const CalcOutcome out = session.calculate(inputs);
     switch (out.kind) {
@@ -103,8 +106,10 @@ int RunCalc(CliContext &context, const QStringList &args)
         PrintError(QStringLiteral("出错：") + out.errorMessage);
         return 1;
     case CalcOutcome::NoFormula:
-        PrintError(out.panelText);
-        return 0;
+    case CalcOutcome::Idle:
+        // No formula for these inputs: nothing was computed, which is not a success.
+        PrintError(QStringLiteral("没有对应的公式"));
+        return 1;
     default:
         printText(out.resultText);
         return 0;

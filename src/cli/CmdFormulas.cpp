@@ -59,7 +59,7 @@ int RunIntensity(CliContext &context, const QStringList &args)
     const CliArgs parsed(args, {QStringLiteral("-P"), QStringLiteral("-t"), QStringLiteral("--formula")},
                          {kMainFormulaOnly});
     parsed.expectPositional(2, usage);
-    if (!parsed.has(QStringLiteral("-P")) || !parsed.has(QStringLiteral("-t")))
+    if (!parsed.has(QStringLiteral("-t")))
         throw UsageError{QStringLiteral("用法：lanheng-cli ") + usage};
     bool ok = false;
     const int k = parsed.value(QStringLiteral("--formula"), QStringLiteral("1")).toInt(&ok);
@@ -75,7 +75,9 @@ int RunIntensity(CliContext &context, const QStringList &args)
 
     // Mode 3 (室外估算) with its defaults and no material: the intensity does not depend on it.
     CalcInputs inputs = defaultInputs(CalcMode::OutdoorEstimate);
-    inputs.EditRepeatYear = parsed.value(QStringLiteral("-P"));
+    inputs.EditRepeatYear = repeatYearFor(
+        selection, parsed.has(QStringLiteral("-P")) ? parsed.value(QStringLiteral("-P")) : QString(),
+        QString(), usage);
     inputs.EditStormTime = parsed.value(QStringLiteral("-t"));
 
     const CalcOutcome out = context.session().calculate(inputs);
@@ -90,12 +92,13 @@ int RunIntensity(CliContext &context, const QStringList &args)
     case CalcOutcome::TableLookup:
         PrintLine(QStringLiteral("公式：直接查表"));
         break;
-    default: {
-        const TFormulaObject *formula = out.kind == CalcOutcome::Done ? calc.currentFormula() : nullptr;
-        PrintLine(QStringLiteral("公式：") +
-                  (formula ? formula->A_显示公式 : QStringLiteral("没有对应的公式")));
+    case CalcOutcome::Done:
+        PrintLine(QStringLiteral("公式：") + calc.currentFormula()->A_显示公式);
         break;
-    }
+    default:
+        // No formula holds for these P and t: nothing was computed, which is not a success.
+        PrintError(QStringLiteral("没有对应的公式"));
+        return 1;
     }
     const TAllData &d = calc.AllData;
     PrintLine(QStringLiteral("q = %1 L/s.ha").arg(FormatG(d.A_暴雨强度_LSha)));

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void intensity_data();
     void intensity();
     void invalidReturnPeriod();
+    void exitStatusTellsScripts_data();
+    void exitStatusTellsScripts();
     void missingDuration();
 };
 
@@ -121,9 +123,6 @@ void TestCliFormulas::intensity_data()
     QTest::newRow("深圳 P=5 t=10 by its condition")
         << QStringList{u"广东"_s, u"深圳（西部流域）"_s, u"-P"_s, u"5"_s, u"-t"_s, u"10"_s}
         << u"公式：q=8777.687/(t+29.351)^0.821 (L/s.ha)"_s << 8777.687 / std::pow(39.351, 0.821);
-    QTest::newRow("深圳 t=200 has no formula")
-        << QStringList{u"广东"_s, u"深圳（西部流域）"_s, u"-P"_s, u"5"_s, u"-t"_s, u"200"_s}
-        << u"公式：没有对应的公式"_s << 0.0;
 }
 
 void TestCliFormulas::intensity()
@@ -149,6 +148,74 @@ void TestCliFormulas::invalidReturnPeriod()
              1);
     QCOMPARE(err, u"出错：[重现期P]数值有误，请检查！\n"_s);
     QVERIFY(out.isEmpty());
+}
+
+void TestCliFormulas::exitStatusTellsScripts_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // a piece of stdout; empty: nothing on stdout
+    QTest::addColumn<QString>("err"); // a piece of stderr; empty: nothing on stderr
+    const QStringList listCity = {u"测试省"_s, u"四型市"_s};
+    // No formula holds for the inputs: nothing was computed.
+    QTest::newRow("intensity without formula")
+        << QStringList{u"intensity"_s, u"广东"_s, u"深圳（西部流域）"_s, u"-P"_s, u"5"_s, u"-t"_s, u"200"_s}
+        << 1 << QString() << u"没有对应的公式"_s;
+    QTest::newRow("calc without formula")
+        << QStringList{u"calc"_s, u"--mode"_s, u"3"_s, u"广东"_s, u"深圳（西部流域）"_s, u"-t"_s, u"200"_s}
+        << 1 << QString() << u"没有对应的公式"_s;
+    // A city whose periods come from its formulas: without -P its first one, as the window takes it.
+    QTest::newRow("intensity takes the first period")
+        << QStringList{u"intensity"_s} + listCity + QStringList{u"-t"_s, u"10"_s} << 0 << u"q=1200"_s
+        << QString();
+    QTest::newRow("calc takes the first period")
+        << QStringList{u"calc"_s, u"--mode"_s, u"3"_s} + listCity << 0 << u"重现期 P = 2年"_s << QString();
+    QTest::newRow("a listed period") << QStringList{u"intensity"_s} + listCity +
+                                            QStringList{u"-P"_s, u"10.0"_s, u"-t"_s, u"10"_s}
+                                     << 0 << u"q=2000"_s << QString();
+    QTest::newRow("a period not listed")
+        << QStringList{u"intensity"_s} + listCity + QStringList{u"-P"_s, u"3"_s, u"-t"_s, u"10"_s} << 1
+        << QString() << u"出错：四型市的公式只有以下重现期：2、5、10（年），没有P=3"_s;
+    QTest::newRow("-P still needed elsewhere")
+        << QStringList{u"intensity"_s, u"测试省"_s, u"普通市"_s, u"-t"_s, u"10"_s} << 2 << QString()
+        << u"用法"_s;
+}
+
+void TestCliFormulas::exitStatusTellsScripts()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    FixtureCatalogue fixture;
+    QList<QStringList> rows;
+    for (const QString &P : {u"2"_s, u"5"_s, u"10"_s}) {
+        QStringList row =
+            StormRow(P, u"测试省"_s, u"四型市"_s, u"P="_s + P + u"年"_s, u"P="_s + P, QString(), P);
+        row[2] = QString::number(1000 + P.toInt() * 100);
+        row[3] = u"0"_s;
+        rows << row;
+    }
+    rows << StormRow(u"20"_s, u"测试省"_s, u"普通市"_s);
+    fixture.storm(rows).autocity({{u"1"_s, u"四型市"_s, u"测试省"_s, u"4"_s}});
+    fixture.pipe({{u"测试管"_s, u"塑料管"_s, u"100|200"_s, u"100|200"_s, u"DN"_s, u"0.013"_s}});
+    const SessionOptions options = fixture.sessionOptions();
+    // The real catalogue for its own cities, the fixture for the list city.
+    const bool ownCity = args.contains(u"测试省"_s);
+    const QStringList common = ownCity ? QStringList{u"--site"_s,           options.siteFile,
+                                                     u"--catalogue"_s,      options.catalogueSource,
+                                                     u"--program-folder"_s, options.programFolder}
+                                       : QStringList();
+    QString stdoutText, stderrText;
+    QCOMPARE(RunCli(common + args, &stdoutText, &stderrText), exitCode);
+    if (out.isEmpty())
+        QVERIFY2(stdoutText.isEmpty(), qPrintable(stdoutText));
+    else
+        QVERIFY2(stdoutText.contains(out), qPrintable(stdoutText));
+    if (err.isEmpty())
+        QVERIFY2(stderrText.isEmpty(), qPrintable(stderrText));
+    else
+        QVERIFY2(stderrText.contains(err), qPrintable(stderrText));
 }
 
 void TestCliFormulas::missingDuration()

@@ -64,6 +64,20 @@ QList<PipeMaterial::Entry> PipeMaterial::entries() const
     return list;
 }
 
+bool ReadDiameterText(const QString &text, const QString &prefix, double *nominal_mm)
+{
+    QString rest = text.trimmed();
+    if (!prefix.isEmpty() && rest.startsWith(prefix)) {
+        rest = rest.mid(prefix.size());
+    } else {
+        qsizetype k = 0;
+        while (k < rest.size() && !(rest.at(k) >= QLatin1Char('0') && rest.at(k) <= QLatin1Char('9')))
+            ++k;
+        rest = rest.mid(k);
+    }
+    return ParseDecimal(rest, nominal_mm);
+}
+
 QString CustomPipeFileName()
 {
     return QStringLiteral("自定义管道.ini");

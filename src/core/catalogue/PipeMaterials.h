@@ -38,6 +38,11 @@ struct PipeSource
     QString customPipeFile;                       // the folder of user files + CustomPipeFileName()
 };
 
+// The nominal diameter (mm) written in a diameter text such as "DN400" or "400": the material's
+// prefix stripped when the text begins with it, otherwise every leading character that is not a
+// digit. False when the rest is not a number ("x110y", "1.2.3").
+bool ReadDiameterText(const QString &text, const QString &prefix, double *nominal_mm);
+
 // "自定义管道.ini", the file name inside the folder of user files.
 QString CustomPipeFileName();
 

@@ -85,23 +85,6 @@ struct Stop
     QString message;
 };
 
-// The nominal diameter of a kept diameter cell: the material's prefix stripped when the cell
-// begins with it, otherwise every leading character that is not a digit. False when the rest is
-// not a number.
-bool keptNominalDiameter(const QString &cell, const QString &prefix, double *nominal_mm)
-{
-    QString rest = cell;
-    if (!prefix.isEmpty() && rest.startsWith(prefix)) {
-        rest = rest.mid(prefix.size());
-    } else {
-        qsizetype k = 0;
-        while (k < rest.size() && !(rest.at(k) >= QLatin1Char('0') && rest.at(k) <= QLatin1Char('9')))
-            ++k;
-        rest = rest.mid(k);
-    }
-    return ParseDecimal(rest, nominal_mm);
-}
-
 // Steps before the segments, on every row: total length, carried-in areas, total area, default
 // slopes, falls, mean runoff coefficients and the first concentration time. Throws LanhengError.
 void prepareRows(SegmentTable &t, const NetworkSettings &settings)
@@ -237,7 +220,7 @@ void NetworkRun::segment(int r)
         } else {
             const QString kept = t.cell(r, T::Diameter).trimmed();
             double nominal_mm = 0;
-            if (kept.isEmpty() || !keptNominalDiameter(kept, pipe.prefix, &nominal_mm))
+            if (kept.isEmpty() || !ReadDiameterText(kept, pipe.prefix, &nominal_mm))
                 throw Stop{noDiameter(name)};
             carried = PipeFlowAtDiameter(pipe, settings.byInner, nominal_mm, 1.0, slope, &sizing);
         }

@@ -51,8 +51,9 @@ QString entryText(const QString &prefix, const QString &nominal)
     return ParseDecimal(nominal, &value) ? PipeDiameterText(prefix, value) : prefix + nominal;
 }
 
-// The nominal diameter (mm) of the chosen entry: an entry of the list by its text, else the number
-// in the text if the material lists it. 0 when the material has no such diameter.
+// The nominal diameter (mm) of the chosen entry: an entry of the list by its text, else the
+// diameter written in the text ("DN200", "200") if the material lists it. 0 when the material has
+// no such diameter or the text names none ("x110y").
 double chosenNominal(const PipeSource &source, const QString &material, const QString &chosen)
 {
     const PipeMaterial pipe = ReadPipeMaterial(source, material);
@@ -62,11 +63,8 @@ double chosenNominal(const PipeSource &source, const QString &material, const QS
             return value;
     }
     double wanted = 0;
-    try {
-        wanted = ExtractNumber(chosen);
-    } catch (const LanhengError &) {
-        return 0; // "1.2.3": no diameter of any list
-    }
+    if (!ReadDiameterText(chosen, pipe.prefix, &wanted))
+        return 0;
     for (const QString &nominal : pipe.nominalDiameters) {
         double value = 0;
         if (ParseDecimal(nominal, &value) && value == wanted && value > 0)

@@ -12,7 +12,8 @@ struct CliCommandEntry
 {
     const char *name;
     CliCommand run;
-    const char *usage;
+    const char *usage;   // the command's words, as --help prints them
+    const char *summary; // one line on what it answers
 };
 
 int RunProvinces(CliContext &context, const QStringList &args);

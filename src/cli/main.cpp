@@ -13,29 +13,42 @@
 namespace {
 
 const CliCommandEntry kCommands[] = {
-    {"provinces", RunProvinces, "provinces"},
-    {"about", RunAbout, "about"},
+    {"provinces", RunProvinces, "provinces", "列出目录中的省份"},
+    {"about", RunAbout, "about", "版本、公式总数与最后更新日期"},
     {"pipe", RunPipe,
-     "pipe --material NAME --flow Q [--unit L/s|m3/s|m3/h] (--slope S | --diameter D) [--by-nominal]"},
-    {"eval", RunEval, "eval 表达式"},
+     "pipe --material NAME --flow Q [--unit L/s|m3/s|m3/h] (--slope S | --diameter D) [--by-nominal]",
+     "雨水管：给坡度求最小管径，或给管径求最小坡度"},
+    {"eval", RunEval, "eval 表达式", "计算一个表达式（与公式计算串同一求值器）"},
     {"ditch", RunDitch,
      "ditch --width B --roughness N --gradient I [--side-slope M] (--depth H | --flow Q [--unit "
-     "L/s|m3/s|m3/h])"},
-    {"cities", RunCities, "cities PROVINCE"},
-    {"formulas", RunFormulas, "formulas PROVINCE CITY [--main-formula-only]"},
-    {"intensity", RunIntensity, "intensity PROVINCE CITY -P P -t T [--formula K] [--main-formula-only]"},
+     "L/s|m3/s|m3/h])",
+     "明沟：给水深求流量，或给流量求水深"},
+    {"cities", RunCities, "cities PROVINCE", "列出一个省份的城市"},
+    {"formulas", RunFormulas, "formulas PROVINCE CITY [--main-formula-only]", "列出一个城市的暴雨强度公式"},
+    {"intensity", RunIntensity, "intensity PROVINCE CITY -P P -t T [--formula K] [--main-formula-only]",
+     "暴雨强度 q（L/s·ha）与 i（mm/min）"},
     {"calc", RunCalc,
      "calc --mode 1|2|3 PROVINCE CITY [--formula K] [--main-formula-only] [-P …] [-t …] [-F …] [--psi …] "
      "[--k …] "
      "[--count …] [--slope …] [--hang-slope …] [--material NAME] [--by-inner] [--ditch-width …] "
-     "[--ditch-roughness …] [--side-slope …]"},
+     "[--ditch-roughness …] [--side-slope …]",
+     "方式 1–3 的整段计算，输出与结果栏相同的计算文字"},
     {"formula", RunFormula,
      "formula add|modify ID --province P --city C --unit q|i-min|i-h --style 1|2 --log lg|ln --a1 A1 (--c C "
      "| "
-     "--a1c A1C) --b B --n N; formula delete ID; formula import FILE.csv"},
+     "--a1c A1C) --b B --n N; formula delete ID; formula import FILE.csv",
+     "自定义公式：新增、修改、删除、从 CSV 导入"},
     {"network", RunNetwork,
      "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-inner] [--formula K] "
-     "[--main-formula-only] [--save FILE] [--book FILE.xlsx]"},
+     "[--main-formula-only] [--save FILE] [--book FILE.xlsx]",
+     "室外详算：读数据文件，逐段计算，可存数据文件与导出计算书"},
+};
+
+// What the exit status tells a script; network --check adds its own.
+const char *const kExitStatuses[] = {
+    "0  成功",
+    "1  出错：输入、文件或目录有误，或没有算出结果（如“没有对应的公式”），信息在标准错误",
+    "2  命令行有误：未知的命令或选项、缺少参数，同时打印用法",
 };
 
 // On stdout when asked for with --help, on stderr after a wrong command line.
@@ -43,9 +56,20 @@ void printUsage(void (*print)(const QString &) = PrintError)
 {
     print(QStringLiteral(
         "用法：lanheng-cli [--site FILE] [--catalogue FILE] [--program-folder DIR] 命令 [参数…]"));
+    print(QStringLiteral("全局选项："));
+    print(QStringLiteral("  --site FILE            使用这个 site.ini（默认取程序目录中的）"));
+    print(QStringLiteral("  --catalogue FILE       使用这个公式目录数据库，而不是内置的"));
+    print(QStringLiteral("  --program-folder DIR   把 DIR 当作程序目录（自定义公式与管材文件、res）"));
+    print(QStringLiteral("  -h, --help             显示本说明"));
     print(QStringLiteral("命令："));
-    for (const CliCommandEntry &entry : kCommands)
+    for (const CliCommandEntry &entry : kCommands) {
         print(QStringLiteral("  ") + QString::fromUtf8(entry.usage));
+        print(QStringLiteral("      ") + QString::fromUtf8(entry.summary));
+    }
+    print(QStringLiteral("退出状态："));
+    for (const char *status : kExitStatuses)
+        print(QStringLiteral("  ") + QString::fromUtf8(status));
+    print(QStringLiteral("详见 docs/cli.md。"));
 }
 
 } // namespace

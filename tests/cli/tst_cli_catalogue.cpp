@@ -151,6 +151,23 @@ void TestCliCatalogue::helpGoesToStandardOutput()
     QCOMPARE(RunCli({QStringLiteral("--help")}, &out, &err), 0);
     QVERIFY(out.startsWith(QStringLiteral("用法：lanheng-cli")));
     QVERIFY(err.isEmpty());
+
+    // Every command the help names is documented, and the help tells what the exit statuses mean.
+    QFile doc(QStringLiteral(LANHENG_SOURCE_DIR "/docs/cli.md"));
+    QVERIFY(doc.open(QIODevice::ReadOnly));
+    const QString docText = QString::fromUtf8(doc.readAll());
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    const qsizetype first = lines.indexOf(QStringLiteral("命令：")) + 1;
+    const qsizetype last = lines.indexOf(QStringLiteral("退出状态："));
+    QVERIFY(first > 0 && last > first);
+    for (qsizetype i = first; i < last; i += 2) {
+        const QString command = lines.at(i).trimmed().section(QLatin1Char(' '), 0, 0);
+        QVERIFY2(docText.contains(QStringLiteral("\n### ") + command + QLatin1Char('\n')),
+                 qPrintable(command));
+        QVERIFY2(!lines.at(i + 1).trimmed().isEmpty(), qPrintable(command));
+    }
+    for (const char *status : {"  0  ", "  1  ", "  2  "})
+        QVERIFY(lines.mid(last).join(QLatin1Char('\n')).contains(QLatin1String(status)));
 }
 
 QTEST_APPLESS_MAIN(TestCliCatalogue)

@@ -7,6 +7,7 @@
 #include "LanhengError.h"
 #include "catalogue/FormulaDraft.h"
 #include "catalogue/FormulaObject.h"
+#include "platform/FileErrors.h"
 #include "session/FormulaImport.h"
 
 #include <QDir>
@@ -144,11 +145,8 @@ int importCsv(CliContext &context, const CliArgs &args)
     args.expectPositional(2, kUsage);
     const QString path = args.positional().at(1);
     QFile file(path);
-    if (!file.exists())
-        throw LanhengError(QStringLiteral("文件“%1”不存在").arg(QDir::toNativeSeparators(path)));
     if (!file.open(QIODevice::ReadOnly))
-        throw LanhengError(
-            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw FileReadError(path, file);
     const QList<FormulaDraft> drafts = ReadFormulaCsv(file.readAll());
     for (const int id : context.session().importFormulas(drafts))
         PrintLine(QString::number(id));

@@ -212,6 +212,6 @@ void UnpackZipToFolder(const QByteArray &archive, const QString &archiveName, co
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(entry.bytes) != entry.bytes.size() ||
             !file.flush())
-            throw LanhengError(QStringLiteral("无法写入文件“%1”：%2").arg(native(path), file.errorString()));
+            throw FileWriteError(path, file.errorString());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "HttpClient.h"
 #include "LanhengError.h"
+#include "platform/FileErrors.h"
 #include "platform/GbkText.h"
 #include "platform/ZipArchive.h"
 
@@ -58,9 +59,7 @@ QString share(const Request &request, const QUrl &uploadUrl, HttpClient &client,
     const QByteArray informationBytes = informationFile(request);
     if (!information.open(QIODevice::WriteOnly) ||
         information.write(informationBytes) != informationBytes.size() || !information.flush())
-        throw LanhengError(
-            QStringLiteral("无法写入文件“%1”：%2")
-                .arg(QDir::toNativeSeparators(information.fileName()), information.errorString()));
+        throw FileWriteError(information.fileName(), information.errorString());
     information.close();
 
     for (const QString &attachment : request.attachments) {

@@ -2,6 +2,7 @@
 
 #include "LanhengError.h"
 #include "UpdateFileList.h"
+#include "platform/FileErrors.h"
 #include "platform/ZipArchive.h"
 
 #include <QDir>
@@ -103,8 +104,7 @@ UnpackResult unpack(const QString &zipPath, const QString &folder, const Limits 
         if (overrun)
             throw LanhengError(tooLargeMessage(limits.maxTotalBytes));
         if (writeFailed)
-            throw LanhengError(QStringLiteral("无法写入文件“%1”：%2")
-                                   .arg(QDir::toNativeSeparators(target), file.errorString()));
+            throw FileWriteError(target, file.errorString());
         QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                                          QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
         if (entry.isExecutable)

@@ -36,6 +36,7 @@ const CliCommandEntry kCommands[] = {
     {"network", RunNetwork,
      "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-inner] [--formula K] "
      "[--main-formula-only] [--save FILE] [--book FILE.xlsx]"},
+    {"update", RunUpdate, "update --check | update --install [--program-folder DIR]"},
 };
 
 // On stdout when asked for with --help, on stderr after a wrong command line.

@@ -27,3 +27,4 @@ int RunIntensity(CliContext &context, const QStringList &args);
 int RunCalc(CliContext &context, const QStringList &args);
 int RunFormula(CliContext &context, const QStringList &args);
 int RunNetwork(CliContext &context, const QStringList &args);
+int RunUpdate(CliContext &context, const QStringList &args);

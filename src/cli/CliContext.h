@@ -46,6 +46,8 @@ public:
     // The session with its catalogue open and the custom formula file read; throws LanhengError with
     // the system's message when the catalogue cannot be used.
     Session &session();
+    // The files named on the command line (empty: the defaults beside the executable).
+    const SessionOptions &options() const { return m_options; }
 
 private:
     SessionOptions m_options;

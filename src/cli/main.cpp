@@ -42,6 +42,8 @@ const CliCommandEntry kCommands[] = {
      "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-inner] [--formula K] "
      "[--main-formula-only] [--save FILE] [--book FILE.xlsx]",
      "室外详算：读数据文件，逐段计算，可存数据文件与导出计算书"},
+    {"update", RunUpdate, "update --check | update --install [--program-folder DIR]",
+     "检查更新，或下载、校验签名并安装新版本"},
 };
 
 // What the exit status tells a script; network --check adds its own.

@@ -1,8 +1,12 @@
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -149,4 +153,46 @@ int RunCli(const QStringList &args, QString *out, QString *err)
     if (err)
         *err = QString::fromUtf8(process.readAllStandardError());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+int RunCliServing(const QStringList &args, QString *out, QString *err)
+{
+    QProcess process;
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    process.start(QStringLiteral(LANHENG_CLI), args);
+    loop.exec();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (out)
+        *out = QString::fromUtf8(process.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString SiteFileWithServer(const QString &folder, const QString &serverAddress,
+                           const QString &updatePublicKey)
+{
+    QFile built(QStringLiteral(LANHENG_SITE_INI));
+    if (!built.open(QIODevice::ReadOnly))
+        return QString();
+    QString text = QString::fromUtf8(built.readAll());
+    const auto set = [&text](const QString &key, const QString &value) {
+        text.replace(
+            QRegularExpression(QStringLiteral("^%1=.*$").arg(key), QRegularExpression::MultilineOption),
+            key + QLatin1Char('=') + value);
+    };
+    set(QStringLiteral("ServerAddress"), serverAddress);
+    set(QStringLiteral("UpdatePublicKey"), updatePublicKey);
+    const QString path = QDir(folder).filePath(QStringLiteral("site.ini"));
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(text.toUtf8()) < 0)
+        return QString();
+    return path;
 }

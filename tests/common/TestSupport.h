@@ -60,3 +60,11 @@ SessionOptions BuiltCatalogueOptions(const QString &programFolder);
 
 // Runs lanheng-cli with the arguments; returns the exit code and fills stdout and stderr (UTF-8).
 int RunCli(const QStringList &args, QString *out = nullptr, QString *err = nullptr);
+// The same with this thread's event loop running meanwhile, so that a LoopbackServer of the test
+// can answer the tool.
+int RunCliServing(const QStringList &args, QString *out = nullptr, QString *err = nullptr);
+
+// A copy of the build's site.ini in folder (as site.ini) with ServerAddress and UpdatePublicKey
+// replaced (empty: none), so that no test reaches the maker's real server. Returns its path.
+QString SiteFileWithServer(const QString &folder, const QString &serverAddress,
+                           const QString &updatePublicKey = QString());

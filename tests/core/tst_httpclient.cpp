@@ -6,10 +6,12 @@
 #include "services/HttpClient.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +72,8 @@ private Q_SLOTS:
     void downloadIntoAFileWithProgress();
     void abortFromTheProgressCallback();
     void multipartUpload();
+    // Last: it ends the application's event loops.
+    void programEndingDuringATransfer();
 
 private:
     HttpClient::Options quick() const
@@ -208,6 +212,25 @@ void TestHttpClient::multipartUpload()
              part.headers.constData());
     QVERIFY(part.headers.contains("Content-Type: application/zip"));
     QCOMPARE(part.content, bytes);
+}
+
+// Closing the main window during a transfer ends every event loop, the transfer's too: what arrived
+// by then is not taken for the answer.
+void TestHttpClient::programEndingDuringATransfer()
+{
+    HttpClient::Options options;
+    options.transferTimeoutMs = 10000;
+    HttpClient client(options);
+    QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        client.get(m_server->url(u"/never"_s), 1000);
+        QFAIL("no error raised");
+    } catch (const LanhengError &raised) {
+        QCOMPARE(raised.message(), HttpClient::kCancelledMessage);
+    }
+    QVERIFY(timer.elapsed() < 5000);
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

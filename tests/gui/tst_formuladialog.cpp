@@ -85,6 +85,7 @@ private:
 
     QTemporaryDir m_config;
     QTemporaryDir m_program;
+    QString m_site;
     TFormStormCalc *m_window = nullptr;
     TFormAddModifyFormula *m_dialog = nullptr;
 };
@@ -92,13 +93,16 @@ private:
 void TestFormulaDialog::initTestCase()
 {
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    // No server: storing a formula sends nothing anywhere (sharing has its own test).
+    m_site = SiteFileWithServer(m_config.path(), QString());
+    QVERIFY(!m_site.isEmpty());
 }
 
 void TestFormulaDialog::init()
 {
     QFile::remove(m_config.path() + u"/tarmon/Pluvix/options.ini"_s);
     QFile::remove(customFile());
-    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
+    m_window = new TFormStormCalc({m_site, m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
     m_dialog = new TFormAddModifyFormula(m_window);
@@ -209,18 +213,24 @@ void TestFormulaDialog::heightFollowsTheShareBox()
     auto *share = m_dialog->findChild<QCheckBox *>(u"CheckBoxShare"_s);
     auto *group = m_dialog->findChild<QGroupBox *>(u"GroupBox_Share"_s);
     auto *ok = m_dialog->findChild<QPushButton *>(u"ButtonOK"_s);
-    // Sharing is not offered yet: off and out of sight whenever the dialog opens.
-    QVERIFY(!share->isChecked() && share->isHidden() && group->isHidden());
-    QCOMPARE(m_dialog->height(), ok->geometry().bottom() + 1 + 8);
-    share->setChecked(true);
-    m_dialog->CheckBoxShareClick();
-    QVERIFY(group->isVisible());
+    // Sharing is checked whenever the dialog opens, with its group in sight.
+    QVERIFY(share->isChecked() && share->isVisible() && group->isVisible());
     QCOMPARE(m_dialog->height(), group->geometry().bottom() + 1 + 8);
-    m_dialog->findChild<QLineEdit *>(u"EditMemo"_s)->setText(u"留言"_s);
+    QTest::mouseClick(share, Qt::LeftButton, {}, QPoint(8, share->height() / 2));
+    QVERIFY(!share->isChecked() && group->isHidden());
+    QCOMPARE(m_dialog->height(), ok->geometry().bottom() + 1 + 8);
     m_dialog->hide();
     m_dialog->show();
-    QVERIFY(!share->isChecked() && group->isHidden());
-    QVERIFY(m_dialog->findChild<QLineEdit *>(u"EditMemo"_s)->text().isEmpty());
+    QVERIFY(share->isChecked() && group->isVisible());
+    QCOMPARE(m_dialog->height(), group->geometry().bottom() + 1 + 8);
+
+    // Without a server the box and the group stay hidden and unchecked, also on the next opening.
+    m_dialog->setSharingOffered(false);
+    QVERIFY(!share->isChecked() && share->isHidden() && group->isHidden());
+    QVERIFY(!m_dialog->shareChecked());
+    m_dialog->hide();
+    m_dialog->show();
+    QVERIFY(!share->isChecked() && share->isHidden() && group->isHidden());
     QCOMPARE(m_dialog->height(), ok->geometry().bottom() + 1 + 8);
 }
 
@@ -257,7 +267,7 @@ void TestFormulaDialog::modifyShowsTheFormulaAndStoresIt()
     file.close();
     // The file is read by the next start.
     delete m_window;
-    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
+    m_window = new TFormStormCalc({m_site, m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
     pick("cbb_Province", u"江苏"_s);

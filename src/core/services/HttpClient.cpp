@@ -140,6 +140,12 @@ void HttpClient::run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, co
     // The window's events, its "取消" among them, are handled while the transfer runs.
     if (!reply->isFinished())
         loop.exec();
+    // The loop also ends when the program is ending (QCoreApplication::exit ends every loop): what
+    // arrived so far is not the whole answer, so the transfer counts as cancelled.
+    if (!reply->isFinished()) {
+        m_aborted = true;
+        reply->abort();
+    }
     take();
 
     const QNetworkReply::NetworkError error = reply->error();

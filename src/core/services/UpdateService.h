@@ -63,6 +63,9 @@ public:
     static inline const QString kUpToDateMessage = QStringLiteral("已经是最新版本了");
     static inline const QString kPackageManagerMessage =
         QStringLiteral("这份安装由系统的软件包管理器更新，请用软件包管理器升级到新版本");
+    // Shown by the update window before the download begins.
+    static inline const QString kProtectionNotice =
+        QStringLiteral("防护软件可能影响自动升级\n如不能正常升级，请关闭防护软件或直接到网站下载");
     static constexpr qint64 kStepsAfterDownload = 1000000;
 
     UpdateService(SiteSettings site, QString programFolder, Options options);

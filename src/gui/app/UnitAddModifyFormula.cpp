@@ -4,7 +4,11 @@
 
 #include "calc/FormulaCheck.h"
 #include "widgets/BalloonHint.h"
+#include "widgets/MessageHelpers.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QShowEvent>
 
 namespace {
@@ -32,10 +36,18 @@ TFormAddModifyFormula::TFormAddModifyFormula(QWidget *owner)
     connect(ui->ButtonOK, &QPushButton::clicked, this, &TFormAddModifyFormula::ButtonOKClick);
     connect(ui->ButtonCancle, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->CheckBoxShare, &QCheckBox::clicked, this, &TFormAddModifyFormula::CheckBoxShareClick);
+    connect(ui->ButtonAdd, &QPushButton::clicked, this, &TFormAddModifyFormula::ButtonAddClick);
+    connect(ui->ButtonDel, &QPushButton::clicked, this, &TFormAddModifyFormula::ButtonDelClick);
+    chooseAttachments = [this] {
+        QFileDialog dialog(this, QStringLiteral("添加附件"));
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        // Qt takes the patterns from the parentheses at the end.
+        dialog.setNameFilter(QStringLiteral("暴雨强度公式相关文件(*.*) (*)"));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    };
 
-    // Sharing the formula (the upload) is not offered yet: the box stays off and out of sight.
-    ui->CheckBoxShare->setChecked(false);
-    ui->CheckBoxShare->setVisible(false);
+    ui->CheckBoxShare->setChecked(true);
     ComboBoxType_YangShiChange();
     CheckBoxShareClick();
 }
@@ -99,9 +111,57 @@ FormulaDraft TFormAddModifyFormula::draft() const
     return d.trimmed();
 }
 
+void TFormAddModifyFormula::setSharingOffered(bool offered)
+{
+    m_sharingOffered = offered;
+    ui->CheckBoxShare->setVisible(offered);
+    ui->CheckBoxShare->setChecked(offered);
+    CheckBoxShareClick();
+}
+
 bool TFormAddModifyFormula::shareChecked() const
 {
-    return ui->CheckBoxShare->isChecked();
+    return m_sharingOffered && ui->CheckBoxShare->isChecked();
+}
+
+QStringList TFormAddModifyFormula::attachments() const
+{
+    QStringList paths;
+    for (int i = 0; i < ui->ListBoxAboutFiles->count(); ++i)
+        paths << ui->ListBoxAboutFiles->item(i)->data(Qt::UserRole).toString();
+    return paths;
+}
+
+FormulaShare::Request TFormAddModifyFormula::shareRequest() const
+{
+    FormulaShare::Request request;
+    request.message = ui->EditMemo->text();
+    request.source = ui->EditFormulaSourth->text();
+    request.attachments = attachments();
+    return request;
+}
+
+void TFormAddModifyFormula::ButtonAddClick()
+{
+    QStringList paths = attachments();
+    for (const QString &chosen : chooseAttachments()) {
+        const QString path = QFileInfo(chosen).absoluteFilePath();
+        if (!FormulaShare::addAttachment(paths, path))
+            continue;
+        auto *item = new QListWidgetItem(QFileInfo(path).fileName(), ui->ListBoxAboutFiles);
+        item->setData(Qt::UserRole, path);
+        item->setToolTip(QDir::toNativeSeparators(path));
+    }
+}
+
+void TFormAddModifyFormula::ButtonDelClick()
+{
+    QListWidgetItem *item = ui->ListBoxAboutFiles->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    if (MessageHelpers::askOkCancel(this, QStringLiteral("确认删除\"%1\"吗？").arg(item->text()),
+                                    QStringLiteral("确认")))
+        delete item;
 }
 
 QString TFormAddModifyFormula::balloonText() const
@@ -180,7 +240,7 @@ void TFormAddModifyFormula::FormShow()
     ui->EditMemo->clear();
     ui->EditFormulaSourth->clear();
     ui->ListBoxAboutFiles->clear();
-    // Sharing is checked on every opening once the upload is offered; until then it stays off.
-    ui->CheckBoxShare->setChecked(false);
+    // Sharing is on whenever the dialog opens, where it is offered.
+    ui->CheckBoxShare->setChecked(m_sharingOffered);
     CheckBoxShareClick();
 }

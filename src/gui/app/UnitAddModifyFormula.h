@@ -1,9 +1,11 @@
 #pragma once
 
 #include "catalogue/FormulaDraft.h"
+#include "services/FormulaShare.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class BalloonHint;
@@ -34,8 +36,16 @@ public:
     // What the dialog holds, each text trimmed.
     FormulaDraft draft() const;
     FormulaSelectors selectors() const;
+    // Sharing is offered only when the site has a server: otherwise "分享新公式" and the share
+    // group stay hidden and unchecked.
+    void setSharingOffered(bool offered);
+    bool isSharingOffered() const { return m_sharingOffered; }
     // Whether the formula is to be shared once stored.
     bool shareChecked() const;
+    // The share fields: message, source and the attachments' full paths (the phone number is left
+    // empty), for FormulaShare::share with the custom formula file's lines.
+    FormulaShare::Request shareRequest() const;
+    QStringList attachments() const;
     // The balloon's text while it is shown.
     QString balloonText() const;
 
@@ -45,6 +55,13 @@ public:
     void ButtonOKClick();
     // Shows the share group exactly while CheckBoxShare is checked and fits the height to it.
     void CheckBoxShareClick();
+    // "+": adds the chosen files whose full paths are not attached yet.
+    void ButtonAddClick();
+    // "-": removes the selected attachment once the user confirmed it.
+    void ButtonDelClick();
+
+    // The file chooser of "+": full paths of existing files, empty when cancelled. Tests replace it.
+    std::function<QStringList()> chooseAttachments;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -56,4 +73,5 @@ private:
 
     std::unique_ptr<Ui::TFormAddModifyFormula> ui;
     BalloonHint *m_balloon = nullptr;
+    bool m_sharingOffered = true;
 };

@@ -6,22 +6,29 @@
 #include "LanhengError.h"
 #include "UnitAddModifyFormula.h"
 #include "calc/StormCalc.h"
+#include "catalogue/CustomFormulaFile.h"
 #include "catalogue/FormulaText.h"
 #include "catalogue/RegionSelection.h"
 #include "network/SegmentPanel.h"
 #include "platform/AppPaths.h"
 #include "platform/IniProfile.h"
+#include "services/FormulaShare.h"
+#include "services/HttpClient.h"
+#include "services/ServerAddress.h"
+#include "services/UnitUpdate.h"
 #include "session/SettingsRestore.h"
 #include "tools/UnitPipeCalc.h"
 #include "tools/UnitPipeInfo.h"
 #include "tools/UnitRectDitchCalc.h"
 #include "widgets/FormulaPanel.h"
+#include "widgets/InputBlock.h"
 #include "widgets/MessageHelpers.h"
 #include "widgets/TypeAheadComboBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -82,10 +89,10 @@ InputPanel *TFormStormCalc::inputPanel() const
 void TFormStormCalc::setUpMenus()
 {
     // Entries whose windows are not built yet stay visible but disabled.
-    for (QAction *action :
-         {ui->menu_SaveBmp, ui->menu_SaveJpg, ui->menu_SavePng, ui->menu_HelpDoc, ui->menu_CheckUpdate,
-          ui->menu_QQGroup, ui->menu_About, ui->pm_SaveBmp, ui->pm_SaveJpg, ui->pm_SavePng})
+    for (QAction *action : {ui->menu_SaveBmp, ui->menu_SaveJpg, ui->menu_SavePng, ui->menu_HelpDoc,
+                            ui->menu_QQGroup, ui->menu_About, ui->pm_SaveBmp, ui->pm_SaveJpg, ui->pm_SavePng})
         action->setEnabled(false);
+    connect(ui->menu_CheckUpdate, &QAction::triggered, this, &TFormStormCalc::menu_CheckUpdateClick);
     connect(ui->Menu_Exit, &QAction::triggered, this, &QWidget::close);
     connect(ui->menu_PipeInfo, &QAction::triggered, this, &TFormStormCalc::menu_PipeInfoClick);
     for (QAction *action : {ui->menu_PipeCalc, ui->menu_DitchCalc})
@@ -234,10 +241,12 @@ void TFormStormCalc::buttonAddClick(int tag)
     const TFormulaObject *current = selection.selectedFormula();
     if (modify && (!current || !selection.modifyEnabled()))
         return;
-    if (!m_formulaDialog)
+    if (!m_formulaDialog) {
         m_formulaDialog = new TFormAddModifyFormula(this); // runs CheckBoxShareClick
-    else
+        m_formulaDialog->setSharingOffered(ServerAddress::isConfigured(m_session->site().serverAddress));
+    } else {
         m_formulaDialog->CheckBoxShareClick();
+    }
     const QString modifiedId = modify ? current->id : QString();
     if (modify) {
         const TAllData &d = m_session->calculation().AllData;
@@ -250,7 +259,47 @@ void TFormStormCalc::buttonAddClick(int tag)
     const FormulaDraft draft = m_formulaDialog->draft();
     // The stored formula is selected and calculated; a failure leaves the file and the lists as
     // they were.
-    runSelection([this, &draft, &modifiedId] { m_session->storeFormula(draft, modifiedId); });
+    bool stored = false;
+    runSelection([this, &draft, &modifiedId, &stored] {
+        m_session->storeFormula(draft, modifiedId);
+        stored = true;
+    });
+    if (stored && m_formulaDialog->shareChecked())
+        ShareFormula();
+}
+
+void TFormStormCalc::ShareFormula()
+{
+    try {
+        FormulaShare::Request request = m_formulaDialog->shareRequest();
+        request.customFormulaLines = CustomFormulaFile::readLines(m_session->customFormulaFile());
+        const QUrl address = ServerAddress::url(m_session->site().serverAddress, ServerAddress::kUploadPath);
+        QString answer;
+        {
+            InputBlock block; // the window waits for the server's answer
+            HttpClient client;
+            answer = FormulaShare::share(request, address, client, QDir::tempPath());
+        }
+        MessageHelpers::showInformationWithTitle(this, answer, FormulaShare::kAnswerTitle);
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(this, e.message());
+    }
+}
+
+void TFormStormCalc::menu_CheckUpdateClick()
+{
+    const SiteSettings &site = m_session->site();
+    if (!ServerAddress::isConfigured(site.serverAddress)) {
+        MessageHelpers::showInformation(this, ServerAddress::kNoServerMessage);
+        return;
+    }
+    // Created for this check (which runs as it is created) and destroyed after it.
+    TFormUpdate form(site, m_session->programFolder(), this);
+    if (form.isToBeShown())
+        form.exec();
+    // The new program has been started: this one ends the normal way, its settings saved.
+    if (form.isInstalled())
+        close();
 }
 
 void TFormStormCalc::Menu_DelCurrentFormulaClick()

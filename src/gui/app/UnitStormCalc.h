@@ -61,6 +61,8 @@ public:
     void Menu_DelCurrentFormulaClick();
     // The formula dialog once it has been opened.
     TFormAddModifyFormula *formulaDialog() const { return m_formulaDialog; }
+    // 帮助 → 检查更新...: the update window, or the message that no update server is set.
+    void menu_CheckUpdateClick();
 
 Q_SIGNALS:
     void startupFinished();
@@ -85,6 +87,9 @@ private:
     // return period the last selection chose goes into EditRepeatYear.
     void mirrorSelection(bool applyRepeatYear);
     void showSelectionMessages();
+    // Sends the formula just stored with the share fields of the formula dialog and shows the
+    // server's answer; an error is shown and leaves the stored formula as it is.
+    void ShareFormula();
     // Runs a selection handler and shows its result; an error is shown in the error box.
     template <typename Handler> void runSelection(Handler handler);
 

@@ -28,3 +28,4 @@ int RunCalc(CliContext &context, const QStringList &args);
 int RunFormula(CliContext &context, const QStringList &args);
 int RunNetwork(CliContext &context, const QStringList &args);
 int RunUpdate(CliContext &context, const QStringList &args);
+int RunPicture(CliContext &context, const QStringList &args);

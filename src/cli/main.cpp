@@ -8,7 +8,10 @@
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLocale>
+
+#include <memory>
 
 namespace {
 
@@ -42,6 +45,8 @@ const CliCommandEntry kCommands[] = {
      "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-inner] [--formula K] "
      "[--main-formula-only] [--save FILE] [--book FILE.xlsx]",
      "室外详算：读数据文件，逐段计算，可存数据文件与导出计算书"},
+    {"picture", RunPicture, "picture PROVINCE CITY FILE [--formula K] [--main-formula-only]",
+     "把一个城市的公式画成图片（.bmp、.jpg 或 .png，按扩展名），可贴入计算书"},
     {"update", RunUpdate, "update --check | update --install [--program-folder DIR]",
      "检查更新，或下载、校验签名并安装新版本"},
 };
@@ -74,11 +79,36 @@ void printUsage(void (*print)(const QString &) = PrintError)
     print(QStringLiteral("详见 docs/cli.md。"));
 }
 
+// The command word: the first argument after the global options and their values.
+QByteArray commandWord(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray word(argv[i]);
+        if (word == "--site" || word == "--catalogue" || word == "--program-folder")
+            ++i;
+        else
+            return word;
+    }
+    return {};
+}
+
+// Only the picture command draws text, which needs Qt Gui's fonts; it draws offscreen, so that it
+// runs without a display. Every other command stays without Qt Gui.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
+{
+    if (commandWord(argc, argv) != "picture")
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    QCoreApplication &app = *application;
     TerminationSignals::install();
     QLocale::setDefault(QLocale::c());
     QStringList args = app.arguments().mid(1);

@@ -2,6 +2,7 @@
 
 #include "ui_UnitStormCalc.h"
 
+#include "FormulaPicture.h"
 #include "InputPanel.h"
 #include "LanhengError.h"
 #include "UnitAddModifyFormula.h"
@@ -15,6 +16,9 @@
 #include "services/FormulaShare.h"
 #include "services/HttpClient.h"
 #include "services/ServerAddress.h"
+#include "services/UnitAbout.h"
+#include "services/UnitAreaDefine.h"
+#include "services/UnitMyHint.h"
 #include "services/UnitUpdate.h"
 #include "session/SettingsRestore.h"
 #include "tools/UnitPipeCalc.h"
@@ -28,13 +32,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -88,10 +97,16 @@ InputPanel *TFormStormCalc::inputPanel() const
 
 void TFormStormCalc::setUpMenus()
 {
-    // Entries whose windows are not built yet stay visible but disabled.
-    for (QAction *action : {ui->menu_SaveBmp, ui->menu_SaveJpg, ui->menu_SavePng, ui->menu_HelpDoc,
-                            ui->menu_QQGroup, ui->menu_About, ui->pm_SaveBmp, ui->pm_SaveJpg, ui->pm_SavePng})
-        action->setEnabled(false);
+    for (QAction *action : {ui->menu_SaveBmp, ui->menu_SaveJpg, ui->menu_SavePng, ui->pm_SaveBmp,
+                            ui->pm_SaveJpg, ui->pm_SavePng}) {
+        connect(action, &QAction::triggered, this,
+                [this, action] { menu_SavePictureClick(action->property("Tag").toInt()); });
+    }
+    connect(ui->menu_About, &QAction::triggered, this, &TFormStormCalc::menu_AboutClick);
+    connect(ui->menu_HelpDoc, &QAction::triggered, this, &TFormStormCalc::menu_HelpDocClick);
+    connect(ui->menu_QQGroup, &QAction::triggered, this, &TFormStormCalc::menu_QQGroupClick);
+    // Without a group address the entry has nothing to open.
+    ui->menu_QQGroup->setVisible(!m_session->site().groupAddress.trimmed().isEmpty());
     connect(ui->menu_CheckUpdate, &QAction::triggered, this, &TFormStormCalc::menu_CheckUpdateClick);
     connect(ui->Menu_Exit, &QAction::triggered, this, &QWidget::close);
     connect(ui->menu_PipeInfo, &QAction::triggered, this, &TFormStormCalc::menu_PipeInfoClick);
@@ -175,6 +190,9 @@ void TFormStormCalc::FormCreate()
         MyCalcFuncMain();
     };
     selection.hooks.clearResult = [this] { inputPanel()->clearResult(); };
+    selection.hooks.showAreaPicture = [this](const QString &province, const QString &city) {
+        showAreaPicture(province, city);
+    };
     selection.hooks.provinceTypeAhead = [this, &selection] {
         ui->cbb_Province->showTypedItems(selection.provinceItems(), selection.provinceTypedText());
     };
@@ -218,6 +236,9 @@ void TFormStormCalc::connectSelectors()
     });
     connect(ui->menu_ShowAreaDefine, &QAction::toggled, this,
             [selection](bool checked) { selection->setShowAreaDefine(checked); });
+    // Only the user's click creates or destroys the window; restoring the ticked state does not.
+    connect(ui->menu_ShowAreaDefine, &QAction::triggered, this, &TFormStormCalc::menu_ShowAreaDefineClick);
+    connect(inputPanel(), &InputPanel::hintRequested, this, &TFormStormCalc::showHint);
     connect(inputPanel(), &InputPanel::repeatYearPicked, this, [this, selection](int index) {
         runSelection([selection, index] { selection->selectRepeatYear(index); });
     });
@@ -300,6 +321,123 @@ void TFormStormCalc::menu_CheckUpdateClick()
     // The new program has been started: this one ends the normal way, its settings saved.
     if (form.isInstalled())
         close();
+}
+
+void TFormStormCalc::menu_SavePictureClick(int tag)
+{
+    if (tag < 1 || tag > 3)
+        return;
+    const TAllData &d = m_session->calculation().AllData;
+    const QStringList types = FormulaPicture::fileTypes();
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FileSaveDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(types);
+    dialog.selectNameFilter(types.at(tag - 1));
+    dialog.selectFile(
+        FormulaPicture::defaultName(d.Province, d.City, ui->ComboBoxFormulaInCity->currentText(), tag));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString chosen = dialog.selectedFiles().constFirst();
+    if (QFileInfo(chosen).fileName().trimmed().isEmpty())
+        return;
+    const qsizetype type = types.indexOf(dialog.selectedNameFilter());
+    const QString fileName = FormulaPicture::withExtensionOfType(chosen, type >= 0 ? int(type) : tag - 1);
+    // The dialog asked about the name typed; a changed extension may name another existing file.
+    if (fileName != chosen && QFileInfo::exists(fileName) &&
+        !MessageHelpers::askOkCancel(
+            this, QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(fileName)),
+            QStringLiteral("确认")))
+        return;
+    try {
+        FormulaPicture::save(m_formulaPanel->captions(), fileName);
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(this, e.message());
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+}
+
+void TFormStormCalc::menu_AboutClick()
+{
+    if (!m_about)
+        m_about = new TFormAbout(this);
+    m_about->fill(m_session->formulaCount(), m_session->lastUpdateText(), m_session->site().webAddress);
+    m_about->centreOnOwner();
+    m_about->exec();
+}
+
+void TFormStormCalc::menu_HelpDocClick()
+{
+    // The listing's order, as the folder gives it, decides between several manuals.
+    const QStringList manuals =
+        QDir(m_session->programFolder())
+            .entryList({QStringLiteral("软件说明书*.pdf")}, QDir::Files | QDir::Readable, QDir::Name);
+    if (!manuals.isEmpty())
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QDir(m_session->programFolder()).filePath(manuals.first())));
+}
+
+void TFormStormCalc::menu_QQGroupClick()
+{
+    const QString address = m_session->site().groupAddress.trimmed();
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(QUrl(address));
+}
+
+void TFormStormCalc::showHint(int tag, const QString &title)
+{
+    if (!m_hint)
+        m_hint = new TFormMyHint(this);
+    m_hint->showHint(tag, title);
+}
+
+bool TFormStormCalc::showAreaPicture(const QString &province, const QString &city)
+{
+    if (!isVisible())
+        return false;
+    if (!m_areaDefine)
+        m_areaDefine = new TFormAreaDefine(this);
+    const QString found =
+        TFormAreaDefine::findPicture(m_session->programFolder() + QStringLiteral("res/"), province, city);
+    // A picture that cannot be read is the user's file to replace: named, and the city change goes on.
+    if (found.isEmpty() || !m_areaDefine->loadPicture(found)) {
+        m_areaDefine->hide();
+        if (!found.isEmpty())
+            MessageHelpers::showError(this, QStringLiteral("适用范围图片“%1”无法读取，可能已损坏或不是图片。")
+                                                .arg(QDir::toNativeSeparators(found)));
+        return false;
+    }
+    dockAreaWindow();
+    m_areaDefine->show();
+    return true;
+}
+
+void TFormStormCalc::menu_ShowAreaDefineClick(bool checked)
+{
+    if (!isVisible())
+        return;
+    if (checked) {
+        const RegionSelection &s = m_session->selection();
+        showAreaPicture(s.CurrentProvince(), s.CurrentCity());
+    } else {
+        delete m_areaDefine;
+        m_areaDefine = nullptr;
+    }
+}
+
+void TFormStormCalc::dockAreaWindow()
+{
+    if (m_areaDefine)
+        m_areaDefine->move(frameGeometry().left() + frameGeometry().width(), frameGeometry().top());
+}
+
+void TFormStormCalc::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_areaDefine && m_areaDefine->isVisible())
+        dockAreaWindow();
 }
 
 void TFormStormCalc::Menu_DelCurrentFormulaClick()

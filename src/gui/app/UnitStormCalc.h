@@ -11,6 +11,9 @@ class InputPanel;
 class TFormAddModifyFormula;
 class QAction;
 class TFormPipeInfo;
+class TFormAbout;
+class TFormAreaDefine;
+class TFormMyHint;
 class SegmentPanel;
 struct CalcOutcome;
 
@@ -63,6 +66,24 @@ public:
     TFormAddModifyFormula *formulaDialog() const { return m_formulaDialog; }
     // 帮助 → 检查更新...: the update window, or the message that no update server is set.
     void menu_CheckUpdateClick();
+    // 保存公式图片 (tag 1 BMP, 2 JPG, 3 PNG): asks for a file, writes the picture of the shown
+    // formula in the type chosen in the dialog and opens it.
+    void menu_SavePictureClick(int tag);
+    // 帮助 → 关于: the about box, created on first use and kept.
+    void menu_AboutClick();
+    // 帮助 → 帮助: the first "软件说明书*.pdf" of the program folder, opened by the system.
+    void menu_HelpDocClick();
+    // 帮助 → 加QQ讨论群: the group's page of site.ini, opened by the system.
+    void menu_QQGroupClick();
+    TFormAbout *aboutBox() const { return m_about; }
+    // The hint picture of a label button (tag 1–9) with its title.
+    void showHint(int tag, const QString &title);
+    TFormMyHint *hintWindow() const { return m_hint; }
+    // The area window while it exists.
+    TFormAreaDefine *areaWindow() const { return m_areaDefine; }
+    // Shows the area picture of the region, or hides the window when there is none; true when
+    // shown. A picture that cannot be read is named in a message and the window stays hidden.
+    bool showAreaPicture(const QString &province, const QString &city);
 
 Q_SIGNALS:
     void startupFinished();
@@ -71,6 +92,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void FormCreate();
@@ -78,6 +100,9 @@ private:
     void setUpMenus();
     void connectSelectors();
     void setUpSegmentPanel();
+    // 显示适用范围图示 ticked: the area picture of the region; unticked: the area window destroyed.
+    void menu_ShowAreaDefineClick(bool checked);
+    void dockAreaWindow();
     void OpenCatalogue();
     void LoadSettings();
     void SaveSettings();
@@ -99,6 +124,9 @@ private:
     TFormAddModifyFormula *m_formulaDialog = nullptr;
     TFormPipeInfo *m_pipeInfo = nullptr;
     SegmentPanel *m_segmentPanel = nullptr;
+    TFormAbout *m_about = nullptr;
+    TFormMyHint *m_hint = nullptr;
+    TFormAreaDefine *m_areaDefine = nullptr;
 
     bool IsLoading = true;
     bool m_deferredPending = true;

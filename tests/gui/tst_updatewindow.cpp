@@ -223,7 +223,6 @@ void TestUpdateWindow::cancelAbortsTheDownload()
     ModalWatcher watcher;
     std::unique_ptr<TFormUpdate> form(window(m_program, m_key->publicKey()));
     form->show();
-    auto *bar = child<QProgressBar>(form.get(), "ProgressBar1");
     auto *cancel = child<QPushButton>(form.get(), "Button_Cancle");
     // Pressed once the server has sent half of the package and waits.
     QTimer press;

@@ -1,8 +1,8 @@
 #include "GbkText.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -37,6 +37,27 @@ QList<QByteArray> splitByteLines(const QByteArray &bytes)
     }
     if (start < n)
         lines << bytes.mid(start);
+    return lines;
+}
+
+// The same for text. Not with a regular expression: it matches nothing in text that is not valid
+// UTF-16 (a lone surrogate of a damaged file), which would make the whole file one line.
+QStringList splitTextLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << text.mid(start);
     return lines;
 }
 
@@ -169,11 +190,7 @@ QList<FileLine> splitFileLines(const QByteArray &bytes, FileEncoding *encoding)
     QList<FileLine> lines;
     if (isUtf16(detected)) {
         // UTF-16 cannot be split as bytes; it holds every character, so re-encoding loses nothing.
-        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        QStringList texts = decodeAs(body, detected).split(lineBreak);
-        if (!texts.isEmpty() && texts.last().isEmpty())
-            texts.removeLast();
-        for (const QString &text : texts)
+        for (const QString &text : splitTextLines(decodeAs(body, detected)))
             lines.append({text, {}, false});
         return lines;
     }

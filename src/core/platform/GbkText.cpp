@@ -207,6 +207,12 @@ QByteArray joinFileLines(const QList<FileLine> &lines, FileEncoding encoding)
         bytes += line.hasRaw ? line.raw : encodeAs(line.text, encoding);
         bytes += lineEnd;
     }
+    // A file without a mark whose first line now begins with the bytes of one (junk kept as it was
+    // read, once the lines above it are gone) would read back as UTF-16 or UTF-8 and lose every line:
+    // an empty first line keeps its encoding. The files written here ignore empty lines.
+    if (byteOrderMark(encoding).isEmpty() &&
+        (bytes.startsWith(kUtf8Mark) || bytes.startsWith(kUtf16LeMark) || bytes.startsWith(kUtf16BeMark)))
+        bytes.prepend(lineEnd);
     return bytes;
 }
 

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void edits();
     void encodingIsKept_data();
     void encodingIsKept();
+    void junkThatLooksLikeAMarkStaysJunk_data();
+    void junkThatLooksLikeAMarkStaysJunk();
     void charactersTheFileCannotHoldAreRefused();
     void namesWithBarsAndQuotesReadBackEqual();
     void hostileFilesLoadAndKeepTheirLines_data();
@@ -207,6 +209,30 @@ void TestFormulaStore::encodingIsKept()
     document.save(path);
     QCOMPARE(Document::read(path).lines(), document.lines());
     QCOMPARE(Document::read(path).encoding(), e);
+}
+
+// A GBK file whose second line is junk beginning with the bytes of a byte-order mark: once the
+// first line is deleted, the file must not read back as UTF-16 or UTF-8 with a mark.
+void TestFormulaStore::junkThatLooksLikeAMarkStaysJunk_data()
+{
+    QTest::addColumn<QByteArray>("junk");
+    QTest::newRow("UTF-16LE") << QByteArrayLiteral("\xFF\xFE junk");
+    QTest::newRow("UTF-16BE") << QByteArrayLiteral("\xFE\xFF junk");
+    QTest::newRow("UTF-8") << QByteArrayLiteral("\xEF\xBB\xBF junk \xFF");
+}
+
+void TestFormulaStore::junkThatLooksLikeAMarkStaysJunk()
+{
+    QFETCH(QByteArray, junk);
+    const QByteArray formula = GbkText::encode(u"50002|浙江|衢州|4369|2011|0.811||8|0.711"_s);
+    Document document = Document::fromBytes(GbkText::encode(u"50001|江苏|无锡|4369|1|2||3|4\r\n"_s) + junk +
+                                            "\r\n" + formula);
+    QCOMPARE(document.encoding(), GbkText::FileEncoding::Gbk);
+    FormulaStore::DeleteFormula(document, 50001);
+    const Document reread = Document::fromBytes(document.toBytes());
+    QCOMPARE(reread.encoding(), GbkText::FileEncoding::Gbk);
+    QCOMPARE(reread.lines().constLast(), u"50002|浙江|衢州|4369|2011|0.811||8|0.711"_s);
+    QCOMPARE(CustomFormulaFile::parse(reread.lines()).formulas.size(), 1);
 }
 
 void TestFormulaStore::charactersTheFileCannotHoldAreRefused()

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Written in code page 936 with CR LF: a comment, mixed-case and duplicate names, blanks and
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void unchangedLinesKeepBytesThatAreNotGbk();
     void lineBreaksInValuesStayOnOneLine();
     void invalidNamesAreRefused();
+    void damagedUtf16KeepsItsLines();
     void byteOrderMarkFilesKeepTheirEncoding_data();
     void byteOrderMarkFilesKeepTheirEncoding();
     void encodingWithoutMark_data();
@@ -270,6 +273,19 @@ void TestIniProfile::byteOrderMarkFilesKeepTheirEncoding()
     QCOMPARE(profile.toBytes(), bytes);
     profile.writeString(QStringLiteral("管道"), QStringLiteral("新"), QStringLiteral("😀"));
     QCOMPARE(profile.toBytes(), bom + encode(QStringLiteral("[管道]\r\n前缀=한\r\n新=😀\r\n")));
+}
+
+// One damaged character (half of a surrogate pair) in a UTF-16 file spoils its own line only: the
+// other lines are read, and the file keeps its bytes when saved.
+void TestIniProfile::damagedUtf16KeepsItsLines()
+{
+    QStringEncoder encoder(QStringConverter::Utf16LE);
+    const QByteArray bytes = QByteArrayLiteral("\xFF\xFE") + QByteArray(encoder.encode(u"[管道]\r\n注="_s)) +
+                             QByteArrayLiteral("\x00\xDC") + QByteArray(encoder.encode(u"\r\n前缀=DN\r\n"_s));
+    IniProfile profile = IniProfile::fromBytes(bytes);
+    QCOMPARE(profile.readString(u"管道"_s, u"前缀"_s), u"DN"_s);
+    QCOMPARE(profile.keys(u"管道"_s), (QStringList{u"注"_s, u"前缀"_s}));
+    QCOMPARE(profile.toBytes(), bytes);
 }
 
 // A file without a byte-order mark that is valid UTF-8 with non-ASCII text (what editors save today)

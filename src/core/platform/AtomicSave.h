@@ -5,7 +5,9 @@
 
 #include <functional>
 
-// User files are replaced whole or not at all, so a crash never leaves half a file.
+// User files are replaced whole or not at all, so a crash never leaves half a file. On Linux the
+// bytes go into a file without a name until they are complete, so a crash while writing leaves
+// nothing beside the file either.
 // Throws LanhengError with a message naming the file when the file cannot be written.
 void SaveFileAtomically(const QString &path, const QByteArray &bytes);
 

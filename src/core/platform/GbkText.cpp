@@ -1,8 +1,8 @@
 #include "GbkText.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -37,6 +37,27 @@ QList<QByteArray> splitByteLines(const QByteArray &bytes)
     }
     if (start < n)
         lines << bytes.mid(start);
+    return lines;
+}
+
+// The same for text. Not with a regular expression: it matches nothing in text that is not valid
+// UTF-16 (a lone surrogate of a damaged file), which would make the whole file one line.
+QStringList splitTextLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << text.mid(start);
     return lines;
 }
 
@@ -169,11 +190,7 @@ QList<FileLine> splitFileLines(const QByteArray &bytes, FileEncoding *encoding)
     QList<FileLine> lines;
     if (isUtf16(detected)) {
         // UTF-16 cannot be split as bytes; it holds every character, so re-encoding loses nothing.
-        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        QStringList texts = decodeAs(body, detected).split(lineBreak);
-        if (!texts.isEmpty() && texts.last().isEmpty())
-            texts.removeLast();
-        for (const QString &text : texts)
+        for (const QString &text : splitTextLines(decodeAs(body, detected)))
             lines.append({text, {}, false});
         return lines;
     }
@@ -190,6 +207,12 @@ QByteArray joinFileLines(const QList<FileLine> &lines, FileEncoding encoding)
         bytes += line.hasRaw ? line.raw : encodeAs(line.text, encoding);
         bytes += lineEnd;
     }
+    // A file without a mark whose first line now begins with the bytes of one (junk kept as it was
+    // read, once the lines above it are gone) would read back as UTF-16 or UTF-8 and lose every line:
+    // an empty first line keeps its encoding. The files written here ignore empty lines.
+    if (byteOrderMark(encoding).isEmpty() &&
+        (bytes.startsWith(kUtf8Mark) || bytes.startsWith(kUtf16LeMark) || bytes.startsWith(kUtf16BeMark)))
+        bytes.prepend(lineEnd);
     return bytes;
 }
 

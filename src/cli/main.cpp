@@ -27,6 +27,10 @@ const CliCommandEntry kCommands[] = {
     {"formulas", RunFormulas, "formulas PROVINCE CITY [--main-formula-only]", "列出一个城市的暴雨强度公式"},
     {"intensity", RunIntensity, "intensity PROVINCE CITY -P P -t T [--formula K] [--main-formula-only]",
      "暴雨强度 q（L/s·ha）与 i（mm/min）"},
+    {"idf", RunIdf,
+     "idf PROVINCE CITY [--formula K] [--main-formula-only] [--unit q|i-min|i-h] [--periods P,…] "
+     "[--durations T,…]",
+     "暴雨强度表：历时为行、重现期为列，按计算所用的公式选取"},
     {"calc", RunCalc,
      "calc --mode 1|2|3 PROVINCE CITY [--formula K] [--main-formula-only] [-P …] [-t …] [-F …] [--psi …] "
      "[--k …] "

@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -202,9 +203,10 @@ void SegmentPanel::refreshWith(const QList<DesignFinding> &findings)
         auto *item = new QListWidgetItem(
             QStringLiteral("%1  %2  %3（%4）").arg(f.levelText(), f.segment, f.text, f.clause), list);
         item->setData(Qt::UserRole, f.row);
-        item->setBackground(m_model->rowTint(f.row));
+        item->setBackground(SegmentTableModel::tint(f.level));
     }
     list->setVisible(!findings.isEmpty());
+    fitCheckList();
     bool computed = false;
     for (int r = 0; r < m_table.rowCount() && !computed; ++r)
         computed = !m_table.cell(r, SegmentTable::Capacity).trimmed().isEmpty();
@@ -501,9 +503,20 @@ void SegmentPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layOutButtons();
-    // The check pane, caption included, takes at most a third of the panel.
-    const int listHeight = height() / 3 - ui->lbl_DesignCheck->sizeHint().height() - 2;
-    ui->lst_DesignCheck->setMaximumHeight(std::max(0, listHeight));
+    fitCheckList();
+}
+
+void SegmentPanel::fitCheckList()
+{
+    // As tall as its lines, and the check pane, caption included, at most a third of the panel.
+    QListWidget *list = ui->lst_DesignCheck;
+    int lines = 2 * list->frameWidth();
+    for (int i = 0; i < list->count(); ++i)
+        lines += list->sizeHintForRow(i);
+    if (list->horizontalScrollBar()->isVisible() || list->sizeHintForColumn(0) > list->viewport()->width())
+        lines += list->horizontalScrollBar()->sizeHint().height();
+    const int third = height() / 3 - ui->lbl_DesignCheck->sizeHint().height() - 2;
+    list->setMaximumHeight(std::max(0, std::min(lines, third)));
 }
 
 void SegmentPanel::layOutButtons()

@@ -97,6 +97,7 @@ private:
     void layOutButtons();
     // refresh() with the findings of a run instead of those of the table as it stands.
     void refreshWith(const QList<DesignFinding> &findings);
+    void fitCheckList();
 
     std::unique_ptr<Ui::SegmentPanel> ui;
     Session &m_session;

@@ -80,5 +80,10 @@ QColor SegmentTableModel::rowTint(int row) const
     const auto it = m_levels.constFind(row);
     if (it == m_levels.cend())
         return {};
-    return *it == DesignFinding::Error ? QColor(255, 214, 214) : QColor(255, 240, 196);
+    return tint(*it);
+}
+
+QColor SegmentTableModel::tint(DesignFinding::Level level)
+{
+    return level == DesignFinding::Error ? QColor(255, 214, 214) : QColor(255, 240, 196);
 }

@@ -31,6 +31,8 @@ public:
     void setFindings(const QList<DesignFinding> &findings);
     // The tint of a data row; invalid when it has no finding.
     QColor rowTint(int row) const;
+    // The tint of a level.
+    static QColor tint(DesignFinding::Level level);
 
 private:
     QHash<int, DesignFinding::Level> m_levels;

@@ -685,7 +685,7 @@ void TestCalcBook::basisSheetFollowsSheet1AndLeavesItAsItWas()
     basis.diameterBasis = QStringLiteral("按公称直径计算");
     basis.catalogue = QStringLiteral("Ver2.13，最后更新：2025-01-01");
     basis.program = QStringLiteral("澜衡 2.13");
-    basis.standards = {QStringLiteral("GB 50014-2021 室外排水设计标准")};
+    basis.standards = {QStringLiteral("GB 50014-2021 室外排水设计标准"), QStringLiteral("第二行 & <条文>")};
     DesignFinding slow{DesignFinding::Notice, 0, QStringLiteral("1-2"),
                        QStringLiteral("满流流速0.62 m/s，低于最小设计流速0.75 m/s"),
                        QStringLiteral("GB 50014-2021 第5.2.7条")};
@@ -724,7 +724,8 @@ void TestCalcBook::basisSheetFollowsSheet1AndLeavesItAsItWas()
         QStringList texts;
         for (const QJsonValue &cell : cells)
             texts << cell.toString();
-        labelled.insert(texts.value(0), texts.value(1));
+        if (!texts.value(1).isEmpty())
+            labelled.insert(texts.value(0), texts.value(1));
         table << texts;
     }
     QCOMPARE(table.value(0).value(0), QStringLiteral("计算依据与校核"));
@@ -740,6 +741,7 @@ void TestCalcBook::basisSheetFollowsSheet1AndLeavesItAsItWas()
     QCOMPARE(labelled.value(QStringLiteral("公式目录")), basis.catalogue);
     QCOMPARE(labelled.value(QStringLiteral("程序版本")), basis.program);
     QCOMPARE(labelled.value(QStringLiteral("采用标准")), basis.standards.first());
+    QCOMPARE(labelled.value(QString()), basis.standards.at(1)); // the second standard, its own row
     // The findings as a table after their summary.
     const qsizetype summary = std::find_if(table.cbegin(), table.cend(),
                                            [](const QStringList &row) {

@@ -393,7 +393,9 @@ QString basisSheetXml(const CalcBookBasis &b)
     sheet.labelled(QStringLiteral("管径计算"), b.diameterBasis);
     sheet.labelled(QStringLiteral("公式目录"), b.catalogue);
     sheet.labelled(QStringLiteral("程序版本"), b.program);
-    sheet.labelled(QStringLiteral("采用标准"), b.standards.join(QLatin1Char('\n')));
+    // One row per standard; the label stands on the first.
+    for (qsizetype i = 0; i < b.standards.size(); ++i)
+        sheet.labelled(i == 0 ? QStringLiteral("采用标准") : QString(), b.standards.at(i));
     sheet.skipRow();
 
     sheet.cell(0, DesignCheckSummary(b.findings), kHeadingStyle);

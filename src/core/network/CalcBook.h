@@ -39,7 +39,7 @@ struct CalcBookBasis
     QString diameterBasis;    // "按内径计算" or "按公称直径计算"
     QString catalogue;        // catalogue version and last update
     QString program;          // program name and version
-    QStringList standards;    // one standard per line, with the clauses used
+    QStringList standards;    // one row each: a standard with the clauses used
     QList<DesignFinding> findings;
 };
 

@@ -56,7 +56,8 @@ private:
     const CalcInputs &m_inputs;
 };
 
-// The shape, symbol and unit of a formula from its type number: "q=A(1+C·lgP)/(t+b)^n，单位L/(s·ha)".
+// The shape, symbol and unit of a formula from its type number and its P term, as the printed
+// formula takes them: "q=A(1+C·lgP)/(t+b)^n，单位L/(s·ha)", or "q=A/(t+b)^n" for one period.
 QString formulaTypeText(const TFormulaObject &f)
 {
     using namespace FormulaTypeBits;
@@ -69,9 +70,11 @@ QString formulaTypeText(const TFormulaObject &f)
     if (f.a1.trimmed() == QLatin1String("@"))
         shape = QStringLiteral("自定形式");
     else if (type & StyleTwo)
-        shape = QStringLiteral("(A+B·%1P)/(t+b)^n").arg(log);
+        shape = f.a1c.trimmed() == QLatin1String("0") ? QStringLiteral("A/(t+b)^n")
+                                                      : QStringLiteral("(A+B·%1P)/(t+b)^n").arg(log);
     else if (type & StyleOne)
-        shape = QStringLiteral("A(1+C·%1P)/(t+b)^n").arg(log);
+        shape = f.c.trimmed() == QLatin1String("0") ? QStringLiteral("A/(t+b)^n")
+                                                    : QStringLiteral("A(1+C·%1P)/(t+b)^n").arg(log);
     QString unit;
     switch (type & UnitMask) {
     case UnitLsHa:

@@ -8,6 +8,7 @@
 #include "LanhengError.h"
 #include "network/CalcBook.h"
 #include "network/CalcNetwork.h"
+#include "network/DesignChecks.h"
 #include "network/DetailDataFile.h"
 #include "network/SegmentTable.h"
 #include "session/ModeTable.h"
@@ -34,18 +35,29 @@ void printTable(const SegmentTable &table)
     PrintLine(QStringLiteral("区域总面积：%1 ha").arg(table.totalArea));
 }
 
+// The summary line, then one line per finding: level, segment, what was found, clause.
+void printFindings(const QList<DesignFinding> &findings)
+{
+    PrintLine(DesignCheckSummary(findings));
+    for (const DesignFinding &f : findings)
+        PrintLine(QStringList{f.levelText(), f.segment, f.text, f.clause}.join(QLatin1Char('\t')));
+}
+
+// Exit status of a complete run whose check found an error.
+constexpr int kDesignErrorStatus = 3;
+
 } // namespace
 
 int RunNetwork(CliContext &context, const QStringList &args)
 {
     const QString usage = QStringLiteral("network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] "
                                          "[--by-inner] [--formula K] [--main-formula-only] [--save FILE] "
-                                         "[--book FILE.xlsx]");
-    const CliArgs parsed(
-        args,
-        {QStringLiteral("--t1"), QStringLiteral("--slope"), QStringLiteral("--formula"),
-         QStringLiteral("--save"), QStringLiteral("--book")},
-        {QStringLiteral("--recheck"), QStringLiteral("--by-inner"), QStringLiteral("--main-formula-only")});
+                                         "[--book FILE.xlsx] [--check]");
+    const CliArgs parsed(args,
+                         {QStringLiteral("--t1"), QStringLiteral("--slope"), QStringLiteral("--formula"),
+                          QStringLiteral("--save"), QStringLiteral("--book")},
+                         {QStringLiteral("--recheck"), QStringLiteral("--by-inner"),
+                          QStringLiteral("--main-formula-only"), QStringLiteral("--check")});
     parsed.expectPositional(3, usage);
     bool ok = false;
     const int k = parsed.value(QStringLiteral("--formula"), QStringLiteral("1")).toInt(&ok);
@@ -88,6 +100,9 @@ int RunNetwork(CliContext &context, const QStringList &args)
         return 1;
     }
     printTable(table);
+    const bool check = parsed.has(QStringLiteral("--check"));
+    if (check && result.outcome.kind != NetworkOutcome::Empty)
+        printFindings(result.outcome.findings);
     std::fflush(stdout);
     if (result.outcome.kind == NetworkOutcome::Stopped) {
         PrintError(lf(result.outcome.message));
@@ -107,8 +122,9 @@ int RunNetwork(CliContext &context, const QStringList &args)
             PrintError(CalcBookEmptyMessage());
             return 1;
         }
-        ExportCalcBook(CalcBookDataOf(table, CalcBookHeaderOf(session, inputs.pipeMaterial)),
-                       parsed.value(QStringLiteral("--book")));
+        CalcBookData data = CalcBookDataOf(table, CalcBookHeaderOf(session, inputs.pipeMaterial));
+        data.basis = CalcBookBasisOf(session, table, inputs.chk_CalcByInner);
+        ExportCalcBook(data, parsed.value(QStringLiteral("--book")));
     }
-    return 0;
+    return check && HasDesignErrors(result.outcome.findings) ? kDesignErrorStatus : 0;
 }

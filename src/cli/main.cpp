@@ -30,6 +30,10 @@ const CliCommandEntry kCommands[] = {
     {"formulas", RunFormulas, "formulas PROVINCE CITY [--main-formula-only]", "列出一个城市的暴雨强度公式"},
     {"intensity", RunIntensity, "intensity PROVINCE CITY -P P -t T [--formula K] [--main-formula-only]",
      "暴雨强度 q（L/s·ha）与 i（mm/min）"},
+    {"idf", RunIdf,
+     "idf PROVINCE CITY [--formula K] [--main-formula-only] [--unit q|i-min|i-h] [--periods P,…] "
+     "[--durations T,…]",
+     "暴雨强度表：历时为行、重现期为列，按计算所用的公式选取"},
     {"calc", RunCalc,
      "calc --mode 1|2|3 PROVINCE CITY [--formula K] [--main-formula-only] [-P …] [-t …] [-F …] [--psi …] "
      "[--k …] "
@@ -43,19 +47,20 @@ const CliCommandEntry kCommands[] = {
      "自定义公式：新增、修改、删除、从 CSV 导入"},
     {"network", RunNetwork,
      "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-inner] [--formula K] "
-     "[--main-formula-only] [--save FILE] [--book FILE.xlsx]",
-     "室外详算：读数据文件，逐段计算，可存数据文件与导出计算书"},
+     "[--main-formula-only] [--save FILE] [--book FILE.xlsx] [--check]",
+     "室外详算：读数据文件，逐段计算，可存数据文件与导出计算书，可按 GB 50014-2021 校核"},
     {"picture", RunPicture, "picture PROVINCE CITY FILE [--formula K] [--main-formula-only]",
      "把一个城市的公式画成图片（.bmp、.jpg 或 .png，按扩展名），可贴入计算书"},
     {"update", RunUpdate, "update --check | update --install [--program-folder DIR]",
      "检查更新，或下载、校验签名并安装新版本"},
 };
 
-// What the exit status tells a script; network --check adds its own.
+// What the exit status tells a script.
 const char *const kExitStatuses[] = {
     "0  成功",
     "1  出错：输入、文件或目录有误，或没有算出结果（如“没有对应的公式”），信息在标准错误",
     "2  命令行有误：未知的命令或选项、缺少参数，同时打印用法",
+    "3  network --check 发现“错误”级的校核结果（流量超过排水能力）；只有“注意”时仍为 0",
 };
 
 // On stdout when asked for with --help, on stderr after a wrong command line.

@@ -5,7 +5,9 @@
 #include "TestSupport.h"
 
 #include "base/NumericHelpers.h"
+#include "catalogue/FormulaObject.h"
 #include "catalogue/RegionSelection.h"
+#include "network/DesignChecks.h"
 #include "network/DetailDataFile.h"
 #include "network/SegmentTable.h"
 #include "platform/ZipFolder.h"
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void savesTheDataFileAndTheBook();
     void stops_data();
     void stops();
+    void checkPrintsFindingsAndExitStatus();
 
 private:
     QString write(const QString &name, const SegmentTable &table);
@@ -159,8 +162,10 @@ void TestCliNetwork::savesTheDataFileAndTheBook()
     // The book: three segments, the region and the last segment's return period in the header.
     QFile bookFile(book);
     QVERIFY(bookFile.open(QIODevice::ReadOnly));
-    QString strings, sheet;
+    QString strings, sheet, basis;
     for (const ZipFolderEntry &entry : ReadZipEntries(bookFile.readAll(), book)) {
+        if (entry.name == u"xl/worksheets/sheet2.xml"_s)
+            basis = QString::fromUtf8(entry.bytes);
         if (entry.name == u"xl/sharedStrings.xml"_s)
             strings = QString::fromUtf8(entry.bytes);
         if (entry.name == u"xl/worksheets/sheet1.xml"_s)
@@ -173,6 +178,18 @@ void TestCliNetwork::savesTheDataFileAndTheBook()
     QVERIFY(strings.contains(u"q=1600(1+0.846lgP)/(t+7.0)^0.656"_s));
     QVERIFY(sheet.contains(u"<row r=\"16\""_s));
     QVERIFY(!sheet.contains(u"<row r=\"17\""_s));
+    // The basis sheet names the region, the formula's source from the catalogue and the standard.
+    QVERIFY(basis.contains(u">上海-上海<"_s));
+    QVERIFY(basis.contains(u">公式出处<"_s));
+    PanelState panel = ModeTable::designState();
+    panel.materials = m_session->pipeMaterials();
+    ModeTable::switchMode(panel, CalcMode::OutdoorDetailed);
+    SegmentTable local = threeSegments();
+    QCOMPARE(CalculateNetwork(*m_session, local, panel.inputs, false).outcome.kind, NetworkOutcome::Done);
+    const TFormulaObject *formula = m_session->calculation().currentFormula();
+    QVERIFY(formula && !formula->A_source.isEmpty());
+    QVERIFY(basis.contains(formula->A_source));
+    QVERIFY(basis.contains(u"GB 50014-2021"_s));
 }
 
 void TestCliNetwork::stops_data()
@@ -228,6 +245,47 @@ void TestCliNetwork::stops()
     if (printsTable)
         QCOMPARE(out.count(u'\n'), 6);
     QVERIFY(!QFile::exists(saved)); // nothing is written after a stop
+}
+
+// --check: the core's findings after the totals, one tab-separated line each; 注意 alone exits 0, a
+// re-check whose flow exceeds the kept pipe's capacity exits 3 and still writes its files.
+void TestCliNetwork::checkPrintsFindingsAndExitStatus()
+{
+    SegmentTable table = threeSegments();
+    table.setCell(0, T::Slope, u"1.0"_s); // flat: slow and below the minimum slope
+    const QString file = write(u"校核.txt"_s, table);
+
+    PanelState panel = ModeTable::designState();
+    panel.materials = m_session->pipeMaterials();
+    ModeTable::switchMode(panel, CalcMode::OutdoorDetailed);
+    const NetworkOutcome expected = CalculateNetwork(*m_session, table, panel.inputs, false).outcome;
+    QCOMPARE(expected.kind, NetworkOutcome::Done);
+    QVERIFY(!expected.findings.isEmpty());
+    QVERIFY(!HasDesignErrors(expected.findings));
+    QString lines = DesignCheckSummary(expected.findings) + u'\n';
+    for (const DesignFinding &f : expected.findings)
+        lines += QStringList{u"注意"_s, f.segment, f.text, f.clause}.join(u'\t') + u'\n';
+
+    QString out, err;
+    QCOMPARE(RunCli({u"network"_s, kCity, kCity, file, u"--check"_s}, &out, &err), 0);
+    QCOMPARE(err, QString());
+    QCOMPARE(out, printed(table) + lines);
+    // Without --check nothing is added.
+    QCOMPARE(RunCli({u"network"_s, kCity, kCity, file}, &out, &err), 0);
+    QCOMPARE(out, printed(table));
+
+    // Four times the area on the computed table, re-checked.
+    table.setCell(0, T::Area, u"2.0000"_s);
+    const QString computed = write(u"复算.txt"_s, table);
+    const QString saved = m_dir.filePath(u"复算结果.txt"_s);
+    QCOMPARE(RunCli({u"network"_s, kCity, kCity, computed, u"--recheck"_s, u"--check"_s, u"--save"_s, saved},
+                    &out, &err),
+             3);
+    QVERIFY2(out.contains(u"\n错误\t1-2\t设计流量"_s), qPrintable(out));
+    QVERIFY(out.contains(u"\tGB 50014-2021 第5.2.4条\n"_s));
+    QVERIFY(QFile::exists(saved));
+    // The same re-check without --check keeps status 0.
+    QCOMPARE(RunCli({u"network"_s, kCity, kCity, computed, u"--recheck"_s}, &out, &err), 0);
 }
 
 QTEST_APPLESS_MAIN(TestCliNetwork)

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace {
 
 // Segments after a network calculation: a pipe, a trapezoidal and a rectangular ditch.
@@ -180,6 +182,7 @@ private Q_SLOTS:
     void targetNames_data();
     void targetNames();
     void spreadsheetLibraryReadsTheBook();
+    void basisSheetFollowsSheet1AndLeavesItAsItWas();
 
 private:
     QString target(const QString &name) const { return m_out.filePath(name); }
@@ -647,6 +650,112 @@ void TestCalcBook::spreadsheetLibraryReadsTheBook()
     QCOMPARE(page.value(QLatin1String("fitToWidth")).toInt(), 1);
     QCOMPARE(page.value(QLatin1String("margins")).toArray(), (QJsonArray{0, 0, 0, 0}));
     QCOMPARE(page.value(QLatin1String("printTitleRows")).toString(), QStringLiteral("$13:$13"));
+}
+
+namespace {
+
+// A spreadsheet library's reading of a book: the JSON a script in tests/data prints.
+QJsonObject readWithOpenpyxl(const char *script, const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(LANHENG_TEST_DATA "/") + QLatin1String(script), path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        qWarning("%s", python.readAllStandardError().constData());
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+} // namespace
+
+void TestCalcBook::basisSheetFollowsSheet1AndLeavesItAsItWas()
+{
+    CalcBookData data{guangzhou(), {kPipeRow, kTrapezoidRow, kRectangleRow}};
+    const QString plainPath = target(QStringLiteral("plain.xlsx"));
+    ExportCalcBook(data, plainPath);
+
+    CalcBookBasis basis;
+    basis.region = QStringLiteral("广东省-广州市");
+    basis.formulaText = guangzhou().formulaText;
+    basis.formulaType = QStringLiteral("q=A(1+C·lgP)/(t+b)^n，单位L/(s·ha)");
+    basis.formulaSource = QStringLiteral("广州市水务局《广州市暴雨强度公式》<2021>");
+    basis.formulaArea = QStringLiteral("中心城区");
+    basis.formulaCondition = QStringLiteral("P=1~100年");
+    basis.t1 = QStringLiteral("10 min");
+    basis.defaultSlope = QStringLiteral("3.0‰");
+    basis.diameterBasis = QStringLiteral("按公称直径计算");
+    basis.catalogue = QStringLiteral("Ver2.13，最后更新：2025-01-01");
+    basis.program = QStringLiteral("澜衡 2.13");
+    basis.standards = {QStringLiteral("GB 50014-2021 室外排水设计标准"), QStringLiteral("第二行 & <条文>")};
+    DesignFinding slow{DesignFinding::Notice, 0, QStringLiteral("1-2"),
+                       QStringLiteral("满流流速0.62 m/s，低于最小设计流速0.75 m/s"),
+                       QStringLiteral("GB 50014-2021 第5.2.7条")};
+    DesignFinding full{DesignFinding::Error, 2, QStringLiteral("3-4"),
+                       QStringLiteral("设计流量236.89 L/s大于排水能力230.000 L/s"),
+                       QStringLiteral("GB 50014-2021 第5.2.4条")};
+    basis.findings = {slow, full};
+    data.basis = basis;
+    const QString path = target(QStringLiteral("basis.xlsx"));
+    ExportCalcBook(data, path);
+
+    // Sheet1's parts are the bytes of the book without the basis sheet; every part is well formed.
+    const Book plain = readBook(plainPath), book = readBook(path);
+    for (const char *part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml"})
+        QVERIFY2(book.parts.value(QLatin1String(part)) == plain.parts.value(QLatin1String(part)), part);
+    for (auto it = book.parts.cbegin(); it != book.parts.cend(); ++it)
+        QVERIFY2(wellFormedError(it.value()).isEmpty(), qPrintable(it.key()));
+    QVERIFY(book.parts.contains(QStringLiteral("xl/worksheets/sheet2.xml")));
+
+    // A spreadsheet library sees Sheet1 as before, then the basis sheet.
+    QJsonObject plainSheet1 = readWithOpenpyxl("calcbook_openpyxl.py", plainPath);
+    QJsonObject sheet1 = readWithOpenpyxl("calcbook_openpyxl.py", path);
+    QCOMPARE(sheet1.value(QLatin1String("sheets")).toArray(),
+             (QJsonArray{QStringLiteral("Sheet1"), QStringLiteral("计算依据与校核")}));
+    plainSheet1.remove(QLatin1String("sheets"));
+    sheet1.remove(QLatin1String("sheets"));
+    QVERIFY(!sheet1.value(QLatin1String("cells")).toObject().isEmpty());
+    QCOMPARE(sheet1, plainSheet1);
+
+    const QJsonObject second = readWithOpenpyxl("calcbook_basis_openpyxl.py", path);
+    QCOMPARE(second.value(QLatin1String("active")).toString(), QStringLiteral("Sheet1"));
+    QMap<QString, QString> labelled;
+    QList<QStringList> table;
+    for (const QJsonValue &row : second.value(QLatin1String("rows")).toArray()) {
+        const QJsonArray cells = row.toArray();
+        QStringList texts;
+        for (const QJsonValue &cell : cells)
+            texts << cell.toString();
+        if (!texts.value(1).isEmpty())
+            labelled.insert(texts.value(0), texts.value(1));
+        table << texts;
+    }
+    QCOMPARE(table.value(0).value(0), QStringLiteral("计算依据与校核"));
+    QCOMPARE(labelled.value(QStringLiteral("地区")), basis.region);
+    QCOMPARE(labelled.value(QStringLiteral("暴雨强度公式")), basis.formulaText);
+    QCOMPARE(labelled.value(QStringLiteral("公式类型")), basis.formulaType);
+    QCOMPARE(labelled.value(QStringLiteral("公式出处")), basis.formulaSource); // "<" and ">" survive
+    QCOMPARE(labelled.value(QStringLiteral("适用地区")), basis.formulaArea);
+    QCOMPARE(labelled.value(QStringLiteral("适用条件")), basis.formulaCondition);
+    QCOMPARE(labelled.value(QStringLiteral("地面集水时间t1")), basis.t1);
+    QCOMPARE(labelled.value(QStringLiteral("默认坡度")), basis.defaultSlope);
+    QCOMPARE(labelled.value(QStringLiteral("管径计算")), basis.diameterBasis);
+    QCOMPARE(labelled.value(QStringLiteral("公式目录")), basis.catalogue);
+    QCOMPARE(labelled.value(QStringLiteral("程序版本")), basis.program);
+    QCOMPARE(labelled.value(QStringLiteral("采用标准")), basis.standards.first());
+    QCOMPARE(labelled.value(QString()), basis.standards.at(1)); // the second standard, its own row
+    // The findings as a table after their summary.
+    const qsizetype summary = std::find_if(table.cbegin(), table.cend(),
+                                           [](const QStringList &row) {
+                                               return row.value(0).startsWith(QStringLiteral("设计校核"));
+                                           }) -
+                              table.cbegin();
+    QVERIFY(summary < table.size() - 3);
+    QCOMPARE(table.at(summary).value(0), QStringLiteral("设计校核（GB 50014-2021）：注意 1 项，错误 1 项"));
+    QCOMPARE(table.at(summary + 1), (QStringList{QStringLiteral("级别"), QStringLiteral("管段"),
+                                                 QStringLiteral("校核结果"), QStringLiteral("条文")}));
+    QCOMPARE(table.at(summary + 2), (QStringList{slow.levelText(), slow.segment, slow.text, slow.clause}));
+    QCOMPARE(table.at(summary + 3), (QStringList{full.levelText(), full.segment, full.text, full.clause}));
+    const QJsonArray merged = second.value(QLatin1String("merged")).toArray();
+    QVERIFY(merged.contains(QStringLiteral("A1:D1")) && merged.contains(QStringLiteral("B4:D4")));
 }
 
 QTEST_APPLESS_MAIN(TestCalcBook)

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -172,6 +173,7 @@ private Q_SLOTS:
     void stopsWhileRunningKeepEarlierRows_data();
     void stopsWhileRunningKeepEarlierRows();
     void bookDataIsTheTableWithTheHeader();
+    void runsCarryTheDesignCheck();
 };
 
 void TestCalcNetwork::emptyTableDoesNothing()
@@ -580,3 +582,42 @@ void TestCalcNetwork::bookDataIsTheTableWithTheHeader()
 
 QTEST_APPLESS_MAIN(TestCalcNetwork)
 #include "tst_calcnetwork.moc"
+
+// The run attaches the design check: the initial run sizes every pipe to its flow, a re-check with
+// more rain keeps the diameters and finds the shortfall, and a stopped run checks only the rows
+// above the stop.
+void TestCalcNetwork::runsCarryTheDesignCheck()
+{
+    Rig rig;
+    SegmentTable table = tableOf({inputRow(u"50.00"_s, u"0.5000"_s, u"0.650"_s, kPipe, u"3.0"_s),
+                                  inputRow(u"40.00"_s, u"0.3000"_s, u"0.650"_s, kPipe, u"3.0"_s)});
+    NetworkOutcome out = rig.run(table);
+    QCOMPARE(out.kind, NetworkOutcome::Done);
+    QVERIFY(!HasDesignErrors(out.findings));
+    for (const DesignFinding &finding : out.findings)
+        QVERIFY2(!finding.clause.endsWith(u"第5.2.4条"_s), qPrintable(finding.text));
+
+    rig.rain.scale = 3;
+    out = rig.run(table, true);
+    QCOMPARE(out.kind, NetworkOutcome::Done);
+    QVERIFY(HasDesignErrors(out.findings));
+    const DesignFinding &error = *std::find_if(out.findings.begin(), out.findings.end(),
+                                               [](const auto &f) { return f.level == DesignFinding::Error; });
+    QCOMPARE(error.row, 0);
+    QCOMPARE(error.segment, u"1-2"_s);
+    QCOMPARE(error.levelText(), u"错误"_s);
+    QCOMPARE(error.clause, u"GB 50014-2021 第5.2.4条"_s);
+    QVERIFY(number(table.cell(0, T::DesignFlow)) > number(table.cell(0, T::Capacity)));
+    QVERIFY2(error.text.contains(table.cell(0, T::DesignFlow)) &&
+                 error.text.contains(table.cell(0, T::Capacity)),
+             qPrintable(error.text));
+
+    // The second segment finds no formula: only the first is checked.
+    rig.rain.calls.clear();
+    rig.rain.noFormulaAt = 1;
+    out = rig.run(table, true);
+    QCOMPARE(out.kind, NetworkOutcome::Stopped);
+    QVERIFY(!out.findings.isEmpty());
+    for (const DesignFinding &finding : out.findings)
+        QCOMPARE(finding.row, 0);
+}

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void editorClosesWhenAnotherWindowIsActivated();
     void deleteMoveAndClear();
     void runThroughTheWindow();
+    void checkPaneSelectsAndTints();
     void badT1ShowsTheBalloonAndRunsNothing();
     void filesThroughThePanel();
     void bookReplacesOrKeepsTheOldFile();
@@ -406,6 +408,61 @@ void TestSegmentPanel::runThroughTheWindow()
     m_panel->findChild<QPushButton *>(u"btn_XiangSuan6"_s)->click();
     QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
     QCOMPARE(m_panel->currentRow(), 1);
+}
+
+// The check pane lists the findings of the run; a click selects the segment, whose row is tinted;
+// a re-check whose flow exceeds the kept pipe's capacity tints its row red.
+void TestSegmentPanel::checkPaneSelectsAndTints()
+{
+    SegmentTable line = inputLine();
+    line.setCell(2, T::Diameter, u"0.25"_s); // a rectangular ditch narrower than 0.3 m
+    loadLine(line);
+    QLabel *caption = m_panel->checkCaption();
+    QListWidget *list = m_panel->checkList();
+    QCOMPARE(caption->text(), u"设计校核：尚无计算结果"_s);
+    QVERIFY(list->isHidden());
+
+    m_panel->findChild<QPushButton *>(u"btn_XiangSuan4"_s)->click();
+    QVERIFY2(caption->text().startsWith(u"设计校核（GB 50014-2021）：注意"_s), qPrintable(caption->text()));
+    QVERIFY(caption->text().endsWith(u"错误 0 项"_s));
+    QVERIFY(list->isVisible());
+    QVERIFY(list->count() > 0);
+    // The pane stays within a third of the panel.
+    QVERIFY2(
+        list->height() + caption->height() <= m_panel->height() / 3 + 2,
+        qPrintable(u"%1 + %2 of %3"_s.arg(list->height()).arg(caption->height()).arg(m_panel->height())));
+
+    // The narrow ditch is listed; clicking it selects row 2.
+    int narrow = -1;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains(u"3-4"_s) && list->item(i)->text().contains(u"第5.13.2条"_s))
+            narrow = i;
+    QVERIFY2(narrow >= 0, qPrintable(list->item(0)->text()));
+    m_panel->setCurrentRow(0);
+    list->scrollToItem(list->item(narrow));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(narrow)).center());
+    QCOMPARE(m_panel->currentRow(), 2);
+
+    const QAbstractItemModel *model = m_panel->view()->model();
+    const QColor notice = model->index(2, T::Velocity).data(Qt::BackgroundRole).value<QColor>();
+    QVERIFY(notice.isValid());
+    QCOMPARE(model->index(2, T::Length).data(Qt::BackgroundRole).value<QColor>(), notice);
+    QCOMPARE(list->item(narrow)->background().color(), notice);
+    for (int r = 0; r < 3; ++r) {
+        bool listed = false;
+        for (int i = 0; i < list->count(); ++i)
+            listed = listed || list->item(i)->data(Qt::UserRole).toInt() == r;
+        QCOMPARE(model->index(r, T::Velocity).data(Qt::BackgroundRole).isValid(), listed);
+    }
+
+    // Ten times the area on the first pipe, re-checked: its row turns red.
+    m_panel->table().setCell(0, T::Area, u"5.0000"_s);
+    m_panel->refresh();
+    m_panel->findChild<QPushButton *>(u"btn_XiangSuan6"_s)->click();
+    QVERIFY2(!caption->text().endsWith(u"错误 0 项"_s), qPrintable(caption->text()));
+    const QColor error = model->index(0, T::Velocity).data(Qt::BackgroundRole).value<QColor>();
+    QVERIFY(error.isValid() && error != notice);
 }
 
 void TestSegmentPanel::badT1ShowsTheBalloonAndRunsNothing()

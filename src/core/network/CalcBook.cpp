@@ -288,7 +288,180 @@ void fillSheet(const QString &folder, const CalcBookData &data)
     removePart(folder, rowName);
 }
 
+// The basis sheet: labels in column A, their texts merged over B to D; then the findings as a table
+// of level, segment, finding and clause. Every text is an inline string, so the shared strings of
+// Sheet1 stay as they are.
+const QString kBasisSheetPart = QStringLiteral("xl/worksheets/sheet2.xml");
+constexpr double kBasisWidths[] = {16, 10, 62, 26};
+// Styles of the template: 1 the bold title, 3 a bold heading, 6 a bordered centred text cell,
+// 7 a bordered left-aligned text cell.
+constexpr int kTitleStyle = 1, kHeadingStyle = 3, kHeaderStyle = 6, kTextStyle = 7;
+
+class BasisSheet
+{
+public:
+    void cell(int column, const QString &text, int style)
+    {
+        const QString ref = QString(QChar(u'A' + column)) + QString::number(m_row);
+        m_cells += QStringLiteral("<c r=\"%1\" s=\"%2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">")
+                       .arg(ref)
+                       .arg(style) +
+                   xmlText(text) + QLatin1String("</t></is></c>");
+    }
+    // An empty bordered cell, so that a merged range shows its border.
+    void blank(int column, int style)
+    {
+        m_cells += QStringLiteral("<c r=\"%1%2\" s=\"%3\"/>").arg(QChar(u'A' + column)).arg(m_row).arg(style);
+    }
+    void merge(int first, int last)
+    {
+        m_merges << QStringLiteral("%1%3:%2%3").arg(QChar(u'A' + first), QChar(u'A' + last)).arg(m_row);
+    }
+    // Ends the row; lines > 1 gives it the height of that many 9-point lines.
+    void endRow(int lines = 1, double height = 0)
+    {
+        QString attributes = QStringLiteral(" r=\"%1\"").arg(m_row);
+        if (height > 0)
+            attributes += QStringLiteral(" ht=\"%1\" customHeight=\"1\"").arg(height);
+        else if (lines > 1)
+            attributes += QStringLiteral(" ht=\"%1\" customHeight=\"1\"").arg(12 * lines + 2.25);
+        m_rows += QLatin1String("<row") + attributes + QLatin1Char('>') + m_cells + QLatin1String("</row>");
+        m_cells.clear();
+        ++m_row;
+    }
+    void skipRow() { ++m_row; }
+
+    void labelled(const QString &label, const QString &text)
+    {
+        cell(0, label, kTextStyle);
+        cell(1, text, kTextStyle);
+        blank(2, kTextStyle);
+        blank(3, kTextStyle);
+        merge(1, 3);
+        endRow(wrappedLines(text, kBasisWidths[1] + kBasisWidths[2] + kBasisWidths[3]));
+    }
+
+    QString xml() const
+    {
+        QString cols;
+        for (int c = 0; c < 4; ++c)
+            cols += QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"%2\" customWidth=\"1\"/>")
+                        .arg(c + 1)
+                        .arg(kBasisWidths[c]);
+        QString merges;
+        for (const QString &range : m_merges)
+            merges += QStringLiteral("<mergeCell ref=\"%1\"/>").arg(range);
+        return QLatin1String(
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                   "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>"
+                   "<sheetFormatPr defaultRowHeight=\"14.25\"/><cols>") +
+               cols + QLatin1String("</cols><sheetData>") + m_rows + QLatin1String("</sheetData>") +
+               QStringLiteral("<mergeCells count=\"%1\">").arg(m_merges.size()) + merges +
+               QLatin1String("</mergeCells>"
+                             "<pageMargins left=\"0.5\" right=\"0.5\" top=\"0.75\" bottom=\"0.75\" "
+                             "header=\"0.3\" footer=\"0.3\"/>"
+                             "<pageSetup paperSize=\"9\" orientation=\"portrait\" fitToWidth=\"1\" "
+                             "fitToHeight=\"0\"/></worksheet>");
+    }
+
+private:
+    int m_row = 1;
+    QString m_cells, m_rows;
+    QStringList m_merges;
+};
+
+QString basisSheetXml(const CalcBookBasis &b)
+{
+    BasisSheet sheet;
+    sheet.cell(0, CalcBookBasisSheetName(), kTitleStyle);
+    sheet.merge(0, 3);
+    sheet.endRow(1, 20.25);
+    sheet.skipRow();
+
+    sheet.cell(0, QStringLiteral("计算依据"), kHeadingStyle);
+    sheet.endRow();
+    sheet.labelled(QStringLiteral("地区"), b.region);
+    sheet.labelled(QStringLiteral("暴雨强度公式"), b.formulaText);
+    sheet.labelled(QStringLiteral("公式类型"), b.formulaType);
+    sheet.labelled(QStringLiteral("公式出处"), b.formulaSource);
+    sheet.labelled(QStringLiteral("适用地区"), b.formulaArea);
+    sheet.labelled(QStringLiteral("适用条件"), b.formulaCondition);
+    sheet.labelled(QStringLiteral("地面集水时间t1"), b.t1);
+    sheet.labelled(QStringLiteral("默认坡度"), b.defaultSlope);
+    sheet.labelled(QStringLiteral("管径计算"), b.diameterBasis);
+    sheet.labelled(QStringLiteral("公式目录"), b.catalogue);
+    sheet.labelled(QStringLiteral("程序版本"), b.program);
+    // One row per standard; the label stands on the first.
+    for (qsizetype i = 0; i < b.standards.size(); ++i)
+        sheet.labelled(i == 0 ? QStringLiteral("采用标准") : QString(), b.standards.at(i));
+    sheet.skipRow();
+
+    sheet.cell(0, DesignCheckSummary(b.findings), kHeadingStyle);
+    sheet.endRow();
+    if (b.findings.isEmpty())
+        return sheet.xml();
+    const QStringList headers = {QStringLiteral("级别"), QStringLiteral("管段"), QStringLiteral("校核结果"),
+                                 QStringLiteral("条文")};
+    for (int c = 0; c < 4; ++c)
+        sheet.cell(c, headers.at(c), kHeaderStyle);
+    sheet.endRow();
+    for (const DesignFinding &f : b.findings) {
+        sheet.cell(0, f.levelText(), kHeaderStyle);
+        sheet.cell(1, f.segment, kHeaderStyle);
+        sheet.cell(2, f.text, kTextStyle);
+        sheet.cell(3, f.clause, kTextStyle);
+        sheet.endRow(
+            std::max(wrappedLines(f.text, kBasisWidths[2]), wrappedLines(f.clause, kBasisWidths[3])));
+    }
+    return sheet.xml();
+}
+
+// Inserts text before the first occurrence of marker in a template part; the template is ours, so
+// a missing marker is a fault of the program's resources.
+void insertBefore(const QString &folder, const QString &partName, const QString &marker, const QString &text)
+{
+    QString part = readPart(folder, partName);
+    const qsizetype at = part.indexOf(marker);
+    if (at < 0)
+        throw LanhengError(QStringLiteral("计算书模板的“%1”缺少“%2”").arg(partName, marker));
+    part.insert(at, text);
+    writePart(folder, partName, part);
+}
+
+// The second sheet written and entered in the workbook, its relations, the content types and the
+// document properties; Sheet1's parts are not touched.
+void addBasisSheet(const QString &folder, const CalcBookBasis &basis)
+{
+    writePart(folder, kBasisSheetPart, basisSheetXml(basis));
+    const QString name = xmlText(CalcBookBasisSheetName());
+    insertBefore(folder, QStringLiteral("xl/workbook.xml"), QStringLiteral("</sheets>"),
+                 QStringLiteral("<sheet name=\"%1\" sheetId=\"2\" r:id=\"rIdBasis\"/>").arg(name));
+    insertBefore(folder, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("</Relationships>"),
+                 QStringLiteral("<Relationship Id=\"rIdBasis\" "
+                                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                                "worksheet\" Target=\"worksheets/sheet2.xml\"/>"));
+    insertBefore(folder, QStringLiteral("[Content_Types].xml"), QStringLiteral("</Types>"),
+                 QStringLiteral("<Override PartName=\"/xl/worksheets/sheet2.xml\" "
+                                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml."
+                                "worksheet+xml\"/>"));
+    const QString appName = QStringLiteral("docProps/app.xml");
+    QString app = readPart(folder, appName);
+    app.replace(QLatin1String("<vt:i4>1</vt:i4>"), QLatin1String("<vt:i4>2</vt:i4>"));
+    app.replace(QLatin1String("<vt:vector size=\"1\" baseType=\"lpstr\">"),
+                QLatin1String("<vt:vector size=\"2\" baseType=\"lpstr\">"));
+    app.replace(QLatin1String("<vt:lpstr>Sheet1</vt:lpstr>"),
+                QLatin1String("<vt:lpstr>Sheet1</vt:lpstr><vt:lpstr>") + name + QLatin1String("</vt:lpstr>"));
+    writePart(folder, appName, app);
+}
+
 } // namespace
+
+QString CalcBookBasisSheetName()
+{
+    return QStringLiteral("计算依据与校核");
+}
 
 QString CalcBookEmptyMessage()
 {
@@ -343,6 +516,8 @@ QByteArray BuildCalcBook(const CalcBookData &data, const QByteArray &templateArc
     UnpackZipToFolder(archive, kTemplateName, work.path());
     fillSharedStrings(work.path(), data);
     fillSheet(work.path(), data);
+    if (data.basis)
+        addBasisSheet(work.path(), *data.basis);
     return PackFolderToZip(work.path());
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "network/DesignChecks.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The calculation book: the detailed drainage line as an .xlsx workbook, made from the built-in
 // template ":/CALCBOOK" (resources/calcbook). The template's placeholder comments are replaced by
@@ -21,6 +24,28 @@ struct CalcBookHeader
     QString formulaText;     // printed one-line form of the formula last used; empty when none
 };
 
+// The second sheet, "计算依据与校核": where every number of Sheet1 comes from, and the design check.
+// Texts as they are printed, each after its label.
+struct CalcBookBasis
+{
+    QString region;           // "广东省-广州市"
+    QString formulaText;      // printed one-line form of the formula
+    QString formulaType;      // symbol, unit and logarithm of the formula, in words
+    QString formulaSource;    // 公式出处; "自定义" for the user's own formula
+    QString formulaArea;      // 适用地区
+    QString formulaCondition; // 适用条件
+    QString t1;               // "10 min"
+    QString defaultSlope;     // "3.0‰"
+    QString diameterBasis;    // "按内径计算" or "按公称直径计算"
+    QString catalogue;        // catalogue version and last update
+    QString program;          // program name and version
+    QStringList standards;    // one row each: a standard with the clauses used
+    QList<DesignFinding> findings;
+};
+
+// The sheet's name.
+QString CalcBookBasisSheetName();
+
 struct CalcBookData
 {
     CalcBookHeader header;
@@ -28,6 +53,8 @@ struct CalcBookData
     // (0 the segment number, 13 the material, 14 the diameter or ditch width, …). Missing
     // cells count as blank.
     QList<QStringList> rows;
+    // The second sheet; without it the book holds Sheet1 alone.
+    std::optional<CalcBookBasis> basis = std::nullopt;
 };
 
 struct CalcBookOptions

@@ -291,14 +291,19 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
         if (!outcome.message.isNull()) {
             outcome.kind = NetworkOutcome::Stopped;
             outcome.stopRow = r;
+            outcome.findings = CheckNetworkDesign(table, settings.pipes, r);
             return outcome;
         }
     }
     outcome.kind = NetworkOutcome::Done;
+    outcome.findings = CheckNetworkDesign(table, settings.pipes);
     return outcome;
 }
 
 CalcBookData CalcBookDataOf(const SegmentTable &table, const CalcBookHeader &header)
 {
-    return {header, table.rows()};
+    CalcBookData data;
+    data.header = header;
+    data.rows = table.rows();
+    return data;
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/PipeMaterials.h"
 #include "network/CalcBook.h"
+#include "network/DesignChecks.h"
 
 #include <QString>
 
@@ -53,6 +54,9 @@ struct NetworkOutcome
     Kind kind = Empty;
     QString message; // the box's whole text, lines joined by CR LF
     int stopRow = -1;
+    // The design check of the segments the run computed (all of them when Done, those above the
+    // stopping row when Stopped); none when Empty.
+    QList<DesignFinding> findings;
 };
 
 // The initial run (初算) or the re-check (复算) of the whole table, upstream to downstream: totals,

@@ -1,8 +1,11 @@
 #include "session/NetworkSession.h"
 
 #include "base/NumericHelpers.h"
+#include "catalogue/CatalogueOpen.h"
+#include "catalogue/FormulaObject.h"
 #include "catalogue/RegionSelection.h"
 #include "network/SegmentTable.h"
+#include "services/UpdateDescription.h"
 #include "session/ModeTable.h"
 #include "session/Session.h"
 
@@ -53,6 +56,43 @@ private:
     const CalcInputs &m_inputs;
 };
 
+// The shape, symbol and unit of a formula from its type number and its P term, as the printed
+// formula takes them: "q=A(1+C·lgP)/(t+b)^n，单位L/(s·ha)", or "q=A/(t+b)^n" for one period.
+QString formulaTypeText(const TFormulaObject &f)
+{
+    using namespace FormulaTypeBits;
+    const qint32 type = f.Formula_Type;
+    const QString symbol = (type & SymbolI) ? QStringLiteral("i") : QStringLiteral("q");
+    const QString log = (type & LogLg)   ? QStringLiteral("lg")
+                        : (type & LogLn) ? QStringLiteral("ln")
+                                         : QString();
+    QString shape;
+    if (f.a1.trimmed() == QLatin1String("@"))
+        shape = QStringLiteral("自定形式");
+    else if (type & StyleTwo)
+        shape = f.a1c.trimmed() == QLatin1String("0") ? QStringLiteral("A/(t+b)^n")
+                                                      : QStringLiteral("(A+B·%1P)/(t+b)^n").arg(log);
+    else if (type & StyleOne)
+        shape = f.c.trimmed() == QLatin1String("0") ? QStringLiteral("A/(t+b)^n")
+                                                    : QStringLiteral("A(1+C·%1P)/(t+b)^n").arg(log);
+    QString unit;
+    switch (type & UnitMask) {
+    case UnitLsHa:
+        unit = QStringLiteral("L/(s·ha)");
+        break;
+    case UnitMmMin:
+        unit = QStringLiteral("mm/min");
+        break;
+    case UnitMmH:
+        unit = QStringLiteral("mm/h");
+        break;
+    }
+    QString text = shape.isEmpty() ? symbol : symbol + QLatin1Char('=') + shape;
+    if (!unit.isEmpty())
+        text += QStringLiteral("，单位") + unit;
+    return text;
+}
+
 } // namespace
 
 NetworkRunResult CalculateNetwork(Session &session, SegmentTable &table, CalcInputs inputs, bool recheck)
@@ -95,4 +135,39 @@ CalcBookHeader CalcBookHeaderOf(Session &session, const QString &defaultMaterial
     if (const TFormulaObject *formula = calc.currentFormula())
         header.formulaText = formula->A_显示公式;
     return header;
+}
+
+CalcBookBasis CalcBookBasisOf(Session &session, const SegmentTable &table, bool byInner)
+{
+    CalcBookBasis basis;
+    basis.region = QStringLiteral("%1-%2").arg(session.selection().selectedProvinceText(),
+                                               session.selection().selectedCityText());
+    StormCalc &calc = session.calculation();
+    const QString none = QStringLiteral("—");
+    if (const TFormulaObject *f = calc.currentFormula()) {
+        basis.formulaText = f->A_显示公式;
+        basis.formulaType = formulaTypeText(*f);
+        const bool custom = f->A_title == QStringLiteral("自定义");
+        basis.formulaSource = custom ? QStringLiteral("自定义")
+                                     : (f->A_source.trimmed().isEmpty() ? none : f->A_source.trimmed());
+        basis.formulaArea = f->A_Area.trimmed().isEmpty() ? none : f->A_Area.trimmed();
+        basis.formulaCondition = f->A_condition.trimmed().isEmpty() ? none : f->A_title.trimmed();
+    } else {
+        basis.formulaText = basis.formulaType = basis.formulaSource = basis.formulaArea =
+            basis.formulaCondition = none;
+    }
+    basis.t1 = FormatG(calc.AllData.A_地面集水时间t1) + QStringLiteral(" min");
+    basis.defaultSlope = FormatRounded(calc.AllData.A_横管坡度, 1) + QStringLiteral("‰");
+    basis.diameterBasis = byInner ? QStringLiteral("按内径计算") : QStringLiteral("按公称直径计算");
+    basis.catalogue = QStringLiteral("Ver%1，最后更新：%2")
+                          .arg(QString::fromUtf16(kCatalogueVersion), session.lastUpdateText());
+    basis.program = QStringLiteral("澜衡 %1").arg(kProgramVersion);
+    basis.standards = {
+        QStringLiteral("GB 50014-2021 室外排水设计标准：设计流量 第4.1.7条，暴雨强度公式 第4.1.9条，"
+                       "满流计算 第5.2.4条"),
+        QStringLiteral("GB 50014-2021 设计校核：最大流速 第5.2.5条，最小流速 第5.2.7条，最小管径与坡度 "
+                       "第5.2.10条，下游管径 第5.2.11条，明沟底宽 第5.13.2条"),
+    };
+    basis.findings = CheckNetworkDesign(table, session.pipes());
+    return basis;
 }

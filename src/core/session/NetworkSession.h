@@ -31,3 +31,9 @@ NetworkRunResult CalculateNetwork(Session &session, SegmentTable &table, CalcInp
 // material, the return period of the calculation state (that of the last segment computed) and
 // the printed formula the main calculation last used.
 CalcBookHeader CalcBookHeaderOf(Session &session, const QString &defaultMaterial);
+
+// The basis sheet of the book after a run: the region, the formula the main calculation last used
+// with its type, source, area and conditions ("自定义" for the user's own formula), t1 and the
+// default slope of the calculation state, byInner as "按内径计算", the catalogue and program
+// versions, the standard, and the design check of the table as it will be printed.
+CalcBookBasis CalcBookBasisOf(Session &session, const SegmentTable &table, bool byInner);

@@ -19,9 +19,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -121,6 +125,11 @@ void SegmentPanel::setUpTable()
         header->resizeSection(c, metrics.horizontalAdvance(SegmentTable::headers().at(c)) + 10);
     header->resizeSection(SegmentTable::Material, kMaterialColumnWidth);
     connect(view, &QTableView::doubleClicked, this, [this] { ModifySegmentRow(); });
+
+    // A finding selects its segment.
+    const auto select = [this](QListWidgetItem *item) { setCurrentRow(item->data(Qt::UserRole).toInt()); };
+    connect(ui->lst_DesignCheck, &QListWidget::itemClicked, this, select);
+    connect(ui->lst_DesignCheck, &QListWidget::itemActivated, this, select);
 }
 
 void SegmentPanel::setUpMenu()
@@ -178,9 +187,41 @@ void SegmentPanel::setCurrentRow(int row)
 
 void SegmentPanel::refresh()
 {
+    refreshWith(CheckNetworkDesign(m_table, m_session.pipes()));
+}
+
+void SegmentPanel::refreshWith(const QList<DesignFinding> &findings)
+{
+    m_model->setFindings(findings);
     m_model->tableChanged();
     ui->edt_TotalPipeLength->setText(m_table.totalLength);
     ui->edt_TotalAreaNum->setText(m_table.totalArea);
+
+    QListWidget *list = ui->lst_DesignCheck;
+    list->clear();
+    for (const DesignFinding &f : findings) {
+        auto *item = new QListWidgetItem(
+            QStringLiteral("%1  %2  %3（%4）").arg(f.levelText(), f.segment, f.text, f.clause), list);
+        item->setData(Qt::UserRole, f.row);
+        item->setBackground(SegmentTableModel::tint(f.level));
+    }
+    list->setVisible(!findings.isEmpty());
+    fitCheckList();
+    bool computed = false;
+    for (int r = 0; r < m_table.rowCount() && !computed; ++r)
+        computed = !m_table.cell(r, SegmentTable::Capacity).trimmed().isEmpty();
+    ui->lbl_DesignCheck->setText(computed || !findings.isEmpty() ? DesignCheckSummary(findings)
+                                                                 : QStringLiteral("设计校核：尚无计算结果"));
+}
+
+QLabel *SegmentPanel::checkCaption() const
+{
+    return ui->lbl_DesignCheck;
+}
+
+QListWidget *SegmentPanel::checkList() const
+{
+    return ui->lst_DesignCheck;
 }
 
 void SegmentPanel::btn_XiangSuan1Click(int tag)
@@ -421,7 +462,8 @@ void SegmentPanel::CalcNetwork(bool recheck)
     }
     if (result.outcome.kind == NetworkOutcome::Empty)
         return;
-    refresh();
+    // A stopped run checks only the segments above the stop.
+    refreshWith(result.outcome.findings);
     Q_EMIT calculated(result.lastCalculation);
     if (result.outcome.kind == NetworkOutcome::Stopped) {
         setCurrentRow(result.outcome.stopRow);
@@ -444,7 +486,9 @@ void SegmentPanel::ExportCalcBook()
     // The old book goes to the recycle bin, and only once the new one is complete.
     options.removeOldTarget = recyclePath;
     try {
-        ::ExportCalcBook(CalcBookDataOf(m_table, header), target, options);
+        CalcBookData data = CalcBookDataOf(m_table, header);
+        data.basis = CalcBookBasisOf(m_session, m_table, m_inputs->state().inputs.chk_CalcByInner);
+        ::ExportCalcBook(data, target, options);
     } catch (const LanhengError &e) {
         if (e.message() == CalcBookTargetBusyMessage())
             MessageHelpers::showErrorWithTitle(window(), e.message(), QStringLiteral("错误"));
@@ -459,6 +503,20 @@ void SegmentPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layOutButtons();
+    fitCheckList();
+}
+
+void SegmentPanel::fitCheckList()
+{
+    // As tall as its lines, and the check pane, caption included, at most a third of the panel.
+    QListWidget *list = ui->lst_DesignCheck;
+    int lines = 2 * list->frameWidth();
+    for (int i = 0; i < list->count(); ++i)
+        lines += list->sizeHintForRow(i);
+    if (list->horizontalScrollBar()->isVisible() || list->sizeHintForColumn(0) > list->viewport()->width())
+        lines += list->horizontalScrollBar()->sizeHint().height();
+    const int third = height() / 3 - ui->lbl_DesignCheck->sizeHint().height() - 2;
+    list->setMaximumHeight(std::max(0, std::min(lines, third)));
 }
 
 void SegmentPanel::layOutButtons()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/DesignChecks.h"
 #include "network/SegmentEditor.h"
 #include "network/SegmentTable.h"
 
@@ -10,6 +11,8 @@
 #include <memory>
 
 class InputPanel;
+class QLabel;
+class QListWidget;
 class QMenu;
 class QPushButton;
 class QTableView;
@@ -40,11 +43,15 @@ public:
     TFormAddDetailData *editor() const;
     TFormDetailCalc *enlargedWindow() const;
     QMenu *contextMenu() const { return m_menu; }
+    // The check pane below the table: its caption and one line per finding.
+    QLabel *checkCaption() const;
+    QListWidget *checkList() const;
+    const SegmentTableModel *model() const { return m_model; }
 
     // The selected data row; -1 when none.
     int currentRow() const;
     void setCurrentRow(int row);
-    // The view shows the table as it now stands, and the totals with it.
+    // The view shows the table as it now stands, and the totals and the design check with it.
     void refresh();
 
     // The buttons, by their Tag: 1 input, 2 save, 3 load, 4 initial run, 6 re-check, 5 book.
@@ -88,6 +95,9 @@ private:
     TFormAddDetailData *createEditor(EditorMode mode);
     void writeRow(const EditorFields &checked, EditorMode mode);
     void layOutButtons();
+    // refresh() with the findings of a run instead of those of the table as it stands.
+    void refreshWith(const QList<DesignFinding> &findings);
+    void fitCheckList();
 
     std::unique_ptr<Ui::SegmentPanel> ui;
     Session &m_session;

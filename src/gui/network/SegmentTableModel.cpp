@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPalette>
 
+#include <algorithm>
+
 SegmentTableModel::SegmentTableModel(SegmentTable &table, QObject *parent)
     : QAbstractTableModel(parent), m_table(table), m_rows(table.rowCount())
 {
@@ -33,6 +35,8 @@ QVariant SegmentTableModel::data(const QModelIndex &index, int role) const
         // The number column stands fixed beside the data, drawn like the header.
         if (index.column() == SegmentTable::Number)
             return QApplication::palette().button();
+        if (const QColor tint = rowTint(index.row()); tint.isValid())
+            return tint;
         return {};
     default:
         return {};
@@ -62,4 +66,24 @@ void SegmentTableModel::tableChanged()
         endRemoveRows();
     }
     Q_EMIT dataChanged(index(0, 0), index(rows - 1, SegmentTable::kColumns - 1));
+}
+
+void SegmentTableModel::setFindings(const QList<DesignFinding> &findings)
+{
+    m_levels.clear();
+    for (const DesignFinding &f : findings)
+        m_levels[f.row] = std::max(m_levels.value(f.row, DesignFinding::Notice), f.level);
+}
+
+QColor SegmentTableModel::rowTint(int row) const
+{
+    const auto it = m_levels.constFind(row);
+    if (it == m_levels.cend())
+        return {};
+    return tint(*it);
+}
+
+QColor SegmentTableModel::tint(DesignFinding::Level level)
+{
+    return level == DesignFinding::Error ? QColor(255, 214, 214) : QColor(255, 240, 196);
 }

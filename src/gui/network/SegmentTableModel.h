@@ -1,6 +1,10 @@
 #pragma once
 
+#include "network/DesignChecks.h"
+
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
 
 class SegmentTable;
 
@@ -22,7 +26,16 @@ public:
     // One update for any change of the table: rows added or taken away at the end, then every cell.
     void tableChanged();
 
+    // Rows with a design-check finding are tinted: amber for 注意, red for 错误 (the row's worst).
+    // The view sees the tints with the next tableChanged().
+    void setFindings(const QList<DesignFinding> &findings);
+    // The tint of a data row; invalid when it has no finding.
+    QColor rowTint(int row) const;
+    // The tint of a level.
+    static QColor tint(DesignFinding::Level level);
+
 private:
+    QHash<int, DesignFinding::Level> m_levels;
     SegmentTable &m_table;
     int m_rows; // the row count the view knows
 };

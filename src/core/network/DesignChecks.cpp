@@ -1,0 +1,257 @@
+#include "network/DesignChecks.h"
+
+#include "LanhengError.h"
+#include "base/NumericHelpers.h"
+#include "calc/DitchKind.h"
+#include "network/SegmentTable.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using T = SegmentTable;
+
+// Bounds of GB 50014-2021, each with its clause.
+constexpr double kMinPipeVelocity_ms = 0.75;    // 5.2.7, full flow
+constexpr double kMinDitchVelocity_ms = 0.4;    // 5.2.7
+constexpr double kMaxMetalVelocity_ms = 10.0;   // 5.2.5
+constexpr double kMaxOtherVelocity_ms = 5.0;    // 5.2.5
+constexpr double kMinDiameter_mm = 300;         // 5.2.10
+constexpr double kMinPlasticSlope_permille = 2; // 5.2.10, at the minimum diameter
+constexpr double kMinOtherSlope_permille = 3;   // 5.2.10, at the minimum diameter
+constexpr double kMinDitchWidth_m = 0.3;        // 5.13.2
+constexpr int kMaxSizesSmaller = 2;             // 5.2.11
+// Manning's n of plastic pipes (UPVC, PE, GRP) is 0.009–0.010 (table 5.2.3). The catalogue files
+// concrete pipes under the pipe type 塑料管 too (the type only picks the velocity limit), so a
+// plastic pipe is one of that type whose n lies in the plastic range.
+constexpr double kMaxPlasticRoughness = 0.010;
+
+QString clause(const char *number)
+{
+    return DesignStandardName() + QStringLiteral(" 第%1条").arg(QLatin1String(number));
+}
+
+std::optional<double> number(const SegmentTable &table, int row, int column)
+{
+    double value = 0;
+    if (!ParseDecimal(table.cell(row, column), &value))
+        return std::nullopt;
+    return value;
+}
+
+bool isDitch(const QString &material)
+{
+    return material.contains(DitchEntryName(DitchKind::Rectangular)) ||
+           material.contains(DitchEntryName(DitchKind::Trapezoidal));
+}
+
+bool isMetal(const PipeMaterial &pipe)
+{
+    return pipe.type == QStringLiteral("铸铁管") || pipe.type == QStringLiteral("钢管");
+}
+
+bool isPlastic(const PipeMaterial &pipe)
+{
+    return pipe.type == QStringLiteral("塑料管") && pipe.roughness > 0 &&
+           pipe.roughness <= kMaxPlasticRoughness + 1e-12;
+}
+
+class Checker
+{
+public:
+    Checker(const SegmentTable &table, const PipeSource &pipes) : t(table), m_pipes(pipes) {}
+
+    void row(int r);
+    QList<DesignFinding> findings;
+
+private:
+    const PipeMaterial *material(const QString &name);
+    std::optional<double> nominal(int r, const PipeMaterial &pipe) const;
+    void add(DesignFinding::Level level, int r, const QString &text, const char *number);
+    void pipeRules(int r, const PipeMaterial &pipe, double velocity);
+    void sizeStep(int r, const PipeMaterial &pipe);
+
+    const SegmentTable &t;
+    const PipeSource &m_pipes;
+    QHash<QString, std::optional<PipeMaterial>> m_materials;
+};
+
+const PipeMaterial *Checker::material(const QString &name)
+{
+    auto it = m_materials.find(name);
+    if (it == m_materials.end()) {
+        std::optional<PipeMaterial> read;
+        try {
+            read = ReadPipeMaterial(m_pipes, name);
+        } catch (const LanhengError &) {
+        }
+        // A name in neither the catalogue nor the custom file reads as a material without sizes.
+        if (read && read->nominalDiameters.isEmpty())
+            read.reset();
+        it = m_materials.insert(name, read);
+    }
+    return it->has_value() ? &**it : nullptr;
+}
+
+std::optional<double> Checker::nominal(int r, const PipeMaterial &pipe) const
+{
+    double value = 0;
+    if (!ReadDiameterText(t.cell(r, T::Diameter).trimmed(), pipe.prefix, &value))
+        return std::nullopt;
+    return value;
+}
+
+void Checker::add(DesignFinding::Level level, int r, const QString &text, const char *number)
+{
+    findings.append({level, r, t.cell(r, T::Number).trimmed(), text, clause(number)});
+}
+
+void Checker::row(int r)
+{
+    const std::optional<double> velocity = number(t, r, T::Velocity);
+    const std::optional<double> capacity = number(t, r, T::Capacity);
+    if (!velocity || !capacity)
+        return;
+    const QString materialText = t.cell(r, T::Material).trimmed();
+    const QString v = t.cell(r, T::Velocity).trimmed();
+    if (isDitch(materialText)) {
+        if (*velocity < kMinDitchVelocity_ms)
+            add(DesignFinding::Notice, r,
+                QStringLiteral("明沟流速%1 m/s，低于最小设计流速%2 m/s")
+                    .arg(v, FormatG(kMinDitchVelocity_ms)),
+                "5.2.7");
+        const std::optional<double> width = number(t, r, T::Diameter);
+        if (width && *width < kMinDitchWidth_m)
+            add(DesignFinding::Notice, r,
+                QStringLiteral("明沟底宽%1 m，小于最小底宽%2 m")
+                    .arg(t.cell(r, T::Diameter).trimmed(), FormatG(kMinDitchWidth_m)),
+                "5.13.2");
+    } else if (const PipeMaterial *pipe = material(materialText)) {
+        pipeRules(r, *pipe, *velocity);
+    }
+
+    const std::optional<double> flow = number(t, r, T::DesignFlow);
+    if (flow && *flow > *capacity)
+        add(DesignFinding::Error, r,
+            QStringLiteral("设计流量%1 L/s大于排水能力%2 L/s")
+                .arg(t.cell(r, T::DesignFlow).trimmed(), t.cell(r, T::Capacity).trimmed()),
+            "5.2.4");
+}
+
+void Checker::pipeRules(int r, const PipeMaterial &pipe, double velocity)
+{
+    const QString v = t.cell(r, T::Velocity).trimmed();
+    if (velocity < kMinPipeVelocity_ms)
+        add(DesignFinding::Notice, r,
+            QStringLiteral("满流流速%1 m/s，低于最小设计流速%2 m/s").arg(v, FormatG(kMinPipeVelocity_ms)),
+            "5.2.7");
+    const bool metal = isMetal(pipe);
+    const double maxVelocity = metal ? kMaxMetalVelocity_ms : kMaxOtherVelocity_ms;
+    if (velocity > maxVelocity)
+        add(DesignFinding::Notice, r,
+            QStringLiteral("流速%1 m/s，超过%2的最大设计流速%3 m/s")
+                .arg(v, metal ? QStringLiteral("金属管") : QStringLiteral("非金属管"), FormatG(maxVelocity)),
+            "5.2.5");
+
+    const std::optional<double> nominal_mm = nominal(r, pipe);
+    if (!nominal_mm)
+        return;
+    const QString diameter = t.cell(r, T::Diameter).trimmed();
+    if (*nominal_mm < kMinDiameter_mm)
+        add(DesignFinding::Notice, r,
+            QStringLiteral("管径%1小于雨水管最小管径%2 mm").arg(diameter, FormatG(kMinDiameter_mm)),
+            "5.2.10");
+
+    // The minimum slope belongs to the minimum diameter; a plastic pipe of 300 mm nominal may have
+    // a calculation diameter just below it, and one of 315 mm outside diameter one just below 300.
+    const std::optional<double> inner_mm = number(t, r, T::InnerDiameter);
+    const std::optional<double> slope = number(t, r, T::Slope);
+    if (slope && (*nominal_mm <= kMinDiameter_mm || (inner_mm && *inner_mm <= kMinDiameter_mm))) {
+        const bool plastic = isPlastic(pipe);
+        const double minSlope = plastic ? kMinPlasticSlope_permille : kMinOtherSlope_permille;
+        if (*slope < minSlope)
+            add(DesignFinding::Notice, r,
+                QStringLiteral("管径%1时坡度%2‰，小于%3的最小设计坡度%4‰")
+                    .arg(diameter, t.cell(r, T::Slope).trimmed(),
+                         plastic ? QStringLiteral("塑料管") : QStringLiteral("非塑料管"), FormatG(minSlope)),
+                "5.2.10");
+    }
+    sizeStep(r, pipe);
+}
+
+// Sizes between the pipe above and this one: the diameters of this pipe's material that are larger
+// than this pipe and not larger than the one above.
+void Checker::sizeStep(int r, const PipeMaterial &pipe)
+{
+    if (r == 0)
+        return;
+    const QString upperMaterial = t.cell(r - 1, T::Material).trimmed();
+    if (isDitch(upperMaterial) || !number(t, r - 1, T::Velocity) || !number(t, r - 1, T::Capacity))
+        return;
+    const PipeMaterial *upper = material(upperMaterial);
+    if (!upper)
+        return;
+    const std::optional<double> up = nominal(r - 1, *upper);
+    const std::optional<double> down = nominal(r, pipe);
+    if (!up || !down || !(*down < *up))
+        return;
+    int steps = 0;
+    for (const QString &text : pipe.nominalDiameters) {
+        double size = 0;
+        if (ParseDecimal(text, &size) && size > *down && size <= *up)
+            ++steps;
+    }
+    if (steps > kMaxSizesSmaller)
+        add(DesignFinding::Notice, r,
+            QStringLiteral("管径%1比上游管段“%2”的%3小%4级，超过%5级")
+                .arg(t.cell(r, T::Diameter).trimmed(), t.cell(r - 1, T::Number).trimmed(),
+                     t.cell(r - 1, T::Diameter).trimmed())
+                .arg(steps)
+                .arg(kMaxSizesSmaller),
+            "5.2.11");
+}
+
+} // namespace
+
+QString DesignFinding::levelText() const
+{
+    return level == Error ? QStringLiteral("错误") : QStringLiteral("注意");
+}
+
+QString DesignStandardName()
+{
+    return QStringLiteral("GB 50014-2021");
+}
+
+QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, int rows)
+{
+    const int n = rows < 0 ? table.rowCount() : std::min(rows, table.rowCount());
+    Checker checker(table, pipes);
+    for (int r = 0; r < n; ++r)
+        checker.row(r);
+    return checker.findings;
+}
+
+bool HasDesignErrors(const QList<DesignFinding> &findings)
+{
+    for (const DesignFinding &finding : findings)
+        if (finding.level == DesignFinding::Error)
+            return true;
+    return false;
+}
+
+QString DesignCheckSummary(const QList<DesignFinding> &findings)
+{
+    if (findings.isEmpty())
+        return QStringLiteral("设计校核：未发现不符合%1条文的管段").arg(DesignStandardName());
+    const qsizetype errors = std::count_if(findings.begin(), findings.end(), [](const DesignFinding &f) {
+        return f.level == DesignFinding::Error;
+    });
+    return QStringLiteral("设计校核（%1）：注意 %2 项，错误 %3 项")
+        .arg(DesignStandardName())
+        .arg(findings.size() - errors)
+        .arg(errors);
+}

@@ -10,6 +10,16 @@
 
 namespace CliSelection {
 
+int formulaNumber(const CliArgs &parsed)
+{
+    bool ok = false;
+    const int k = parsed.value(QStringLiteral("--formula"), QStringLiteral("1")).toInt(&ok);
+    if (!ok)
+        throw UsageError{
+            QStringLiteral("公式序号应为整数：%1").arg(parsed.value(QStringLiteral("--formula")))};
+    return k;
+}
+
 void selectRegion(RegionSelection &selection, const QString &province, const QString &city)
 {
     selection.fillProvinces();

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class CliArgs;
 class RegionSelection;
 struct CalcInputs;
 
@@ -16,6 +17,8 @@ namespace CliSelection {
 void selectRegion(RegionSelection &selection, const QString &province, const QString &city);
 // Ticks or unticks "总公式优先" after the city is chosen, so that only the chosen city can untick it.
 void applyMainFormulaOnly(RegionSelection &selection, bool checked);
+// The 1-based formula number of --formula (1 when not given); not an integer is a UsageError.
+int formulaNumber(const CliArgs &parsed);
 // Selects the 1-based item k of the formula selector.
 void selectFormulaItem(RegionSelection &selection, int k);
 // The message boxes the selection would show, on stderr.

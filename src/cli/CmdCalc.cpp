@@ -59,11 +59,7 @@ int RunCalc(CliContext &context, const QStringList &args)
         CalcModeFromTag(parsed.value(QStringLiteral("--mode")).toInt(&isNumber));
     if (!isNumber || !mode || *mode == CalcMode::OutdoorDetailed)
         throw UsageError{QStringLiteral("用法：lanheng-cli ") + usage};
-    bool ok = false;
-    const int k = parsed.value(QStringLiteral("--formula"), QStringLiteral("1")).toInt(&ok);
-    if (!ok)
-        throw UsageError{
-            QStringLiteral("公式序号应为整数：%1").arg(parsed.value(QStringLiteral("--formula")))};
+    const int k = formulaNumber(parsed);
 
     // The panel as the window shows it after the mode switch: the mode's defaults and its material
     // list (the user's materials, and in mode 3 the two ditches) with the preselected entry.

@@ -61,11 +61,7 @@ int RunIntensity(CliContext &context, const QStringList &args)
     parsed.expectPositional(2, usage);
     if (!parsed.has(QStringLiteral("-t")))
         throw UsageError{QStringLiteral("用法：lanheng-cli ") + usage};
-    bool ok = false;
-    const int k = parsed.value(QStringLiteral("--formula"), QStringLiteral("1")).toInt(&ok);
-    if (!ok)
-        throw UsageError{
-            QStringLiteral("公式序号应为整数：%1").arg(parsed.value(QStringLiteral("--formula")))};
+    const int k = formulaNumber(parsed);
 
     RegionSelection &selection = context.session().selection();
     selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));

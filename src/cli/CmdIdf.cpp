@@ -36,11 +36,7 @@ int RunIdf(CliContext &context, const QStringList &args)
                           QStringLiteral("--durations")},
                          {QStringLiteral("--main-formula-only")});
     parsed.expectPositional(2, usage);
-    bool ok = false;
-    const int k = parsed.value(QStringLiteral("--formula"), QStringLiteral("1")).toInt(&ok);
-    if (!ok)
-        throw UsageError{
-            QStringLiteral("公式序号应为整数：%1").arg(parsed.value(QStringLiteral("--formula")))};
+    const int k = formulaNumber(parsed);
     IntensityUnit unit = IntensityUnit::LsHa;
     if (!ParseIntensityUnit(parsed.value(QStringLiteral("--unit"), QStringLiteral("q")), &unit))
         throw UsageError{

@@ -59,11 +59,7 @@ int RunNetwork(CliContext &context, const QStringList &args)
                          {QStringLiteral("--recheck"), QStringLiteral("--by-inner"),
                           QStringLiteral("--main-formula-only"), QStringLiteral("--check")});
     parsed.expectPositional(3, usage);
-    bool ok = false;
-    const int k = parsed.value(QStringLiteral("--formula"), QStringLiteral("1")).toInt(&ok);
-    if (!ok)
-        throw UsageError{
-            QStringLiteral("公式序号应为整数：%1").arg(parsed.value(QStringLiteral("--formula")))};
+    const int k = formulaNumber(parsed);
 
     SegmentTable table;
     if (DetailDataFile::loadFile(table, parsed.positional().at(2)) ==

@@ -17,11 +17,7 @@ int RunPicture(CliContext &context, const QStringList &args)
     const QString mainFormulaOnly = QStringLiteral("--main-formula-only");
     const CliArgs parsed(args, {QStringLiteral("--formula")}, {mainFormulaOnly});
     parsed.expectPositional(3, usage);
-    bool ok = false;
-    const int k = parsed.value(QStringLiteral("--formula"), QStringLiteral("1")).toInt(&ok);
-    if (!ok)
-        throw UsageError{
-            QStringLiteral("公式序号应为整数：%1").arg(parsed.value(QStringLiteral("--formula")))};
+    const int k = formulaNumber(parsed);
 
     RegionSelection &selection = context.session().selection();
     selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));

@@ -38,10 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!contents.formulas.isEmpty()) {
         int id = 0;
         if (CustomFormulaFile::lineId(lines.at(contents.formulas.first().line), &id)) {
-            FormulaStore::DeleteFormula(document, id);
-            lines = document.lines();
-            if (usesId(CustomFormulaFile::parse(lines), lines, id))
-                FuzzFail("a deleted id is still used", QString::number(id));
+            try {
+                FormulaStore::DeleteFormula(document, id);
+                lines = document.lines();
+                if (usesId(CustomFormulaFile::parse(lines), lines, id))
+                    FuzzFail("a deleted id is still used", QString::number(id));
+            } catch (const LanhengError &) {
+                // A line that the file's encoding cannot hold again (a GBK reading of bytes that
+                // do not encode back): the delete is refused with its message, as an add is.
+            }
         }
     }
 

@@ -1,5 +1,6 @@
 #include "UnitMyHint.h"
 
+#include "widgets/WindowFont.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QFile>
@@ -26,15 +27,6 @@ QString readSource(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-QFont hintFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
-                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
-    font.setPixelSize(12);
-    return font;
-}
-
 } // namespace
 
 HintPicture::HintPicture(int tag, QWidget *parent) : QWidget(parent), m_tag(tag)
@@ -50,7 +42,7 @@ HintPicture::HintPicture(int tag, QWidget *parent) : QWidget(parent), m_tag(tag)
     } else {
         m_source = readSource(QStringLiteral(":/hints/hint%1.html").arg(tag));
         m_document = std::make_unique<QTextDocument>();
-        m_document->setDefaultFont(hintFont());
+        m_document->setDefaultFont(WindowFont());
         m_document->setDocumentMargin(kPadding);
         m_document->setHtml(m_source);
         m_document->setTextWidth(m_baseSize.width());

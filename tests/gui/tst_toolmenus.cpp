@@ -8,6 +8,7 @@
 #include "app/UnitStormCalc.h"
 #include "base/NumericHelpers.h"
 #include "calc/StormCalc.h"
+#include "tools/UnitIntensityCurves.h"
 #include "tools/UnitPipeCalc.h"
 #include "tools/UnitPipeInfo.h"
 #include "tools/UnitRectDitchCalc.h"
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void pipeToolOpensWithTheMainWindowsValues();
     void ditchToolOpensCalculated();
     void editorIsCreatedOnceAndKept();
+    void curvesLeaveTheResultAsItWas();
 
 private:
     QAction *action(const char *name) const { return m_window->findChild<QAction *>(QLatin1String(name)); }
@@ -74,7 +76,7 @@ void TestToolMenus::chooseTrapezoid()
 
 void TestToolMenus::entriesAreEnabled()
 {
-    for (const char *name : {"menu_PipeInfo", "menu_PipeCalc", "menu_DitchCalc"})
+    for (const char *name : {"menu_PipeInfo", "menu_PipeCalc", "menu_DitchCalc", "menu_IntensityCurves"})
         QVERIFY2(action(name)->isEnabled(), name);
     QCOMPARE(action("menu_PipeInfo")->text(), QStringLiteral("编辑管道参数"));
 }
@@ -148,6 +150,30 @@ void TestToolMenus::editorIsCreatedOnceAndKept()
     QVERIFY(qobject_cast<TFormPipeInfo *>(opened.first()));
     QCOMPARE(opened.at(1), opened.at(0));
     QCOMPARE(m_window->findChildren<TFormPipeInfo *>().size(), 1);
+}
+
+void TestToolMenus::curvesLeaveTheResultAsItWas()
+{
+    m_window->inputPanel()->selectMode(CalcMode::OutdoorEstimate);
+    m_window->MyCalcFuncMain();
+    const TAllData before = m_window->session().calculation().AllData;
+    const QString text = m_window->session().calculation().CalcText;
+    bool seen = false;
+    ModalWatcher watcher([&](QWidget *window) {
+        auto *curves = qobject_cast<TFormIntensityCurves *>(window);
+        QVERIFY(curves);
+        seen = true;
+        QCOMPARE(curves->windowTitle(), QStringLiteral("暴雨强度曲线"));
+        QVERIFY(!curves->curves().periods.isEmpty());
+        curves->findChild<QPushButton *>(QStringLiteral("btn_Close"))->click();
+    });
+    action("menu_IntensityCurves")->trigger();
+    QVERIFY(seen);
+    QVERIFY(m_window->findChildren<TFormIntensityCurves *>().isEmpty());
+    // Every P and t of the curves ran through the calculation; the user's own result is back.
+    QCOMPARE(m_window->session().calculation().AllData.A_暴雨强度_LSha, before.A_暴雨强度_LSha);
+    QCOMPARE(m_window->session().calculation().AllData.A_重现期, before.A_重现期);
+    QCOMPARE(m_window->session().calculation().CalcText, text);
 }
 
 QTEST_MAIN(TestToolMenus)

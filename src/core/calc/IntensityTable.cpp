@@ -2,6 +2,7 @@
 
 #include "base/NumericHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 QList<double> DefaultIntensityPeriods()
@@ -75,6 +76,33 @@ QString IntensityCellText(const IntensityCell &cell, IntensityUnit unit)
         break;
     }
     return FormatRounded(IntensityIn(cell.q_LSha, unit), unit == IntensityUnit::MmMin ? 3 : 2);
+}
+
+IntensityTable WithCoveredPeriodsOnly(const IntensityTable &table)
+{
+    IntensityTable covered{{}, table.durations, QList<QList<IntensityCell>>(table.durations.size())};
+    for (qsizetype p = 0; p < table.periods.size(); ++p) {
+        const bool hasValue = std::any_of(table.cells.cbegin(), table.cells.cend(), [p](const auto &row) {
+            return row.at(p).kind == IntensityCell::Value;
+        });
+        if (!hasValue)
+            continue;
+        covered.periods << table.periods.at(p);
+        for (qsizetype d = 0; d < table.cells.size(); ++d)
+            covered.cells[d] << table.cells.at(d).at(p);
+    }
+    return covered;
+}
+
+QString IntensityPointText(double P, double t, double q_LSha, IntensityUnit unit)
+{
+    const QString symbol = unit == IntensityUnit::LsHa ? QStringLiteral("q") : QStringLiteral("i");
+    const QString unitText = unit == IntensityUnit::MmMin ? QStringLiteral("mm/min")
+                             : unit == IntensityUnit::MmH ? QStringLiteral("mm/h")
+                                                          : QStringLiteral("L/(s·ha)");
+    return QStringLiteral("P=%1年  t=%2min  %3=%4 %5")
+        .arg(FormatG(P), FormatG(t), symbol,
+             IntensityCellText(IntensityCell{IntensityCell::Value, q_LSha}, unit), unitText);
 }
 
 bool ParseNumberList(const QString &text, QList<double> *numbers)

@@ -51,6 +51,14 @@ double IntensityIn(double q_LSha, IntensityUnit unit);
 // A cell as printed: 2 decimals for L/(s·ha) and mm/h, 3 for mm/min; "—" or "×".
 QString IntensityCellText(const IntensityCell &cell, IntensityUnit unit);
 
+// The same table without the periods that have a value at no duration: those the city's formulas
+// do not cover.
+IntensityTable WithCoveredPeriodsOnly(const IntensityTable &table);
+
+// What a point of a curve stands for: "P=5年  t=30min  q=123.45 L/(s·ha)" (i for mm/min and mm/h),
+// the value as IntensityCellText prints it.
+QString IntensityPointText(double P, double t, double q_LSha, IntensityUnit unit);
+
 // A list of positive numbers separated by commas ("1,2,3,5"); false when one is not.
 bool ParseNumberList(const QString &text, QList<double> *numbers);
 

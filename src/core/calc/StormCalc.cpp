@@ -2,6 +2,7 @@
 
 #include "DitchKind.h"
 #include "FlowReport.h"
+#include "FormulaCondition.h"
 #include "LanhengError.h"
 #include "UnitFormula.h"
 #include "base/NumericHelpers.h"
@@ -39,15 +40,7 @@ QString bracketedCaption(const QString &caption)
     return QLatin1Char('[') + (caption.isEmpty() ? caption : caption.chopped(1)) + QLatin1Char(']');
 }
 
-// The number of a condition or parameter text; a text that is not one ends the run.
-double conditionNumber(const QString &numberText, const QString &condition)
-{
-    double value = 0;
-    if (!ParseDecimal(numberText, &value))
-        throw LanhengError(QStringLiteral("公式适用条件“%1”中的数值有误").arg(condition));
-    return value;
-}
-
+// The number of a parameter text; a text that is not one ends the run.
 double parameterNumber(const QString &text)
 {
     double value = 0;
@@ -59,7 +52,7 @@ double parameterNumber(const QString &text)
 // The return period a formula of an interpolating city stands for: its condition "P=value".
 double formulaPeriod(const TFormulaObject &formula)
 {
-    return conditionNumber(formula.A_condition.mid(2), formula.A_condition);
+    return ConditionNumber(formula.A_condition);
 }
 
 bool containsPOrT(const QString &text)
@@ -254,30 +247,7 @@ void StormCalc::SelectSubFormula()
     const auto &list = m_selection.FormulaList();
     for (size_t i = 0; i < list.size(); ++i) {
         TFormulaObject *formula = list[i].formula.get();
-        const QString &condition = formula->A_condition;
-        const QStringList singles = condition.isEmpty() ? QStringList() : condition.split(QLatin1Char('|'));
-        qsizetype holding = 0;
-        for (const QString &single : singles) {
-            const QString u = single.toUpper();
-            const double v = conditionNumber(u.mid(2), single);
-            auto test = [&u, v](QChar letter, double x) {
-                auto has = [&u, letter](char16_t op) { return u.contains(QString(letter) + QChar(op)); };
-                if (has(u'='))
-                    return x == v;
-                if (has(u'>'))
-                    return x > v;
-                if (has(u'≥'))
-                    return x >= v;
-                if (has(u'<'))
-                    return x < v;
-                if (has(u'≤'))
-                    return x <= v;
-                return false;
-            };
-            holding += test(QLatin1Char('P'), P) ? 1 : 0;
-            holding += test(QLatin1Char('T'), t) ? 1 : 0;
-        }
-        if (holding == singles.size()) {
+        if (ConditionHolds(formula->A_condition, P, t)) {
             m_outcome->chosenFormulaIndex = int(i);
             setCurrentFormula(formula);
             CalcIntervalVariables();

@@ -1,6 +1,7 @@
 #include "session/SessionIntensity.h"
 
 #include "base/NumericHelpers.h"
+#include "calc/FormulaCondition.h"
 #include "catalogue/RegionSelection.h"
 #include "session/ModeTable.h"
 #include "session/Session.h"
@@ -38,4 +39,42 @@ IntensityTable CalculateIntensityTable(Session &session, const QList<double> &pe
     });
     selection.setFormulaIndex(item);
     return table;
+}
+
+bool CityChoosesFormula(Session &session)
+{
+    const RegionSelection &selection = session.selection();
+    return selection.calcType() != 0 && !selection.showMainFormulaOnly();
+}
+
+double LongestCurveDuration(Session &session)
+{
+    constexpr double kDay = 1440;
+    const RegionSelection &selection = session.selection();
+    if (!CityChoosesFormula(session)) {
+        const TFormulaObject *chosen = selection.selectedFormula();
+        return chosen && ConditionAllowsDuration(chosen->A_condition, kDay) ? kDay : 180;
+    }
+    for (const auto &entry : selection.FormulaList()) {
+        if (ConditionAllowsDuration(entry.formula->A_condition, kDay))
+            return kDay;
+    }
+    return 180;
+}
+
+QList<double> CurveDurations(double longest)
+{
+    QList<double> durations;
+    for (int t = 5; t <= 180 && t <= longest; ++t)
+        durations << t;
+    if (longest > 180)
+        durations << 181;
+    for (int t = 185; t <= longest; t += 5)
+        durations << t;
+    return durations;
+}
+
+IntensityTable CalculateIntensityCurves(Session &session, const QList<double> &periods, double longest)
+{
+    return WithCoveredPeriodsOnly(CalculateIntensityTable(session, periods, CurveDurations(longest)));
 }

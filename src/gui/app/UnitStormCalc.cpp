@@ -21,6 +21,7 @@
 #include "services/UnitMyHint.h"
 #include "services/UnitUpdate.h"
 #include "session/SettingsRestore.h"
+#include "tools/UnitIntensityCurves.h"
 #include "tools/UnitPipeCalc.h"
 #include "tools/UnitPipeInfo.h"
 #include "tools/UnitRectDitchCalc.h"
@@ -112,6 +113,7 @@ void TFormStormCalc::setUpMenus()
     connect(ui->menu_PipeInfo, &QAction::triggered, this, &TFormStormCalc::menu_PipeInfoClick);
     for (QAction *action : {ui->menu_PipeCalc, ui->menu_DitchCalc})
         connect(action, &QAction::triggered, this, [this, action] { menu_PipeCalcClick(action); });
+    connect(ui->menu_IntensityCurves, &QAction::triggered, this, &TFormStormCalc::menu_IntensityCurvesClick);
 
     // Formula editing: add (tag 1), modify (tag 2), delete.
     ui->ButtonAdd->setEnabled(true);
@@ -153,6 +155,19 @@ void TFormStormCalc::menu_PipeCalcClick(QAction *sender)
     } catch (const LanhengError &e) {
         MessageHelpers::showError(this, e.message());
     }
+}
+
+void TFormStormCalc::menu_IntensityCurvesClick()
+{
+    try {
+        TFormIntensityCurves form(*m_session, this);
+        form.exec();
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(this, e.message());
+    }
+    // The curves ran the calculation for every period and duration: the result shown is the
+    // user's own again.
+    MyCalcFuncMain();
 }
 
 void TFormStormCalc::menu_PipeInfoClick()

@@ -1,5 +1,5 @@
-// Every numeric input of the main window fed with the same list of bad texts, followed by the
-// action that reads it: the answer is the input's own message
+// Every numeric input of the main window and the row editor fed with the same list of bad texts,
+// followed by the action that reads it: the answer is the input's own message
 // (or, for a value the input takes, a normal result), never a crash, never "nan", "inf" or a
 // number no design reaches in any text on screen, and a refused input changes no cell of the line.
 
@@ -10,6 +10,7 @@
 #include "app/UnitStormCalc.h"
 #include "network/SegmentPanel.h"
 #include "network/SegmentTableModel.h"
+#include "network/UnitAddDetailData.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -204,6 +206,8 @@ private Q_SLOTS:
     void mainWindow();
     void detailedLine_data();
     void detailedLine();
+    void rowEditor_data();
+    void rowEditor();
 
 private:
     void chooseMode(CalcMode mode, const QString &material);
@@ -391,6 +395,106 @@ void TestBadInputSweep::detailedLine()
         QCOMPARE(modelCells(line->view()->model()), before);
     }
     for (const QStringList &row : modelCells(line->view()->model()))
+        verifySaneOutput(m_window, row.join(u' '));
+}
+
+void TestBadInputSweep::rowEditor_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("material");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("valid");
+    const QList<SweptInput> common = {
+        {QString(), u"edt_PipeLength"_s, balloon(u"[管段长度]"_s)},
+        {QString(), u"edt_WaterArea"_s, balloon(u"[汇水面积]"_s)},
+        {QString(), u"edt_RepeatYear"_s, balloon(u"[重现期]"_s)},
+        {QString(), u"edt_JingLiuXiShu"_s, balloon(u"[径流系数]"_s)},
+        {QString(), u"edt_HengGuanPoDu"_s, balloon(u"[管段坡度]"_s)},
+        {QString(), u"edt_ZhuanFlow"_s, balloon(u"[附加流量]"_s), {u"zero"_s}},
+    };
+    const QList<SweptInput> ditch = {
+        {QString(), u"EditGouKuan"_s, balloon(u"[明沟底宽]"_s)},
+        {QString(), u"EditGouCuCaoXiShu"_s, balloon(u"[粗糙系数]"_s)},
+        {QString(), u"EditBianPoXiShu"_s, balloon(u"[边坡系数]"_s)},
+    };
+    // Add writes no water depth; modify does, so it reads it. Insert checks as add does.
+    for (const auto &[name, mode] :
+         {std::pair{u"add"_s, EditorMode::Add}, std::pair{u"modify"_s, EditorMode::Modify}}) {
+        for (const auto &[kind, material] :
+             {std::pair{u"pipe"_s, u"钢筋混凝土管"_s}, std::pair{u"trapezoid"_s, u"梯形明沟"_s}}) {
+            QList<SweptInput> inputs = material == u"梯形明沟"_s ? ditch : common;
+            if (material == u"梯形明沟"_s && mode == EditorMode::Modify)
+                inputs.append({QString(), u"EditGouShen"_s, balloon(u"[有效水深]"_s)});
+            for (SweptInput &in : inputs)
+                in.part = name + u' ' + kind;
+            addSweepRows(inputs, [mode, material](const char *name) -> QTestData & {
+                return QTest::newRow(name) << int(mode) << material;
+            });
+        }
+    }
+}
+
+// One field of the row editor, then its write button (添加 or 修改): a refused text changes no cell.
+void TestBadInputSweep::rowEditor()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, material);
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QFETCH(QString, answer);
+    QFETCH(bool, valid);
+    chooseMode(CalcMode::OutdoorDetailed, QString());
+    loadLine();
+    SegmentPanel *line = m_window->segmentPanel();
+    line->CalcNetwork(false);
+    const QList<QStringList> before = modelCells(line->view()->model());
+    QString balloonText;
+    int boxes = -1;
+    auto edit = [&] {
+        TFormAddDetailData *editor = line->editor();
+        QVERIFY(editor && editor->isVisible());
+        ModalWatcher watcher;
+        if (EditorMode(mode) == EditorMode::Add) {
+            const int index = int(editor->materials().indexOf(material));
+            QVERIFY(index >= 0);
+            editor->selectMaterial(index);
+            editor->cbb_PipeChange();
+        }
+        auto *field = childOf<QLineEdit>(editor, input);
+        QVERIFY(field->isVisible());
+        field->setText(text);
+        childOf<QPushButton>(editor, u"btn_Add"_s)->click();
+        balloonText = editor->balloonText();
+        boxes = watcher.count();
+        editor->close();
+    };
+    if (EditorMode(mode) == EditorMode::Add) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            edit();
+            ran = true;
+        });
+        line->AddSegmentRow();
+        QVERIFY(ran);
+    } else {
+        line->setCurrentRow(material == u"梯形明沟"_s ? 1 : 0);
+        line->ModifySegmentRow();
+        edit();
+    }
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(boxes, 0);
+    const QList<QStringList> after = modelCells(line->view()->model());
+    if (valid) {
+        QCOMPARE(balloonText, QString());
+        QVERIFY(after != before);
+    } else {
+        QCOMPARE(balloonText, answer);
+        QCOMPARE(after, before);
+    }
+    for (const QStringList &row : after)
         verifySaneOutput(m_window, row.join(u' '));
 }
 

@@ -1,5 +1,5 @@
-// Every numeric input of the main window and the row editor fed with the same list of bad texts,
-// followed by the action that reads it: the answer is the input's own message
+// Every numeric input of the main window, the row editor and the three tools fed with the same
+// list of bad texts, followed by the action that reads it: the answer is the input's own message
 // (or, for a value the input takes, a normal result), never a crash, never "nan", "inf" or a
 // number no design reaches in any text on screen, and a refused input changes no cell of the line.
 
@@ -11,14 +11,20 @@
 #include "network/SegmentPanel.h"
 #include "network/SegmentTableModel.h"
 #include "network/UnitAddDetailData.h"
+#include "tools/UnitPipeCalc.h"
+#include "tools/UnitPipeInfo.h"
+#include "tools/UnitRectDitchCalc.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -208,6 +214,12 @@ private Q_SLOTS:
     void detailedLine();
     void rowEditor_data();
     void rowEditor();
+    void pipeTool_data();
+    void pipeTool();
+    void ditchTool_data();
+    void ditchTool();
+    void pipeEditor_data();
+    void pipeEditor();
 
 private:
     void chooseMode(CalcMode mode, const QString &material);
@@ -496,6 +508,169 @@ void TestBadInputSweep::rowEditor()
     }
     for (const QStringList &row : after)
         verifySaneOutput(m_window, row.join(u' '));
+}
+
+void TestBadInputSweep::pipeTool_data()
+{
+    QTest::addColumn<bool>("byDiameter");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("valid");
+    const QList<SweptInput> bySlope = {
+        {u"by slope"_s, u"edt_Flow"_s, balloon(u"[雨水流量]"_s)},
+        {u"by slope"_s, u"edt_PoDu"_s, balloon(u"[管道坡度]"_s)},
+    };
+    addSweepRows(bySlope, [](const char *name) -> QTestData & { return QTest::newRow(name) << false; });
+    addSweepRows({{u"by diameter"_s, u"edt_Flow"_s, balloon(u"[雨水流量]"_s)}},
+                 [](const char *name) -> QTestData & { return QTest::newRow(name) << true; });
+}
+
+void TestBadInputSweep::pipeTool()
+{
+    QFETCH(bool, byDiameter);
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QFETCH(QString, answer);
+    QFETCH(bool, valid);
+    TFormPipeCalc tool(m_window->session().pipes());
+    PipeToolStart start;
+    start.materials = PipeMaterialChoice(m_window->session().pipeMaterials(), 0);
+    start.inputs.material = start.materials.materials.value(0);
+    tool.prepare(start);
+    tool.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tool));
+    childOf<QRadioButton>(&tool, byDiameter ? u"rb_ByDiameter"_s : u"rb_ByPoDu"_s)->click();
+    if (byDiameter)
+        childOf<QComboBox>(&tool, u"cbb_Diameter"_s)->setCurrentIndex(2);
+    ModalWatcher watcher;
+    auto *calculate = childOf<QPushButton>(&tool, u"btn_Calc"_s);
+    calculate->click();
+    QCOMPARE(tool.balloonText(), QString());
+    const QString shown = childOf<QLabel>(&tool, u"lbl_RealFlow"_s)->text();
+    QVERIFY(!shown.isEmpty());
+    const QString slopeBefore = childOf<QLineEdit>(&tool, u"edt_PoDu"_s)->text();
+
+    childOf<QLineEdit>(&tool, input)->setText(text);
+    calculate->click();
+    if (valid) {
+        QCOMPARE(tool.balloonText(), QString());
+    } else {
+        QCOMPARE(tool.balloonText(), answer);
+        QCOMPARE(childOf<QLabel>(&tool, u"lbl_RealFlow"_s)->text(), shown);
+        if (input != u"edt_PoDu"_s)
+            QCOMPARE(childOf<QLineEdit>(&tool, u"edt_PoDu"_s)->text(), slopeBefore);
+    }
+    QCOMPARE(watcher.count(), 0);
+    verifySaneOutput(&tool, byDiameter ? childOf<QLineEdit>(&tool, u"edt_PoDu"_s)->text() : QString());
+}
+
+void TestBadInputSweep::ditchTool_data()
+{
+    QTest::addColumn<bool>("trapezoid");
+    QTest::addColumn<bool>("byFlow");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("valid");
+    const QList<SweptInput> byDepth = {
+        {u"trapezoid by depth"_s, u"edt_GouKuan"_s, balloon(u"[沟宽]"_s)},
+        {u"trapezoid by depth"_s, u"edt_CuCaoXiShu"_s, balloon(u"[粗糙系数]"_s)},
+        {u"trapezoid by depth"_s, u"edt_ShuiLiPoJiang"_s, balloon(u"[水力坡降]"_s)},
+        {u"trapezoid by depth"_s, u"edt_BianPoXiShu"_s, balloon(u"[边坡系数]"_s)},
+        {u"trapezoid by depth"_s, u"edt_ShuiShen"_s, balloon(u"[沟深]"_s)},
+    };
+    addSweepRows(byDepth,
+                 [](const char *name) -> QTestData & { return QTest::newRow(name) << true << false; });
+    addSweepRows({{u"rectangle by flow"_s, u"edt_LiuLiang"_s, balloon(u"[流量]"_s)},
+                  {u"rectangle by flow"_s, u"edt_GouKuan"_s, balloon(u"[沟宽]"_s)}},
+                 [](const char *name) -> QTestData & { return QTest::newRow(name) << false << true; });
+}
+
+void TestBadInputSweep::ditchTool()
+{
+    QFETCH(bool, trapezoid);
+    QFETCH(bool, byFlow);
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QFETCH(QString, answer);
+    QFETCH(bool, valid);
+    TFormRectDitchCalc tool;
+    DitchToolInputs start;
+    start.shape = trapezoid ? DitchKind::Trapezoidal : DitchKind::Rectangular;
+    start.question = byFlow ? DitchQuestion::ByFlow : DitchQuestion::ByDepth;
+    tool.apply(start);
+    tool.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tool));
+    ModalWatcher watcher;
+    auto *calculate = childOf<QPushButton>(&tool, u"btn_Calc"_s);
+    calculate->click();
+    QCOMPARE(tool.balloonText(), QString());
+    const QString shown = childOf<QLabel>(&tool, u"lbl_Result"_s)->text();
+    QVERIFY(!shown.isEmpty());
+
+    childOf<QLineEdit>(&tool, input)->setText(text);
+    calculate->click();
+    if (valid) {
+        QCOMPARE(tool.balloonText(), QString());
+    } else {
+        QCOMPARE(tool.balloonText(), answer);
+        QCOMPARE(childOf<QLabel>(&tool, u"lbl_Result"_s)->text(), shown);
+    }
+    QCOMPARE(watcher.count(), 0);
+    verifySaneOutput(&tool);
+}
+
+void TestBadInputSweep::pipeEditor_data()
+{
+    QTest::addColumn<int>("column"); // the grid column, or -1 for the roughness box
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("answer"); // the start of the refusal's box text
+    QTest::addColumn<bool>("valid");
+    addSweepRows({{u"grid"_s, u"nominal"_s, u"出错：第1行的管径"_s}},
+                 [](const char *name) -> QTestData & { return QTest::newRow(name) << 0; });
+    addSweepRows({{u"grid"_s, u"inner"_s, u"出错：第1行的计算内径"_s}},
+                 [](const char *name) -> QTestData & { return QTest::newRow(name) << 1; });
+    addSweepRows({{u"box"_s, u"edt_HW"_s, u"出错：海澄威廉系数"_s}},
+                 [](const char *name) -> QTestData & { return QTest::newRow(name) << -1; });
+}
+
+// A numeric cell or the roughness of the pipe editor, then 保存: a refusal names the input and
+// leaves the file as it was.
+void TestBadInputSweep::pipeEditor()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, answer);
+    QFETCH(bool, valid);
+    Session &session = m_window->session();
+    QFile::remove(session.customPipeFile());
+    TFormPipeInfo editor(session.pipes(), session.customPipeFile());
+    editor.setMaterials(PipeMaterialChoice(session.pipeMaterials(), 0));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    auto *grid = childOf<QTableWidget>(&editor, u"StringGrid1"_s);
+    QVERIFY(grid->rowCount() >= 2);
+    if (column >= 0)
+        grid->item(0, column)->setText(text);
+    else
+        childOf<QLineEdit>(&editor, u"edt_HW"_s)->setText(text);
+    ModalWatcher watcher;
+    childOf<QPushButton>(&editor, u"Button6"_s)->click();
+    QCOMPARE(watcher.boxes().size(), 1);
+    const QString box = watcher.boxes().first().text;
+    if (valid) {
+        QCOMPARE(box, u"保存成功"_s);
+    } else {
+        QVERIFY2(box.startsWith(answer), qPrintable(box.left(200)));
+        QVERIFY(!QFile::exists(session.customPipeFile()));
+    }
+    // The refusal may quote the text typed ("“nan”不是有效的正数"), but not a whole column of digits.
+    QString shown = box;
+    if (!text.isEmpty())
+        shown.replace(u"“"_s + text + u"”"_s, u"“”"_s);
+    verifySaneOutput(&editor, shown);
 }
 
 QTEST_MAIN(TestBadInputSweep)

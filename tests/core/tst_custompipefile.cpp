@@ -204,7 +204,17 @@ void TestCustomPipeFile::saveCheck_data()
     }
     t = good;
     t.roughness = QStringLiteral("1e308");
-    QTest::newRow("roughness 1e308 is a number") << t << F::None << -1 << QString();
+    QTest::newRow("roughness 1e308") << t << F::Roughness << -1
+                                     << QStringLiteral("海澄威廉系数“1e308”过大，不能用于计算");
+    t.roughness = QStringLiteral("1e9");
+    QTest::newRow("roughness at the limit") << t << F::None << -1 << QString();
+    QTest::newRow("nominal 1e308") << material({QStringLiteral("1e308")}, {QStringLiteral("96")})
+                                   << F::Nominal << 0
+                                   << QStringLiteral("第1行的管径“1e308”过大，不能用于计算");
+    // A long text is quoted cut short.
+    QTest::newRow("inner of 10000 digits")
+        << material({QStringLiteral("100")}, {QString(10000, u'7')}) << F::Inner << 0
+        << QStringLiteral("第1行的计算内径“777777777777…”不是有效的正数");
 }
 
 void TestCustomPipeFile::saveCheck()

@@ -22,7 +22,7 @@ private Q_SLOTS:
     void resultLines();
     void refusedInputs_data();
     void refusedInputs();
-    void resultsBeyondTheDoublesAreErrors();
+    void valuesAtTheLimitGiveNumbers();
     void shapeList();
 };
 
@@ -60,11 +60,11 @@ void TestDitchTool::resultLines_data()
     in.flow = QStringLiteral("0.1");
     in.flowUnit = 1;
     QTest::newRow("0.1 m3/s is 100 L/s too") << in << QStringLiteral("有效水深：0.210 m  流速：1.19 m/s");
-    in.flow = QStringLiteral("1e308");
+    in.flow = QStringLiteral("1e9");
     in.flowUnit = 0;
     QTest::newRow("deeper than 1000 m") << in << QStringLiteral("有效水深大于1000m，取消计算");
-    in.flowUnit = 2; // 1e308 m³/h overflows to an infinite L/s
-    QTest::newRow("infinite flow") << in << QStringLiteral("有效水深大于1000m，取消计算");
+    in.flowUnit = 2;
+    QTest::newRow("1e9 m3/h too") << in << QStringLiteral("有效水深大于1000m，取消计算");
 }
 
 void TestDitchTool::resultLines()
@@ -102,7 +102,7 @@ void TestDitchTool::refusedInputs_data()
         {&DitchToolInputs::flow, "edt_LiuLiang", "[流量]", DitchKind::Rectangular, DitchQuestion::ByFlow},
     };
     for (const Box &box : boxes) {
-        for (const char *text : {"", ".", "1.2.3", "0", "-0.2"}) {
+        for (const char *text : {"", ".", "1.2.3", "0", "-0.2", "1e308", "1e-320"}) {
             DitchToolInputs in;
             in.shape = box.shape;
             in.question = box.question;
@@ -141,16 +141,19 @@ void TestDitchTool::refusedInputs()
     QVERIFY(answer.resultLine.isEmpty());
 }
 
-// A flow or velocity beyond the doubles is never printed as "inf".
-void TestDitchTool::resultsBeyondTheDoublesAreErrors()
+// The largest values the boxes take still give numbers, never "inf".
+void TestDitchTool::valuesAtTheLimitGiveNumbers()
 {
     for (QString DitchToolInputs::*box : {&DitchToolInputs::width, &DitchToolInputs::depth}) {
         DitchToolInputs in;
-        in.*box = QStringLiteral("1e308");
-        QVERIFY_THROWS_EXCEPTION(LanhengError, AnswerDitchQuestion(in));
+        in.*box = QStringLiteral("1e9");
+        const QString line = AnswerDitchQuestion(in).resultLine;
+        QVERIFY2(line.startsWith(QStringLiteral("流量：")) && !line.contains(QStringLiteral("inf")) &&
+                     !line.contains(QStringLiteral("nan")),
+                 qPrintable(line));
     }
     DitchToolInputs in;
-    in.roughness = QStringLiteral("1e308"); // a tiny velocity is still a number
+    in.roughness = QStringLiteral("1e9"); // a tiny velocity is still a number
     QCOMPARE(AnswerDitchQuestion(in).resultLine, QStringLiteral("流量：0.00 L/s (0.00 m3/h) 流速：0.00 m/s"));
 }
 

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void formatShort();
     void parseDecimal_data();
     void parseDecimal();
+    void parseInputNumber_data();
+    void parseInputNumber();
     void numberTextsIgnoreTheLocale();
     void recyclePathMovesToTrash();
 };
@@ -314,6 +316,11 @@ void TestNumeric::parseDecimal_data()
     QTest::newRow("infinity") << QStringLiteral("inf") << false << 0.0;
     QTest::newRow("not a number") << QStringLiteral("nan") << false << 0.0;
     QTest::newRow("overflow") << QStringLiteral("1e999") << false << 0.0;
+    QTest::newRow("underflow") << QStringLiteral("1e-400") << false << 0.0;
+    QTest::newRow("below the smallest normal") << QStringLiteral("1e-320") << false << 0.0;
+    QTest::newRow("smallest normal") << QStringLiteral("2.2250738585072014e-308") << true
+                                     << 2.2250738585072014e-308;
+    QTest::newRow("negative zero") << QStringLiteral("-0") << true << -0.0;
     QTest::newRow("full-width digits") << QStringLiteral("１２") << false << 0.0;
 }
 
@@ -325,6 +332,33 @@ void TestNumeric::parseDecimal()
     double parsed = -42;
     QCOMPARE(ParseDecimal(text, &parsed), ok);
     QCOMPARE(parsed, ok ? value : -42.0);
+}
+
+void TestNumeric::parseInputNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("plain") << QStringLiteral("12.5") << true;
+    QTest::newRow("zero and negative are the reader's matter") << QStringLiteral("-1") << true;
+    QTest::newRow("at the limit") << QStringLiteral("1e9") << true;
+    QTest::newRow("negative at the limit") << QStringLiteral("-1000000000") << true;
+    QTest::newRow("beyond the limit") << QStringLiteral("1000000001") << false;
+    QTest::newRow("largest double") << QStringLiteral("1e308") << false;
+    QTest::newRow("negative beyond") << QStringLiteral("-1e10") << false;
+    QTest::newRow("not a number") << QStringLiteral("1.2.3") << false;
+    QTest::newRow("below the smallest normal") << QStringLiteral("1e-320") << false;
+}
+
+void TestNumeric::parseInputNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    double parsed = -42;
+    QCOMPARE(ParseInputNumber(text, &parsed), ok);
+    double expected = -42;
+    if (ok)
+        QVERIFY(ParseDecimal(text, &expected));
+    QCOMPARE(parsed, expected);
 }
 
 void TestNumeric::numberTextsIgnoreTheLocale()

@@ -195,7 +195,7 @@ void TestPipeTool::answers_data()
         << QStringLiteral("小数管") << "1" << 0 << false << "10" << done << QString()
         << QStringLiteral("管径：D1-200；排水能力：35.53L/s(127.91m3/h)") << QStringLiteral("D1-200");
 
-    for (const char *text : {"", ".", "1.2.3", "0", "-1"}) {
+    for (const char *text : {"", ".", "1.2.3", "0", "-1", "1e308", "1e-320"}) {
         QTest::addRow("flow \"%s\"", text) << pipe << text << 0 << false << "10" << invalid
                                            << QStringLiteral("edt_Flow") << flowBalloon << QString();
         QTest::addRow("slope \"%s\"", text) << pipe << "10" << 0 << false << text << invalid
@@ -203,12 +203,12 @@ void TestPipeTool::answers_data()
     }
     QTest::newRow("flow before slope") << pipe << "0" << 0 << false << "0" << invalid
                                        << QStringLiteral("edt_Flow") << flowBalloon << QString();
-    QTest::newRow("flow 1e308") << pipe << "1e308" << 0 << false << "10" << failed << QString()
-                                << QStringLiteral("坡度太小，没有相应的管径，请增大坡度或选择其它管道材质")
-                                << QString();
-    QTest::newRow("flow 1e308 m3/h") << pipe << "1e308" << 2 << true << "dn100" << failed << QString()
-                                     << QStringLiteral("管径太小，超出流速限制：金属管10m/s;非金属管5m/s")
-                                     << QString();
+    QTest::newRow("flow 1e9") << pipe << "1e9" << 0 << false << "10" << failed << QString()
+                              << QStringLiteral("坡度太小，没有相应的管径，请增大坡度或选择其它管道材质")
+                              << QString();
+    QTest::newRow("flow 1e9 m3/h") << pipe << "1e9" << 2 << true << "dn100" << failed << QString()
+                                   << QStringLiteral("管径太小，超出流速限制：金属管10m/s;非金属管5m/s")
+                                   << QString();
 
     // 测试塑料管 DN100 n 0.009 carries 3.34 L/s at 2 ‰ and 6.24 L/s at 7 ‰.
     QTest::newRow("slope written with two decimals")

@@ -206,24 +206,50 @@ void TestSegmentTable::checkStopsAtTheFirstBadField_data()
     QTest::addColumn<QString>("field");   // the field given a bad text
     QTest::addColumn<QString>("control"); // the field reported
     QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text"); // the bad text
     const QString pipe = u"钢筋混凝土管"_s, rect = u"矩形明沟"_s, trap = u"梯形明沟"_s;
     const int add = int(EditorMode::Add), modify = int(EditorMode::Modify);
-    QTest::newRow("length") << pipe << add << u"length"_s << u"edt_PipeLength"_s << u"[管段长度]"_s;
-    QTest::newRow("area") << pipe << add << u"area"_s << u"edt_WaterArea"_s << u"[汇水面积]"_s;
-    QTest::newRow("return period") << pipe << add << u"repeatYear"_s << u"edt_RepeatYear"_s << u"[重现期]"_s;
+    QTest::newRow("length") << pipe << add << u"length"_s << u"edt_PipeLength"_s << u"[管段长度]"_s
+                            << u"1.2.3"_s;
+    QTest::newRow("area") << pipe << add << u"area"_s << u"edt_WaterArea"_s << u"[汇水面积]"_s << u"1.2.3"_s;
+    QTest::newRow("return period") << pipe << add << u"repeatYear"_s << u"edt_RepeatYear"_s << u"[重现期]"_s
+                                   << u"1.2.3"_s;
     QTest::newRow("runoff") << pipe << add << u"runoffCoefficient"_s << u"edt_JingLiuXiShu"_s
-                            << u"[径流系数]"_s;
-    QTest::newRow("slope") << pipe << add << u"slope"_s << u"edt_HengGuanPoDu"_s << u"[管段坡度]"_s;
-    QTest::newRow("extra flow") << pipe << add << u"extraFlow"_s << u"edt_ZhuanFlow"_s << u"[附加流量]"_s;
-    QTest::newRow("ditch width") << rect << add << u"width"_s << u"EditGouKuan"_s << u"[明沟底宽]"_s;
-    QTest::newRow("roughness") << trap << add << u"roughness"_s << u"EditGouCuCaoXiShu"_s << u"[粗糙系数]"_s;
-    QTest::newRow("side slope") << trap << add << u"sideSlope"_s << u"EditBianPoXiShu"_s << u"[边坡系数]"_s;
+                            << u"[径流系数]"_s << u"1.2.3"_s;
+    QTest::newRow("slope") << pipe << add << u"slope"_s << u"edt_HengGuanPoDu"_s << u"[管段坡度]"_s
+                           << u"1.2.3"_s;
+    QTest::newRow("extra flow") << pipe << add << u"extraFlow"_s << u"edt_ZhuanFlow"_s << u"[附加流量]"_s
+                                << u"1.2.3"_s;
+    QTest::newRow("ditch width") << rect << add << u"width"_s << u"EditGouKuan"_s << u"[明沟底宽]"_s
+                                 << u"1.2.3"_s;
+    QTest::newRow("roughness") << trap << add << u"roughness"_s << u"EditGouCuCaoXiShu"_s << u"[粗糙系数]"_s
+                               << u"1.2.3"_s;
+    QTest::newRow("side slope") << trap << add << u"sideSlope"_s << u"EditBianPoXiShu"_s << u"[边坡系数]"_s
+                                << u"1.2.3"_s;
     QTest::newRow("depth when modifying")
-        << rect << modify << u"depth"_s << u"EditGouShen"_s << u"[有效水深]"_s;
+        << rect << modify << u"depth"_s << u"EditGouShen"_s << u"[有效水深]"_s << u"1.2.3"_s;
     // Fields a kind or mode does not use are not checked.
-    QTest::newRow("pipe ignores width") << pipe << add << u"width"_s << QString() << QString();
-    QTest::newRow("rectangle ignores side slope") << rect << add << u"sideSlope"_s << QString() << QString();
-    QTest::newRow("add ignores depth") << trap << add << u"depth"_s << QString() << QString();
+    QTest::newRow("pipe ignores width") << pipe << add << u"width"_s << QString() << QString() << u"1.2.3"_s;
+    QTest::newRow("rectangle ignores side slope")
+        << rect << add << u"sideSlope"_s << QString() << QString() << u"1.2.3"_s;
+    QTest::newRow("add ignores depth") << trap << add << u"depth"_s << QString() << QString() << u"1.2.3"_s;
+    // Numbers that make no segment are refused as well: zero, negative, beyond 1e9.
+    QTest::newRow("length 0") << pipe << add << u"length"_s << u"edt_PipeLength"_s << u"[管段长度]"_s
+                              << u"0"_s;
+    QTest::newRow("area negative") << pipe << add << u"area"_s << u"edt_WaterArea"_s << u"[汇水面积]"_s
+                                   << u"-1"_s;
+    QTest::newRow("return period 1e308")
+        << pipe << add << u"repeatYear"_s << u"edt_RepeatYear"_s << u"[重现期]"_s << u"1e308"_s;
+    QTest::newRow("slope 0") << pipe << add << u"slope"_s << u"edt_HengGuanPoDu"_s << u"[管段坡度]"_s
+                             << u"0"_s;
+    QTest::newRow("extra flow negative")
+        << pipe << add << u"extraFlow"_s << u"edt_ZhuanFlow"_s << u"[附加流量]"_s << u"-0.5"_s;
+    QTest::newRow("extra flow 0 is none")
+        << pipe << add << u"extraFlow"_s << QString() << QString() << u"0"_s;
+    QTest::newRow("side slope 0") << trap << add << u"sideSlope"_s << u"EditBianPoXiShu"_s << u"[边坡系数]"_s
+                                  << u"0"_s;
+    QTest::newRow("depth 0 when modifying")
+        << rect << modify << u"depth"_s << u"EditGouShen"_s << u"[有效水深]"_s << u"0"_s;
 }
 
 void TestSegmentTable::checkStopsAtTheFirstBadField()
@@ -233,6 +259,7 @@ void TestSegmentTable::checkStopsAtTheFirstBadField()
     QFETCH(QString, field);
     QFETCH(QString, control);
     QFETCH(QString, label);
+    QFETCH(QString, text);
     EditorFields f = ditchFields(material);
     QString EditorFields::*member = field == u"length"_s              ? &EditorFields::length
                                     : field == u"area"_s              ? &EditorFields::area
@@ -244,7 +271,7 @@ void TestSegmentTable::checkStopsAtTheFirstBadField()
                                     : field == u"roughness"_s         ? &EditorFields::roughness
                                     : field == u"sideSlope"_s         ? &EditorFields::sideSlope
                                                                       : &EditorFields::depth;
-    f.*member = u"1.2.3"_s;
+    f.*member = text;
     const EditorCheck check = CheckEditorFields(f, EditorMode(mode));
     QCOMPARE(check.ok, control.isEmpty());
     QCOMPARE(check.field, control);

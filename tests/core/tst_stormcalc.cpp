@@ -558,6 +558,14 @@ void TestStormCalc::readNumberInput_data()
     QTest::newRow("P 0.01") << 3 << u"绵阳"_s << u"EditRepeatYear"_s << u"0.01"_s << QString();
     QTest::newRow("P below 0.01") << 3 << u"绵阳"_s << u"EditRepeatYear"_s << u"0.0000001"_s << bad(p);
     QTest::newRow("P 1e308") << 3 << u"绵阳"_s << u"EditRepeatYear"_s << u"1e308"_s << bad(p);
+    // A magnitude no design reaches is refused at its own input, not at the F its product overflows.
+    QTest::newRow("ψ 1e308") << 3 << u"绵阳"_s << u"EditRunoffCoefficient"_s << u"1e308"_s
+                             << bad(u"[综合径流系数ψ]"_s);
+    QTest::newRow("k 1e308") << 1 << u"绵阳"_s << u"EditFlowK"_s << u"1e308"_s << bad(u"[流量校正系数k]"_s);
+    QTest::newRow("pipes 1e308") << 3 << u"绵阳"_s << u"EditPipeNum"_s << u"1e308"_s << bad(u"[管道数量]"_s);
+    QTest::newRow("slope 1e308") << 3 << u"绵阳"_s << u"EditHengGuanPoDu"_s << u"1e308"_s
+                                 << bad(u"[坡度(‰)]"_s);
+    QTest::newRow("F at the limit") << 3 << u"绵阳"_s << u"EditFlowArea"_s << u"1e9"_s << QString();
     QTest::newRow("t 100000") << 3 << u"绵阳"_s << u"EditStormTime"_s << u"100000"_s << QString();
     QTest::newRow("t below 0.01") << 3 << u"绵阳"_s << u"EditStormTime"_s << u"0.0000001"_s
                                   << bad(u"[降雨历时t(分钟)]"_s);

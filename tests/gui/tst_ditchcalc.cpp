@@ -141,7 +141,7 @@ void TestDitchCalc::byFlow_data()
         << "93.75" << 0 << QStringLiteral("有效水深：0.201 m  流速：1.17 m/s");
     QTest::newRow("360 m3/h is 100 L/s") << "360" << 2 << QStringLiteral("有效水深：0.210 m  流速：1.19 m/s");
     QTest::newRow("100 L/s") << "100" << 0 << QStringLiteral("有效水深：0.210 m  流速：1.19 m/s");
-    QTest::newRow("1e308") << "1e308" << 0 << QStringLiteral("有效水深大于1000m，取消计算");
+    QTest::newRow("1e9") << "1e9" << 0 << QStringLiteral("有效水深大于1000m，取消计算");
 }
 
 void TestDitchCalc::byFlow()
@@ -213,29 +213,32 @@ void TestDitchCalc::keyFilterOnAllSixBoxes()
 
 void TestDitchCalc::hugeNumbersAndTheGuard_data()
 {
-    QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("message"); // "" = a result line, no box
-    const QString beyond = QStringLiteral("出错：数学运算出错：计算结果无效");
-    QTest::newRow("width") << "edt_GouKuan" << beyond;
-    QTest::newRow("depth") << "edt_ShuiShen" << beyond;
-    QTest::newRow("roughness") << "edt_CuCaoXiShu" << QString();
-    QTest::newRow("gradient") << "edt_ShuiLiPoJiang" << QString();
-    QTest::newRow("side slope") << "edt_BianPoXiShu" << beyond;
-    QTest::newRow("flow") << "edt_LiuLiang" << QString();
+    QTest::addColumn<QStringList>("texts"); // box, text, box, text …
+    QTest::addColumn<QString>("message");   // "" = a result line, no box
+    // The largest value each box takes still gives a result line.
+    for (const char *box : kBoxes)
+        QTest::addRow("%s 1e9", box) << QStringList{QLatin1String(box), QStringLiteral("1e9")} << QString();
+    // Each value within the limits, together they overflow the flow.
+    QTest::newRow("tiny roughness on a huge section")
+        << QStringList{QStringLiteral("edt_GouKuan"),    QStringLiteral("1e9"),
+                       QStringLiteral("edt_ShuiShen"),   QStringLiteral("1e9"),
+                       QStringLiteral("edt_CuCaoXiShu"), QStringLiteral("1e-300")}
+        << QStringLiteral("出错：数学运算出错：计算结果无效");
 }
 
-// 1e308 in any box gives a result line or the error box, never a crash or "inf"; while that box is
+// Extreme numbers give a result line or the error box, never a crash or "inf"; while that box is
 // open, "计  算" starts nothing.
 void TestDitchCalc::hugeNumbersAndTheGuard()
 {
-    QFETCH(QString, box);
+    QFETCH(QStringList, texts);
     QFETCH(QString, message);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
     chooseShape(1);
-    if (box == QLatin1String("edt_LiuLiang"))
+    if (texts.contains(QStringLiteral("edt_LiuLiang")))
         child<QRadioButton>("rb_ByLiuLiang")->click();
-    child<QLineEdit>(qPrintable(box))->setText(QStringLiteral("1e308"));
+    for (qsizetype k = 0; k + 1 < texts.size(); k += 2)
+        child<QLineEdit>(qPrintable(texts.at(k)))->setText(texts.at(k + 1));
     int shownDuringBox = -1;
     ModalWatcher boxes([this, &shownDuringBox](QWidget *window) {
         MessageHelpers::setHeadless(true);
@@ -246,6 +249,7 @@ void TestDitchCalc::hugeNumbersAndTheGuard()
         ModalWatcher::press(window, QMessageBox::Ok);
     });
     calculate();
+    QCOMPARE(m_form->balloonText(), QString());
     if (message.isEmpty()) {
         QCOMPARE(boxes.count(), 0);
         QVERIFY2(!result().contains(QStringLiteral("inf")), qPrintable(result()));

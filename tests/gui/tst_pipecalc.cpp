@@ -187,14 +187,15 @@ void TestPipeCalc::badNumbers_data()
 
     const QString flowBalloon = QStringLiteral("出错：[雨水流量]数值有误，请检查！");
     const QString slopeBalloon = QStringLiteral("出错：[管道坡度]数值有误，请检查！");
-    for (const char *text : {"", ".", "1.2.3", "0"}) {
+    for (const char *text : {"", ".", "1.2.3", "0", "1e308"}) {
         QTest::addRow("flow \"%s\"", text) << "edt_Flow" << text << flowBalloon << QString() << QString();
         QTest::addRow("slope \"%s\"", text) << "edt_PoDu" << text << slopeBalloon << QString() << QString();
     }
-    QTest::newRow("flow 1e308") << "edt_Flow"
-                                << "1e308" << QString() << kNoDiameter << QString();
-    QTest::newRow("slope 1e308") << "edt_PoDu"
-                                 << "1e308" << QString() << QString() << QStringLiteral("管径：dn100；");
+    // The largest numbers the boxes take: no pipe carries the flow; the smallest pipe takes the slope.
+    QTest::newRow("flow 1e9") << "edt_Flow"
+                              << "1e9" << QString() << kNoDiameter << QString();
+    QTest::newRow("slope 1e9") << "edt_PoDu"
+                               << "1e9" << QString() << QString() << QStringLiteral("管径：dn100；");
 }
 
 // Every numeric box takes the bad numbers without a crash; the answer is its balloon or its box,

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ bool readDecimal(QStringView text, double *value)
     double result = 0;
     const auto [end, ec] = std::from_chars(begin, buffer.cend(), result);
     if (ec != std::errc() || end != buffer.cend() || !std::isfinite(result))
+        return false;
+    // A value below the smallest normal double ("1e-320") keeps only a few digits, and its
+    // reciprocal overflows: out of range, as "1e-400" is.
+    if (result != 0 && std::fabs(result) < std::numeric_limits<double>::min())
         return false;
     *value = result;
     return true;
@@ -311,4 +316,13 @@ QString FormatShort(double x)
 bool ParseDecimal(const QString &text, double *value)
 {
     return readDecimal(QStringView(text).trimmed(), value);
+}
+
+bool ParseInputNumber(const QString &text, double *value)
+{
+    double read = 0;
+    if (!ParseDecimal(text, &read) || std::fabs(read) > kMaxInputMagnitude)
+        return false;
+    *value = read;
+    return true;
 }

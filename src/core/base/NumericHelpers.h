@@ -54,5 +54,14 @@ QString FormatFixed(double x, int decimals);
 QString FormatShort(double x);
 
 // Reads an edit box's text as a decimal number with the point as separator; blanks at the ends
-// are allowed. False for empty text, anything else that is not a finite number.
+// are allowed. False for empty text, anything else that is not a finite number, and a number too
+// close to zero to be held with full precision (1e-320).
 bool ParseDecimal(const QString &text, double *value);
+
+// The largest magnitude a design value typed into an input box may have. No input comes near it
+// (10⁹ m² of catchment, a pipe of 10⁹ mm, 10⁹ L/s); beyond it the results overflow or fill their
+// texts with hundreds of digits.
+inline constexpr double kMaxInputMagnitude = 1e9;
+
+// ParseDecimal for a typed design value: also false beyond ±kMaxInputMagnitude ("1e308").
+bool ParseInputNumber(const QString &text, double *value);

@@ -216,7 +216,7 @@ bool StormCalc::ReadNumberInput(const QString &text, double &target, bool zeroIs
                                 const QString &label) const
 {
     double value = 0;
-    if (!ParseDecimal(text, &value))
+    if (!ParseInputNumber(text, &value))
         return false;
     target = value;
     // Every input read here is a positive quantity: zero, and a negative number that only the

@@ -22,9 +22,25 @@ PipeMaterialCheck fault(PipeMaterialCheck::Field field, int row, const QString &
     return check;
 }
 
-bool positiveNumber(const QString &text, double *value)
+// Why a typed diameter or roughness cannot be used: empty when it is a positive number within
+// kMaxInputMagnitude; otherwise the end of the message, after the quoted text.
+QString positiveNumberFault(const QString &text, double *value)
 {
-    return ParseDecimal(text, value) && *value > 0;
+    double read = 0;
+    if (!ParseDecimal(text, &read) || !(read > 0))
+        return QStringLiteral("不是有效的正数");
+    if (!ParseInputNumber(text, &read))
+        return QStringLiteral("过大，不能用于计算");
+    *value = read;
+    return QString();
+}
+
+// A typed text quoted in a message: a long one is cut, so that a pasted column of digits does not
+// fill the box.
+QString quoted(const QString &text)
+{
+    constexpr qsizetype kShown = 12;
+    return QStringLiteral("“%1”").arg(text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text);
 }
 
 QString trimmed(const QString &text)
@@ -98,12 +114,12 @@ PipeMaterialCheck CheckPipeMaterial(const PipeMaterialTexts &material, const QSt
         const QString nominalText = material.nominalDiameters.value(k);
         const QString innerText = material.innerDiameters.value(k);
         double nominal = 0, inner = 0;
-        if (!positiveNumber(nominalText, &nominal))
+        if (const QString problem = positiveNumberFault(nominalText, &nominal); !problem.isEmpty())
             return fault(F::Nominal, row,
-                         QStringLiteral("第%1行的管径“%2”不是有效的正数").arg(row + 1).arg(nominalText));
-        if (!positiveNumber(innerText, &inner))
+                         QStringLiteral("第%1行的管径").arg(row + 1) + quoted(nominalText) + problem);
+        if (const QString problem = positiveNumberFault(innerText, &inner); !problem.isEmpty())
             return fault(F::Inner, row,
-                         QStringLiteral("第%1行的计算内径“%2”不是有效的正数").arg(row + 1).arg(innerText));
+                         QStringLiteral("第%1行的计算内径").arg(row + 1) + quoted(innerText) + problem);
         // The searches take the first diameter that carries the flow: it must be the smallest.
         if (k > 0 && !(nominal > previous))
             return fault(F::Nominal, row,
@@ -113,9 +129,8 @@ PipeMaterialCheck CheckPipeMaterial(const PipeMaterialTexts &material, const QSt
         previous = nominal;
     }
     double roughness = 0;
-    if (!positiveNumber(material.roughness, &roughness))
-        return fault(F::Roughness, -1,
-                     QStringLiteral("海澄威廉系数“%1”不是有效的正数").arg(material.roughness));
+    if (const QString problem = positiveNumberFault(material.roughness, &roughness); !problem.isEmpty())
+        return fault(F::Roughness, -1, QStringLiteral("海澄威廉系数") + quoted(material.roughness) + problem);
     return {};
 }
 

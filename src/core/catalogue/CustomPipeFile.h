@@ -50,7 +50,8 @@ struct PipeMaterialCheck
 
 // The editor's save check. A material that fails it would make every pipe search for it fail:
 // the searches take the first nominal diameter that carries the flow, so the diameters must
-// increase, and every diameter and the roughness must be positive numbers. reservedNames are names
+// increase, and every diameter and the roughness must be positive numbers no greater than
+// kMaxInputMagnitude (a long text is quoted cut short in the message). reservedNames are names
 // that the material list gives to something else (the ditch entries of modes 3 and 4).
 PipeMaterialCheck CheckPipeMaterial(const PipeMaterialTexts &material, const QStringList &reservedNames = {});
 

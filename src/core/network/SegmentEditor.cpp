@@ -51,6 +51,7 @@ EditorCheck CheckEditorFields(EditorFields &f, EditorMode mode)
         QString *text;
         const char16_t *label;
         const char *control;
+        bool zeroAllowed = false; // every other field is a positive quantity
     };
     QList<Field> order = {
         {&f.length, u"[管段长度]", "edt_PipeLength"},
@@ -59,7 +60,7 @@ EditorCheck CheckEditorFields(EditorFields &f, EditorMode mode)
         {&f.repeatYear, u"[重现期]", "edt_RepeatYear"},
         {&f.runoffCoefficient, u"[径流系数]", "edt_JingLiuXiShu"},
         {&f.slope, u"[管段坡度]", "edt_HengGuanPoDu"},
-        {&f.extraFlow, u"[附加流量]", "edt_ZhuanFlow"},
+        {&f.extraFlow, u"[附加流量]", "edt_ZhuanFlow", true},
     };
     const DitchKind ditch = DitchKindOf(f.material);
     if (ditch != DitchKind::None) {
@@ -72,9 +73,11 @@ EditorCheck CheckEditorFields(EditorFields &f, EditorMode mode)
     if (ditch != DitchKind::None && mode == EditorMode::Modify)
         order.append({&f.depth, u"[有效水深]", "EditGouShen"});
 
+    // A zero or negative length, area, period or section, or a magnitude no design reaches, would
+    // be written into the row and only fail, or overflow, in the calculation.
     for (const Field &field : order) {
         double value = 0;
-        if (!ParseDecimal(*field.text, &value)) {
+        if (!ParseInputNumber(*field.text, &value) || value < 0 || (value == 0 && !field.zeroAllowed)) {
             EditorCheck check;
             check.ok = false;
             check.field = QLatin1String(field.control);

@@ -53,8 +53,9 @@ struct EditorCheck
 
 // Checks the fields in the editor's order: length, area, return period, runoff coefficient, slope,
 // extra flow; for a ditch its width and roughness, for a trapezoidal one its side slope; in modify
-// mode a ditch's water depth. Each field that reads is rewritten in its shortest decimal form (a
-// side slope typed 2.00 becomes 2); the first one that does not ends the check.
+// mode a ditch's water depth. Each field must be a positive number within ±kMaxInputMagnitude (the
+// extra flow may be 0). Each field that reads is rewritten in its shortest decimal form (a side
+// slope typed 2.00 becomes 2); the first one that does not ends the check.
 EditorCheck CheckEditorFields(EditorFields &fields, EditorMode mode);
 
 // The 20 cells that a write puts into its row, from checked fields; column 0 stays blank for the

@@ -42,7 +42,7 @@ DitchToolAnswer AnswerDitchQuestion(const DitchToolInputs &in)
     else
         readings.append({&in.flow, "edt_LiuLiang", u"[流量]", &given});
     for (const Reading &reading : readings) {
-        if (!(ParseDecimal(*reading.text, reading.value) && *reading.value > 0)) {
+        if (!(ParseInputNumber(*reading.text, reading.value) && *reading.value > 0)) {
             DitchToolAnswer answer;
             answer.kind = DitchToolAnswer::InvalidInput;
             answer.input = QString::fromLatin1(reading.input);

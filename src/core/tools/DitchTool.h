@@ -47,6 +47,6 @@ struct DitchToolAnswer
 
 // One calculation. The inputs are read in the order width, roughness, gradient, side slope (a
 // trapezoid only; a rectangle takes m = 0 whatever the box holds), then depth or flow; the first
-// that is not a positive number is the InvalidInput. A flow too large to be a number throws
-// LanhengError "数学运算出错：计算结果无效".
+// that is not a positive number within kMaxInputMagnitude is the InvalidInput. A result too large to
+// be a number throws LanhengError "数学运算出错：计算结果无效".
 DitchToolAnswer AnswerDitchQuestion(const DitchToolInputs &inputs);

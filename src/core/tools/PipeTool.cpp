@@ -31,10 +31,10 @@ PipeToolAnswer failed(const QString &text)
     return answer;
 }
 
-// An edit box's text as a positive number.
+// An edit box's text as a positive number within kMaxInputMagnitude.
 bool readPositive(const QString &text, double *value)
 {
-    return ParseDecimal(text, value) && *value > 0;
+    return ParseInputNumber(text, value) && *value > 0;
 }
 
 // "排水能力" of the result lines: the capacity (m³/s) in L/s and m³/h with two decimals.

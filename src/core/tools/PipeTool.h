@@ -82,6 +82,7 @@ struct PipeToolAnswer
 // The caption of the tool's failure boxes.
 QString PipeToolFailureCaption();
 
-// One calculation. Bad inputs come back as InvalidInput in the order flow, then slope or diameter.
+// One calculation. Bad inputs (a flow or slope that is not a positive number within
+// kMaxInputMagnitude) come back as InvalidInput in the order flow, then slope or diameter.
 // Throws LanhengError "管道参数有误：…" when the material's data cannot be used.
 PipeToolAnswer AnswerPipeQuestion(const PipeSource &source, const PipeToolInputs &inputs);

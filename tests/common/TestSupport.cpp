@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "catalogue/RegionSelection.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -121,6 +123,19 @@ SessionOptions BuiltCatalogueOptions(const QString &programFolder)
     options.programFolder = programFolder;
     options.catalogueSource = QStringLiteral(LANHENG_BUILT_CATALOGUE);
     return options;
+}
+
+std::unique_ptr<Session> OpenBuiltCatalogueCity(const QString &programFolder, const QString &province,
+                                                const QString &city)
+{
+    auto session = Session::open(BuiltCatalogueOptions(programFolder));
+    RegionSelection &s = session->selection();
+    s.fillProvinces();
+    s.selectProvince(int(s.provinceItems().indexOf(province)));
+    s.selectCity(int(s.cityItems().indexOf(city)));
+    if (s.selectedCityText() != city)
+        return nullptr;
+    return session;
 }
 
 QStringList StormRow(const QString &id, const QString &province, const QString &city, const QString &title,

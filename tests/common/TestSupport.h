@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 // Compares within atol + rtol·|ref|, the tolerance stated at each call.
 void expectNear(double actual, double reference, double rtol, double atol, const char *file, int line);
 #define EXPECT_NEAR(actual, reference, rtol, atol)                                                           \
@@ -57,6 +59,10 @@ QStringList StormRow(const QString &id, const QString &province, const QString &
 // The options of a session over the catalogue the build made, with the build's site.ini and a
 // program folder of the caller's.
 SessionOptions BuiltCatalogueOptions(const QString &programFolder);
+// A session over the catalogue the build made with the province and city selected; none when the
+// catalogue has no such city.
+std::unique_ptr<Session> OpenBuiltCatalogueCity(const QString &programFolder, const QString &province,
+                                                const QString &city);
 
 // Runs lanheng-cli with the arguments; returns the exit code and fills stdout and stderr (UTF-8).
 int RunCli(const QStringList &args, QString *out = nullptr, QString *err = nullptr);

@@ -31,7 +31,6 @@ private Q_SLOTS:
     void curvesFollowTheCitysChoice();
 
 private:
-    std::unique_ptr<Session> openCity(const QString &province, const QString &city);
     QTemporaryDir m_program;
 };
 
@@ -115,18 +114,6 @@ void TestIntensityCurves::sampledDurations()
     QVERIFY(std::is_sorted(day.cbegin(), day.cend()));
 }
 
-std::unique_ptr<Session> TestIntensityCurves::openCity(const QString &province, const QString &city)
-{
-    auto session = Session::open(BuiltCatalogueOptions(m_program.path()));
-    RegionSelection &s = session->selection();
-    s.fillProvinces();
-    s.selectProvince(int(s.provinceItems().indexOf(province)));
-    s.selectCity(int(s.cityItems().indexOf(city)));
-    if (s.selectedCityText() != city)
-        return nullptr;
-    return session;
-}
-
 void TestIntensityCurves::longestDuration_data()
 {
     QTest::addColumn<QString>("province");
@@ -142,14 +129,14 @@ void TestIntensityCurves::longestDuration()
     QFETCH(QString, province);
     QFETCH(QString, city);
     QFETCH(double, longest);
-    const auto session = openCity(province, city);
+    const auto session = OpenBuiltCatalogueCity(m_program.path(), province, city);
     QVERIFY(session);
     QCOMPARE(LongestCurveDuration(*session), longest);
 }
 
 void TestIntensityCurves::curvesFollowTheCitysChoice()
 {
-    const auto session = openCity(u"广东"_s, u"广州（中心城区）"_s);
+    const auto session = OpenBuiltCatalogueCity(m_program.path(), u"广东"_s, u"广州（中心城区）"_s);
     QVERIFY(session);
     const int item = session->selection().formulaIndex();
     const IntensityTable curves = CalculateIntensityCurves(*session, DefaultIntensityPeriods(), 1440);

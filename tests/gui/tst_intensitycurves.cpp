@@ -33,24 +33,13 @@ private Q_SLOTS:
     void cityWithoutLongDurations();
 
 private:
-    std::unique_ptr<Session> openCity(const QString &province, const QString &city);
     static QList<QPointF> points(const QLineSeries *series) { return series->points(); }
     QTemporaryDir m_program;
 };
 
-std::unique_ptr<Session> TestIntensityCurvesWindow::openCity(const QString &province, const QString &city)
-{
-    auto session = Session::open(BuiltCatalogueOptions(m_program.path()));
-    RegionSelection &s = session->selection();
-    s.fillProvinces();
-    s.selectProvince(int(s.provinceItems().indexOf(province)));
-    s.selectCity(int(s.cityItems().indexOf(city)));
-    return s.selectedCityText() == city ? std::move(session) : nullptr;
-}
-
 void TestIntensityCurvesWindow::oneCurvePerPeriodWithTheStep()
 {
-    const auto session = openCity(u"广东"_s, u"广州（中心城区）"_s);
+    const auto session = OpenBuiltCatalogueCity(m_program.path(), u"广东"_s, u"广州（中心城区）"_s);
     QVERIFY(session);
     const int item = session->selection().formulaIndex();
     TFormIntensityCurves form(*session);
@@ -90,7 +79,7 @@ void TestIntensityCurvesWindow::oneCurvePerPeriodWithTheStep()
 
 void TestIntensityCurvesWindow::unitsAndLogAxes()
 {
-    const auto session = openCity(u"北京"_s, u"北京（II区）"_s);
+    const auto session = OpenBuiltCatalogueCity(m_program.path(), u"北京"_s, u"北京（II区）"_s);
     QVERIFY(session);
     TFormIntensityCurves form(*session);
     const QList<QPointF> perHectare = points(form.seriesOf(10).first());
@@ -116,7 +105,7 @@ void TestIntensityCurvesWindow::unitsAndLogAxes()
 
 void TestIntensityCurvesWindow::pointUnderTheMouse()
 {
-    const auto session = openCity(u"北京"_s, u"北京（II区）"_s);
+    const auto session = OpenBuiltCatalogueCity(m_program.path(), u"北京"_s, u"北京（II区）"_s);
     QVERIFY(session);
     TFormIntensityCurves form(*session);
     QLineSeries *series = form.seriesOf(5).first();
@@ -130,7 +119,7 @@ void TestIntensityCurvesWindow::pointUnderTheMouse()
 
 void TestIntensityCurvesWindow::exportsPngAndSvg()
 {
-    const auto session = openCity(u"广东"_s, u"广州（中心城区）"_s);
+    const auto session = OpenBuiltCatalogueCity(m_program.path(), u"广东"_s, u"广州（中心城区）"_s);
     QVERIFY(session);
     TFormIntensityCurves form(*session);
     form.resize(900, 600);
@@ -177,7 +166,7 @@ void TestIntensityCurvesWindow::exportsPngAndSvg()
 
 void TestIntensityCurvesWindow::cityWithoutLongDurations()
 {
-    const auto session = openCity(u"上海"_s, u"上海"_s);
+    const auto session = OpenBuiltCatalogueCity(m_program.path(), u"上海"_s, u"上海"_s);
     QVERIFY(session);
     TFormIntensityCurves form(*session);
     auto *range = form.findChild<QComboBox *>(u"cbb_Duration"_s);

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void typeAhead_data();
     void typeAhead();
     void dropDownRefillsNarrowedList();
+    void leavingASelector_data();
+    void leavingASelector();
     void chineseNumeral_data();
     void chineseNumeral();
 };
@@ -438,7 +440,9 @@ void TestSelection::typeAhead()
     QCOMPARE(selection.provinceTypedText(), typed);
     QCOMPARE(shown, 1);
     QCOMPARE(runs, 0);
-    QVERIFY(selection.CurrentProvince().isEmpty());
+    // The formulas shown are still those of the region chosen before, and so is the current region.
+    QCOMPARE(selection.CurrentProvince(), u"北京"_s);
+    QCOMPARE(selection.CurrentCity(), u"北京"_s);
 }
 
 // A list narrowed by typing is complete again when it is opened with an entry selected; choosing
@@ -490,6 +494,75 @@ void TestSelection::dropDownRefillsNarrowedList()
     selection.cityDropDown();
     QCOMPARE(selection.cityItems(), (QStringList{u"广州"_s, u"深圳"_s}));
     QCOMPARE(selection.cityIndex(), 1);
+}
+
+void TestSelection::leavingASelector_data()
+{
+    QTest::addColumn<bool>("cityBox");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("province");
+    QTest::addColumn<QString>("city");
+    // Starting from 广东/广州（从化区）.
+    const QString province = u"广东"_s;
+    const QString city = u"广州（从化区）"_s;
+    QTest::newRow("city: several matches go back") << true << u"gz"_s << province << city;
+    QTest::newRow("city: no match goes back") << true << u"x"_s << province << city;
+    QTest::newRow("city: empty text goes back") << true << QString() << province << city;
+    QTest::newRow("city: a single match is taken") << true << u"sz"_s << province << u"深圳"_s;
+    QTest::newRow("city: a whole name is taken") << true << u" 广州 "_s << province << u"广州"_s;
+    QTest::newRow("province: several matches go back") << false << u"g"_s << province << city;
+    QTest::newRow("province: no match goes back") << false << u"x"_s << province << city;
+    QTest::newRow("province: its own single match keeps the city") << false << u"gd"_s << province << city;
+    QTest::newRow("province: a single match is taken") << false << u"bj"_s << u"北京"_s << u"北京"_s;
+    QTest::newRow("province: a whole name is taken") << false << u"广西"_s << u"广西"_s << u"南宁"_s;
+}
+
+// Leaving a selector that holds typed text always ends on an entry of the full list, with the
+// formulas of that city and a calculation, never on the text.
+void TestSelection::leavingASelector()
+{
+    QFETCH(bool, cityBox);
+    QFETCH(QString, typed);
+    QFETCH(QString, province);
+    QFETCH(QString, city);
+    FixtureCatalogue fixture;
+    fixture.storm(
+        {row(u"1"_s, u"北京"_s, u"北京"_s, u"总公式"_s), row(u"2"_s, u"广东"_s, u"广州"_s, u"总公式"_s),
+         row(u"3"_s, u"广东"_s, u"广州（从化区）"_s, u"总公式"_s),
+         row(u"4"_s, u"广东"_s, u"深圳"_s, u"总公式"_s), row(u"5"_s, u"广西"_s, u"南宁"_s, u"总公式"_s),
+         row(u"6"_s, u"贵州"_s, u"贵阳"_s, u"总公式"_s)});
+    CatalogueDatabase db;
+    db.open(fixture.path(), QString());
+    RegionSelection selection(db);
+    int runs = 0;
+    selection.hooks.calculate = [&runs] { ++runs; };
+    select(selection, u"广东"_s, u"广州（从化区）"_s);
+    const QStringList provinces = selection.provinceItems();
+
+    runs = 0;
+    if (cityBox) {
+        selection.leaveCity(); // an entry is selected: nothing to do
+        QCOMPARE(runs, 0);
+        selection.typeCity(typed);
+        selection.leaveCity();
+    } else {
+        selection.leaveProvince();
+        QCOMPARE(runs, 0);
+        selection.typeProvince(typed);
+        selection.leaveProvince();
+    }
+    QVERIFY(runs > 0);
+    QCOMPARE(selection.selectedProvinceText(), province);
+    QCOMPARE(selection.selectedCityText(), city);
+    QVERIFY(selection.provinceTypedText().isEmpty());
+    QVERIFY(selection.cityTypedText().isEmpty());
+    QCOMPARE(selection.provinceItems(), provinces);
+    QCOMPARE(selection.cityItems().size(), province == u"广东"_s ? 3 : 1); // the whole list again
+    QCOMPARE(selection.CurrentProvince(), province);
+    QCOMPARE(selection.CurrentCity(), city);
+    QCOMPARE(selection.noticeCaption(), u"[%1-%2] 共包括1个公式"_s.arg(province, city));
+    QCOMPARE(selection.FormulaList().size(), size_t(1));
+    QCOMPARE(selection.formulaIndex(), 0);
 }
 
 void TestSelection::chineseNumeral_data()

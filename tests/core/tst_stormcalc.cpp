@@ -130,6 +130,8 @@ private Q_SLOTS:
     void ditchInputs();
     void loadingComputesNothing();
     void currentFormulaIsDroppedWithItsList();
+    void automaticChoiceWhileASelectorHoldsTypedText_data();
+    void automaticChoiceWhileASelectorHoldsTypedText();
 };
 
 void TestStormCalc::conditions_data()
@@ -705,6 +707,48 @@ void TestStormCalc::currentFormulaIsDroppedWithItsList()
     QCOMPARE(rig.calc->currentFormula(), nullptr);
     QCOMPARE(rig.run(u"0"_s, u"20"_s).kind, CalcOutcome::InvalidInput);
     QCOMPARE(rig.calc->currentFormula(), nullptr);
+}
+
+void TestStormCalc::automaticChoiceWhileASelectorHoldsTypedText_data()
+{
+    QTest::addColumn<bool>("cityBox");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("city, several matches") << true << u"b"_s;
+    QTest::newRow("city, no match") << true << u"gz"_s;
+    QTest::newRow("province") << false << u"gz"_s;
+}
+
+// Text typed into a selector names no city: the calculation still belongs to the city whose
+// formulas are listed, and its automatic choice by P and t goes on at every run.
+void TestStormCalc::automaticChoiceWhileASelectorHoldsTypedText()
+{
+    QFETCH(bool, cityBox);
+    QFETCH(QString, typed);
+    Rig rig;
+    rig.build({formula(u"1"_s, u"P=1"_s, u"1000"_s), formula(u"2"_s, u"P=5"_s, u"2000"_s),
+               formula(u"3"_s, u"P=10"_s, u"3000"_s)},
+              u"2"_s);
+    rig.open();
+    if (cityBox)
+        rig.selection->typeCity(typed);
+    else
+        rig.selection->typeProvince(typed);
+    QCOMPARE(rig.selection->cityIndex() < 0, cityBox);
+
+    struct Run
+    {
+        QString P;
+        double a1;
+        int index;
+    };
+    for (const Run &run : {Run{u"5"_s, 2000, 1}, Run{u"10"_s, 3000, 2}, Run{u"1"_s, 1000, 0}}) {
+        const CalcOutcome out = rig.run(run.P, u"10"_s);
+        QCOMPARE(out.kind, CalcOutcome::Done);
+        QCOMPARE(rig.selection->formulaIndex(), run.index);
+        EXPECT_NEAR(rig.calc->AllData.A_暴雨强度_LSha, styleOneQ(run.a1, 5, 0.7, 10), 1e-12, 0);
+        QCOMPARE(rig.calc->AllData.City, kCity);
+        QCOMPARE(rig.calc->AllData.Province, kCity);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestStormCalc)

@@ -5,10 +5,13 @@
 
 #include "app/InputPanel.h"
 #include "app/UnitStormCalc.h"
+#include "calc/StormCalc.h"
+#include "catalogue/RegionSelection.h"
 #include "platform/GbkText.h"
 #include "platform/IniProfile.h"
 #include "widgets/FormulaPanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -17,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+
+#include <cmath>
 
 class TestMainWindow : public QObject
 {
@@ -28,6 +33,8 @@ private Q_SLOTS:
     void cleanup();
     void choosingAProvinceRefillsCitiesAndFormulas();
     void automaticCityDisablesTheFormulaSelector();
+    void halfTypedCityGoesBackToTheCityChosen_data();
+    void halfTypedCityGoesBackToTheCityChosen();
     void invalidReturnPeriodShowsTheBalloon();
     void calculationFillsTheResultAndTheFormula();
     void firstStartTakesTheDefaults();
@@ -105,6 +112,75 @@ void TestMainWindow::automaticCityDisablesTheFormulaSelector()
     QCOMPARE(formula->currentText(), QStringLiteral("没有对应的公式"));
     QCOMPARE(formula->currentIndex(), formula->count() - 1);
     QCOMPARE(m_window->formulaPanel()->caption(), QStringLiteral("没有对应的公式"));
+}
+
+void TestMainWindow::halfTypedCityGoesBackToTheCityChosen_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+}
+
+// "gz" typed into 市/地 of 广东 names several cities and none of them: leaving the box puts it back on
+// the city chosen, and the formula keeps following P and t.
+void TestMainWindow::halfTypedCityGoesBackToTheCityChosen()
+{
+    QFETCH(int, key);
+    const QString chosen = QStringLiteral("广州（从化区）");
+    auto *city = m_window->findChild<QComboBox *>(QStringLiteral("cbb_City"));
+    auto *formula = m_window->findChild<QComboBox *>(QStringLiteral("ComboBoxFormulaInCity"));
+    auto *notice = m_window->findChild<QLabel *>(QStringLiteral("Label_Notice"));
+    InputPanel *panel = m_window->inputPanel();
+    pick("cbb_Province", QStringLiteral("广东"));
+    pick("cbb_City", chosen);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    city->setFocus();
+    QTRY_VERIFY(city->hasFocus());
+
+    city->lineEdit()->selectAll(); // typing replaces the name
+    QTest::keyClicks(city, QStringLiteral("gz"));
+    QCOMPARE(city->lineEdit()->text(), QStringLiteral("gz"));
+    // The key goes where the user's key would: to the open list of typed names, if it is open.
+    QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : city;
+    QTest::keyClick(target, Qt::Key(key));
+    if (key == Qt::Key_Tab)
+        QVERIFY(!city->hasFocus());
+    QCOMPARE(city->lineEdit()->text(), chosen);
+    QCOMPARE(city->currentText(), chosen);
+    QVERIFY(notice->text().startsWith(QStringLiteral("[广东-%1]").arg(chosen)));
+    QVERIFY(notice->text().endsWith(QStringLiteral(" [按P-t自动选择]")));
+    QVERIFY(!formula->isEnabled());
+
+    // Each change of P or t chooses again; q is that formula's own value (style one, c = 0).
+    struct Case
+    {
+        QString P, t, condition;
+    };
+    for (const Case &c :
+         {Case{QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("P=5|T≤180")},
+          Case{QStringLiteral("5"), QStringLiteral("200"), QStringLiteral("P=5|T>180|T≤1440")},
+          Case{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("P=10|T≤180")}}) {
+        panel->findChild<QLineEdit *>(QStringLiteral("EditRepeatYear"))->setText(c.P);
+        auto *t = panel->findChild<QLineEdit *>(QStringLiteral("EditStormTime"));
+        t->setText(c.t.chopped(1));
+        QTest::keyClick(t, c.t.back().toLatin1()); // the key release runs the calculation
+        const RegionSelection &selection = m_window->session().selection();
+        int index = -1;
+        for (size_t i = 0; i < selection.FormulaList().size(); ++i) {
+            if (selection.FormulaList()[i].formula->A_condition == c.condition) {
+                index = int(i);
+                break;
+            }
+        }
+        QVERIFY2(index >= 0, qPrintable(c.condition));
+        const TFormulaObject &f = *selection.FormulaList()[size_t(index)].formula;
+        QCOMPARE(f.c.trimmed(), QStringLiteral("0"));
+        const double q = f.a1.toDouble() / std::pow(c.t.toDouble() + f.b.toDouble(), f.n.toDouble());
+        QCOMPARE(formula->currentIndex(), index);
+        EXPECT_NEAR(m_window->session().calculation().AllData.A_暴雨强度_LSha, q, 1e-9, 0);
+        QCOMPARE(m_window->session().calculation().AllData.City, chosen);
+    }
 }
 
 void TestMainWindow::invalidReturnPeriodShowsTheBalloon()

@@ -144,8 +144,10 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
         }
     }
     d.A_按内径计算 = in.chk_CalcByInner;
-    d.Province = m_selection.selectedProvinceText();
-    d.City = m_selection.selectedCityText();
+    // The region whose formulas are listed, also while a selector holds half-typed text: its
+    // automatic choice by P and t must not be lost to a text that names no city.
+    d.Province = m_selection.CurrentProvince();
+    d.City = m_selection.CurrentCity();
     CalcText = QStringLiteral("计算过程：") + kCrLf;
 
     m_outcome = &out;
@@ -225,7 +227,7 @@ bool StormCalc::ReadNumberInput(const QString &text, double &target, bool zeroIs
         return false;
     if (label == kRepeatYearLabel) {
         // lg P and ln P must exist; two cities' formulas take lg of P^-0.017, refused below P = 1.
-        const QString city = m_selection.selectedCityText();
+        const QString city = m_selection.CurrentCity();
         if ((city == QStringLiteral("成都") || city == QStringLiteral("广汉")) && value < 1)
             return false;
     }

@@ -144,6 +144,48 @@ void RegionSelection::typeCity(const QString &text)
     cbb_CityChange();
 }
 
+QString RegionSelection::entryLeftWith(const NameList &list, const QString &typed, const QString &fallback)
+{
+    const QString name = typed.trimmed();
+    if (name.isEmpty())
+        return fallback;
+    if (list.containsValue(name))
+        return name;
+    const QStringList matches = TypeAhead::Narrow(list, name);
+    return matches.size() == 1 ? matches.first() : fallback;
+}
+
+void RegionSelection::leaveProvince()
+{
+    if (m_provinceIndex >= 0)
+        return;
+    const QString province = entryLeftWith(m_provinceList, m_provinceTyped, m_currentProvince);
+    m_provinceItems = m_provinceList.values();
+    m_provinceIndex = int(m_provinceItems.indexOf(province));
+    m_provinceTyped.clear();
+    if (m_provinceIndex >= 0 && province == m_currentProvince && !m_currentCity.isEmpty()) {
+        // Back on the province shown: its cities and the city chosen stay.
+        cbb_CityChange();
+        return;
+    }
+    if (m_provinceIndex < 0 && !m_provinceItems.isEmpty())
+        m_provinceIndex = 0;
+    cbb_ProvinceChange();
+}
+
+void RegionSelection::leaveCity()
+{
+    if (m_cityIndex >= 0)
+        return;
+    const QString city = entryLeftWith(m_cityList, m_cityTyped, m_currentCity);
+    m_cityItems = m_cityList.values();
+    m_cityIndex = int(m_cityItems.indexOf(city));
+    if (m_cityIndex < 0 && !m_cityItems.isEmpty())
+        m_cityIndex = 0;
+    m_cityTyped.clear();
+    cbb_CityChange();
+}
+
 void RegionSelection::provinceDropDown()
 {
     if (m_provinceIndex < 0)
@@ -187,15 +229,17 @@ void RegionSelection::selectRepeatYear(int index)
 
 void RegionSelection::cbb_ProvinceChange()
 {
-    m_currentProvince.clear();
-    m_currentCity.clear();
     if (m_provinceIndex < 0) {
-        // Typing: the items narrow to the names whose initials begin with the typed key.
+        // Typing: the items narrow to the names whose initials begin with the typed key. The
+        // formulas shown stay those of the current province and city until an entry is chosen or
+        // the selector is left, so the current region is kept with them.
         m_provinceItems = TypeAhead::Narrow(m_provinceList, m_provinceTyped);
         if (hooks.provinceTypeAhead)
             hooks.provinceTypeAhead();
         return;
     }
+    m_currentProvince.clear();
+    m_currentCity.clear();
     const QString province = selectedProvinceText().trimmed();
     if (m_provinceList.containsValue(province))
         m_currentProvince = province;

@@ -103,6 +103,12 @@ public:
     // to the names whose pinyin initials begin with the typed key, or all names for an empty text.
     void typeProvince(const QString &text);
     void typeCity(const QString &text);
+    // The user left a selector (Tab, a click elsewhere, Esc) without picking an entry: text that
+    // names an entry, or that narrows the list to a single entry, selects it; any other text puts
+    // the selector back on the entry shown before. Either way the selection is completed and the
+    // calculation runs. Nothing happens while an entry is selected.
+    void leaveProvince();
+    void leaveCity();
     // The user opens a selector's list: while an item is selected, a list narrowed by earlier typing
     // is complete again (the selected name stays selected).
     void provinceDropDown();
@@ -165,6 +171,9 @@ public:
 
 private:
     void runCalculate();
+    // The entry that leaving a selector with the typed text picks: the named or single matching
+    // entry, else the fallback.
+    static QString entryLeftWith(const NameList &list, const QString &typed, const QString &fallback);
     void clearFormulaList();
 
     CatalogueDatabase &m_db;

@@ -235,6 +235,12 @@ void TFormStormCalc::connectSelectors()
     connect(ui->cbb_City, &TypeAheadComboBox::typed, this, [this, selection](const QString &text) {
         runSelection([selection, &text] { selection->typeCity(text); });
     });
+    // Leaving a box with typed text settles it on an entry: the one named, the single match, or
+    // the one chosen before.
+    connect(ui->cbb_Province, &TypeAheadComboBox::leftWhileTyping, this,
+            [this, selection] { runSelection([selection] { selection->leaveProvince(); }); });
+    connect(ui->cbb_City, &TypeAheadComboBox::leftWhileTyping, this,
+            [this, selection] { runSelection([selection] { selection->leaveCity(); }); });
     connect(ui->cbb_Province, &TypeAheadComboBox::aboutToDropDown, this, [this, selection] {
         selection->provinceDropDown();
         mirrorSelection(false);

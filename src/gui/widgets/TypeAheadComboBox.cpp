@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 TypeAheadComboBox::TypeAheadComboBox(QWidget *parent) : QComboBox(parent)
@@ -17,6 +19,9 @@ TypeAheadComboBox::TypeAheadComboBox(QWidget *parent) : QComboBox(parent)
     setToolTip(hint);
     lineEdit()->setPlaceholderText(hint);
     connect(lineEdit(), &QLineEdit::textEdited, this, &TypeAheadComboBox::typed);
+    // Esc in the open list of typed items only closes the list in QCompleter; here it also ends
+    // the typing.
+    completer->popup()->installEventFilter(this);
 }
 
 void TypeAheadComboBox::showItems(const QStringList &items, int index, const QString &typedText)
@@ -58,4 +63,39 @@ void TypeAheadComboBox::showPopup()
 {
     Q_EMIT aboutToDropDown();
     QComboBox::showPopup();
+}
+
+void TypeAheadComboBox::reportLeaving()
+{
+    if (currentIndex() < 0)
+        Q_EMIT leftWhileTyping();
+}
+
+void TypeAheadComboBox::focusOutEvent(QFocusEvent *event)
+{
+    QComboBox::focusOutEvent(event);
+    // A list opening takes the focus for a moment; the typing goes on.
+    if (event->reason() != Qt::PopupFocusReason)
+        reportLeaving();
+}
+
+void TypeAheadComboBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && currentIndex() < 0) {
+        reportLeaving();
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+bool TypeAheadComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == completer()->popup() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        completer()->popup()->hide();
+        reportLeaving();
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
 }

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void keyFilterKeepsDigitsPointAndBackspace_data();
     void keyFilterKeepsDigitsPointAndBackspace();
     void keyReleaseAsksForACalculation();
+    void selectAllThenTypingReplacesTheValue();
     void resultTextStaysBelowTheLastRow_data();
     void resultTextStaysBelowTheLastRow();
 
@@ -216,6 +217,18 @@ void TestInputPanel::keyReleaseAsksForACalculation()
     const QString before = area->text();
     QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(area->text(), before);
+}
+
+void TestInputPanel::selectAllThenTypingReplacesTheValue()
+{
+    auto *area = child<QLineEdit>(QStringLiteral("EditFlowArea"));
+    area->setText(QStringLiteral("500"));
+    area->setFocus();
+    area->setCursorPosition(1);
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(area->selectedText(), QStringLiteral("500"));
+    QTest::keyClicks(area, QStringLiteral("20000"));
+    QCOMPARE(area->text(), QStringLiteral("20000"));
 }
 
 void TestInputPanel::resultTextStaysBelowTheLastRow_data()

@@ -328,6 +328,9 @@ void TestSegmentPanel::editorRefusesABadField()
     length->setFocus();
     QTest::keyClicks(length, u"a-"_s); // dropped by the key filter
     QCOMPARE(length->text(), u"30"_s);
+    QTest::keyClick(length, Qt::Key_A, Qt::ControlModifier); // selects all: typing replaces
+    QTest::keyClicks(length, u"45"_s);
+    QCOMPARE(length->text(), u"45"_s);
     editor->findChild<QLineEdit *>(u"edt_HengGuanPoDu"_s)->setText(u"3..0"_s);
     editor->btn_AddClick();
     QCOMPARE(editor->balloonText(), u"出错：[管段坡度]数值有误，请检查！"_s);

@@ -5,25 +5,13 @@
 #include "LanhengError.h"
 #include "widgets/BalloonHint.h"
 #include "widgets/MessageHelpers.h"
+#include "widgets/NumericKeyFilter.h"
 
 #include <QKeyEvent>
 
 namespace {
 
 constexpr int kRowPitch = 31;
-
-// Only digits, the point and Backspace may be typed into the four number fields.
-bool isKeptKey(const QKeyEvent *key)
-{
-    if (key->matches(QKeySequence::Paste))
-        return false;
-    const QString text = key->text();
-    if (text.isEmpty() || key->key() == Qt::Key_Delete)
-        return true; // cursor and editing keys carry no character
-    const QChar ch = text.at(0);
-    return text.size() == 1 &&
-           (ch == QChar(8) || ch == QLatin1Char('.') || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')));
-}
 
 } // namespace
 
@@ -243,7 +231,7 @@ QString TFormAddDetailData::balloonText() const
 bool TFormAddDetailData::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched))
-        return !isKeptKey(static_cast<QKeyEvent *>(event));
+        return NumericKeyFilter::discards(static_cast<QKeyEvent *>(event));
     return QDialog::eventFilter(watched, event);
 }
 

@@ -16,6 +16,9 @@ bool NumericKeyFilter::discards(const QKeyEvent *key)
 {
     if (key->matches(QKeySequence::Paste))
         return true;
+    // Selecting all (so that typing replaces the value) and copying change nothing by themselves.
+    if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy))
+        return false;
     if (key->key() == Qt::Key_Delete)
         return false; // an editing key, not a typed character
     const QString text = key->text();

@@ -7,7 +7,7 @@ class QLineEdit;
 
 // The key filter of the numeric edit boxes: of the typed characters only Backspace, the point and
 // the digits 0–9 reach the box; every other character, and pasting, is discarded. Editing keys
-// that type nothing (cursor keys, Delete) pass.
+// that type nothing (cursor keys, Delete), selecting all and copying pass.
 class NumericKeyFilter : public QObject
 {
     Q_OBJECT

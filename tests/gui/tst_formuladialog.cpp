@@ -328,7 +328,7 @@ void TestFormulaDialog::deleteAsksFirst()
         m_window->findChild<QAction *>(u"menu_Del"_s)->trigger();
         QCOMPARE(
             question,
-            u"即将删除\"上海-上海 公式一 总公式\"\nq=1600(1+0.846lgP)/(t+7.0)^0.656 (L/s.ha)\n是否确定？"_s);
+            u"即将删除“上海-上海 公式一 总公式”\nq=1600(1+0.846lgP)/(t+7.0)^0.656 (L/s.ha)\n是否确定？"_s);
     }
     QCOMPARE(readFile(customFile()), QByteArray("0|301\r\n"));
     // 上海 had no other formula: the province stays selected without a city or a formula.

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -163,7 +164,11 @@ void TestSegmentPanel::layoutOfTheTable()
     QCOMPARE(view->model()->headerData(15, Qt::Horizontal).toString(), u"内径mm|沟W×H(m)"_s);
     const QFontMetrics metrics(view->font());
     QCOMPARE(view->columnWidth(1), metrics.horizontalAdvance(u"管段长度m"_s) + 10);
-    QCOMPARE(view->columnWidth(13), 120);
+    // The widest material a ditch writes fits with the text margins of the view's style.
+    const int textMargin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    QVERIFY(view->columnWidth(13) >= 120);
+    QVERIFY2(view->columnWidth(13) > metrics.horizontalAdvance(u"梯形明沟 n=0.025 m=1.5"_s) + 2 * textMargin,
+             qPrintable(QString::number(view->columnWidth(13))));
     QCOMPARE(view->verticalHeader()->defaultSectionSize(), 22);
     QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);

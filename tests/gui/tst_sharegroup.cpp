@@ -192,7 +192,7 @@ void TestShareGroup::attachmentsPlusAndMinus()
         dialog.ButtonDelClick();
         QCOMPARE(no.count(), 1);
         QCOMPARE(no.boxes().first().title, u"确认"_s);
-        QCOMPARE(no.boxes().first().text, u"确认删除\"说明.pdf\"吗？"_s);
+        QCOMPARE(no.boxes().first().text, u"确认删除“说明.pdf”吗？"_s);
         QCOMPARE(no.boxes().first().icon, QMessageBox::Question);
         QCOMPARE(dialog.attachments().size(), 3);
     }

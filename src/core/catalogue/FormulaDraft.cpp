@@ -163,6 +163,6 @@ QString FormulaLine(const QString &id, const FormulaDraft &draft)
 QString FormulaDeleteQuestion(const QString &province, const QString &city, const QString &itemText,
                               const QString &displayText)
 {
-    return QStringLiteral("即将删除\"%1-%2 %3\"\r\n%4\r\n是否确定？")
+    return QStringLiteral("即将删除“%1-%2 %3”\r\n%4\r\n是否确定？")
         .arg(province, city, itemText, displayText);
 }

@@ -95,7 +95,7 @@ TFormulaObject FormulaOfDraft(const QString &id, const FormulaDraft &draft);
 // beginning with a quote is written quoted.
 QString FormulaLine(const QString &id, const FormulaDraft &draft);
 
-// The question before a formula is deleted: 即将删除"province-city item", the display text and
+// The question before a formula is deleted: 即将删除“province-city item”, the display text and
 // 是否确定？ on lines of their own (CR LF).
 QString FormulaDeleteQuestion(const QString &province, const QString &city, const QString &itemText,
                               const QString &displayText);

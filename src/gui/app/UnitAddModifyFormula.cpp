@@ -159,7 +159,7 @@ void TFormAddModifyFormula::ButtonDelClick()
     QListWidgetItem *item = ui->ListBoxAboutFiles->currentItem();
     if (!item || !item->isSelected())
         return;
-    if (MessageHelpers::askOkCancel(this, QStringLiteral("确认删除\"%1\"吗？").arg(item->text()),
+    if (MessageHelpers::askOkCancel(this, QStringLiteral("确认删除“%1”吗？").arg(item->text()),
                                     QStringLiteral("确认")))
         delete item;
 }

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kRowHeight = 22;
 constexpr int kMaterialColumnWidth = 120;
+const QString kWidestMaterial = QStringLiteral("梯形明沟 n=0.025 m=1.5");
 constexpr int kEnlargedHeight = 518;
 
 // One file dialog of the panel. Qt takes a filter's patterns from the parentheses at its end; the
@@ -123,7 +124,9 @@ void SegmentPanel::setUpTable()
     const QFontMetrics metrics(view->font());
     for (int c = 0; c < SegmentTable::kColumns; ++c)
         header->resizeSection(c, metrics.horizontalAdvance(SegmentTable::headers().at(c)) + 10);
-    header->resizeSection(SegmentTable::Material, kMaterialColumnWidth);
+    // The material column holds a ditch with its roughness and side slope in full.
+    header->resizeSection(SegmentTable::Material,
+                          std::max(kMaterialColumnWidth, metrics.horizontalAdvance(kWidestMaterial) + 16));
     connect(view, &QTableView::doubleClicked, this, [this] { ModifySegmentRow(); });
 
     // A finding selects its segment.

@@ -41,7 +41,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarmon <support@tarmon.cn>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.tarmon.cn/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Not found by dpkg-shlibdeps: the platform plugins Qt loads at run time and a font with Chinese.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
+# Not found by dpkg-shlibdeps: the platform plugins Qt loads at run time, a font with Chinese and
+# Qt's own translations (the file dialogs and standard buttons in Chinese).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -7,6 +7,7 @@
 #include "platform/SiteSettings.h"
 #include "platform/TerminationSignals.h"
 #include "widgets/MessageHelpers.h"
+#include "widgets/QtTranslations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
+    QtTranslations::install(&app);
     const SiteSettings site = SiteSettings::load(SiteSettings::defaultPath());
     QApplication::setApplicationName(QStringLiteral("澜衡 ") + site.webAddress);
     QApplication::setDesktopFileName(QStringLiteral("cn.tarmon.lanheng"));

@@ -9,6 +9,7 @@
 #include "services/UnitAbout.h"
 #include "services/UnitAreaDefine.h"
 #include "services/UnitMyHint.h"
+#include "widgets/QtTranslations.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,6 +20,8 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -58,6 +61,8 @@ private Q_SLOTS:
     void savePicture();
     void aboutBox();
     void helpOpensTheFirstManual();
+    void helpNamesTheManualWhenNothingOpensIt();
+    void qtDialogsSpeakChinese();
     void groupEntryHiddenWithoutAddress();
     void hintOfEachLabel_data();
     void hintOfEachLabel();
@@ -215,6 +220,45 @@ void TestAuxWindows::helpOpensTheFirstManual()
     action("menu_HelpDoc")->trigger();
     // Both match; the folder listing (by name) gives "(" before ".".
     QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(program.filePath(u"软件说明书(第2版).pdf"_s))});
+}
+
+// A machine without a PDF viewer: the message says so and names the manual's file.
+void TestAuxWindows::helpNamesTheManualWhenNothingOpensIt()
+{
+    QVERIFY(start());
+    const QString manual = QDir(m_program.path()).filePath(u"软件说明书.pdf"_s);
+    QFile file(manual);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QList<QUrl> asked;
+    m_window->openDocument = [&asked](const QUrl &url) {
+        asked.append(url);
+        return false;
+    };
+    ModalWatcher watcher;
+    action("menu_HelpDoc")->trigger();
+    QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(manual)});
+    QCOMPARE(watcher.boxes().size(), 1);
+    QCOMPARE(watcher.boxes().first().title, u"提示"_s);
+    QVERIFY(watcher.boxes().first().text.contains(u"没有可以打开PDF文件的程序"_s));
+    QVERIFY(watcher.boxes().first().text.contains(QDir::toNativeSeparators(manual)));
+
+    m_window->openDocument = [](const QUrl &) { return true; };
+    action("menu_HelpDoc")->trigger();
+    QCOMPARE(watcher.count(), 1); // opened: nothing to say
+}
+
+// Qt's own dialogs and buttons in Chinese once the program's translation is installed.
+void TestAuxWindows::qtDialogsSpeakChinese()
+{
+    QVERIFY(QtTranslations::install(qApp));
+    QMessageBox box(QMessageBox::Question, u"询问"_s, u"?"_s, QMessageBox::Cancel | QMessageBox::Save);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"取消"_s);
+    QCOMPARE(box.button(QMessageBox::Save)->text(), u"保存"_s);
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QCOMPARE(dialog.windowTitle(), u"打开"_s);
 }
 
 void TestAuxWindows::groupEntryHiddenWithoutAddress()

@@ -70,6 +70,7 @@ TFormStormCalc::TFormStormCalc(const StartupOptions &options, QWidget *parent)
       m_session(std::make_unique<Session>(options))
 {
     ui->setupUi(this);
+    openDocument = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     QFont font;
     font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
                       QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
@@ -395,9 +396,13 @@ void TFormStormCalc::menu_HelpDocClick()
     const QStringList manuals =
         QDir(m_session->programFolder())
             .entryList({QStringLiteral("软件说明书*.pdf")}, QDir::Files | QDir::Readable, QDir::Name);
-    if (!manuals.isEmpty())
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QDir(m_session->programFolder()).filePath(manuals.first())));
+    if (manuals.isEmpty())
+        return;
+    const QString path = QDir(m_session->programFolder()).filePath(manuals.first());
+    if (!openDocument(QUrl::fromLocalFile(path)))
+        MessageHelpers::showInformation(
+            this, QStringLiteral("本机没有可以打开PDF文件的程序，无法显示帮助文档。\n帮助文档在：%1")
+                      .arg(QDir::toNativeSeparators(path)));
 }
 
 void TFormStormCalc::menu_QQGroupClick()

@@ -4,12 +4,14 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class FormulaPanel;
 class InputPanel;
 class TFormAddModifyFormula;
 class QAction;
+class QUrl;
 class TFormPipeInfo;
 class TFormAbout;
 class TFormAreaDefine;
@@ -72,8 +74,11 @@ public:
     void menu_SavePictureClick(int tag);
     // 帮助 → 关于: the about box, created on first use and kept.
     void menu_AboutClick();
-    // 帮助 → 帮助: the first "软件说明书*.pdf" of the program folder, opened by the system.
+    // 帮助 → 帮助: the first "软件说明书*.pdf" of the program folder, opened by the system; when
+    // nothing can open it, a message names the file.
     void menu_HelpDocClick();
+    // Opens a document with the system's program for it (the manual); false when none opened it.
+    std::function<bool(const QUrl &url)> openDocument;
     // 帮助 → 加QQ讨论群: the group's page of site.ini, opened by the system.
     void menu_QQGroupClick();
     TFormAbout *aboutBox() const { return m_about; }

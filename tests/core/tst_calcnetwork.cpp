@@ -482,6 +482,10 @@ void TestCalcNetwork::badCellsStopBeforeAnythingChanges_data()
     QTest::newRow("area") << int(T::Area) << u" "_s << u"出错：管段“2-3”的本段面积ha为空"_s;
     QTest::newRow("runoff") << int(T::RunoffCoefficient) << u"0,65"_s
                             << u"出错：管段“2-3”的径流系数“0,65”不是有效的数值"_s;
+    QTest::newRow("runoff above 1") << int(T::RunoffCoefficient) << u"1.500"_s
+                                    << u"出错：管段“2-3”的径流系数“1.500”应大于0且不大于1"_s;
+    QTest::newRow("runoff 0") << int(T::RunoffCoefficient) << u"0.000"_s
+                              << u"出错：管段“2-3”的径流系数“0.000”应大于0且不大于1"_s;
     QTest::newRow("slope") << int(T::Slope) << u"3‰"_s << u"出错：管段“2-3”的坡度‰“3‰”不是有效的数值"_s;
 }
 

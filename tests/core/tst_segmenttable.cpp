@@ -242,6 +242,13 @@ void TestSegmentTable::checkStopsAtTheFirstBadField_data()
         << pipe << add << u"repeatYear"_s << u"edt_RepeatYear"_s << u"[重现期]"_s << u"1e308"_s;
     QTest::newRow("slope 0") << pipe << add << u"slope"_s << u"edt_HengGuanPoDu"_s << u"[管段坡度]"_s
                              << u"0"_s;
+    // ψ is a fraction of the rain.
+    QTest::newRow("runoff 1.5") << pipe << add << u"runoffCoefficient"_s << u"edt_JingLiuXiShu"_s
+                                << u"[径流系数]"_s << u"1.5"_s;
+    QTest::newRow("runoff 0") << pipe << add << u"runoffCoefficient"_s << u"edt_JingLiuXiShu"_s
+                              << u"[径流系数]"_s << u"0"_s;
+    QTest::newRow("runoff 1 is full runoff")
+        << pipe << add << u"runoffCoefficient"_s << QString() << QString() << u"1.000"_s;
     QTest::newRow("extra flow negative")
         << pipe << add << u"extraFlow"_s << u"edt_ZhuanFlow"_s << u"[附加流量]"_s << u"-0.5"_s;
     QTest::newRow("extra flow 0 is none")

@@ -114,6 +114,9 @@ void prepareRows(SegmentTable &t, const NetworkSettings &settings)
         const double A = cellNumber(t, r, T::Area);
         const double carried = cellNumber(t, r, T::CarriedArea);
         const double psi = cellNumber(t, r, T::RunoffCoefficient);
+        if (!IsRunoffCoefficient(psi))
+            throw LanhengError(QStringLiteral("管段“%1”的径流系数“%2”应大于0且不大于1")
+                                   .arg(segmentName(t, r), t.cell(r, T::RunoffCoefficient)));
         // The mean coefficient and the rain flow divide by the area that drains through the segment.
         if (!(A + carried > 0))
             throw LanhengError(QStringLiteral("管段“%1”没有汇水面积（本段面积与转输面积之和不大于0）")

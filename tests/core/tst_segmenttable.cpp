@@ -359,6 +359,14 @@ void TestSegmentTable::rowCells_data()
                                                << with({{T::Material, u"矩形明沟 n=0.013"_s},
                                                         {T::Diameter, u"0.4"_s},
                                                         {T::InnerDiameter, u"0.4×0.5"_s}});
+    // A depth carried over from an older line: written to the millimetre like every level.
+    EditorFields deep = rect;
+    deep.width = u"0.25"_s;
+    deep.depth = u"7.6870000000009"_s;
+    QTest::newRow("ditch depth to the millimetre, modify") << deep << modify << false
+                                                           << with({{T::Material, u"矩形明沟 n=0.013"_s},
+                                                                    {T::Diameter, u"0.25"_s},
+                                                                    {T::InnerDiameter, u"0.25×7.687"_s}});
     EditorFields dn300 = pipe;
     dn300.diameter = u"DN300"_s;
     dn300.nominalDiameter = u"300"_s;

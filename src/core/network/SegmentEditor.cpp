@@ -121,8 +121,7 @@ QStringList EditorRowCells(const EditorFields &f, EditorMode mode, bool byInner)
 
     if (mode == EditorMode::Modify) {
         if (ditch != DitchKind::None) {
-            cells[T::InnerDiameter] =
-                FormatG(number(f.width)) + QStringLiteral("×") + FormatG(number(f.depth));
+            cells[T::InnerDiameter] = DitchSectionText(number(f.width), number(f.depth));
         } else if (!f.diameter.isEmpty()) {
             cells[T::Diameter] = f.diameter;
             // The nominal diameter of the item, read from the list rather than from the item's

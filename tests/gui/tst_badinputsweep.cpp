@@ -642,7 +642,7 @@ void TestBadInputSweep::pipeEditor_data()
                  [](const char *name) -> QTestData & { return QTest::newRow(name) << 0; });
     addSweepRows({{u"grid"_s, u"inner"_s, u"出错：第1行的计算内径"_s}},
                  [](const char *name) -> QTestData & { return QTest::newRow(name) << 1; });
-    addSweepRows({{u"box"_s, u"edt_HW"_s, u"出错：海澄威廉系数"_s}},
+    addSweepRows({{u"box"_s, u"edt_HW"_s, u"出错：粗糙系数n"_s}},
                  [](const char *name) -> QTestData & { return QTest::newRow(name) << -1; });
 }
 

@@ -62,7 +62,7 @@ void TestCliCalc::calculations_data()
     QTest::newRow("runoff coefficient above 1")
         << QStringList{QStringLiteral("--mode"), QStringLiteral("3"),  sh, sh,
                        QStringLiteral("--psi"),  QStringLiteral("1.5")}
-        << 1 << QStringList{} << QStringLiteral("出错：[综合径流系数ψ]数值有误，请检查！");
+        << 1 << QStringList{} << QStringLiteral("出错：[综合径流系数ψ]数值有误，请检查！（选项 --psi）");
     QTest::newRow("invalid ditch slope named by its caption")
         << QStringList{QStringLiteral("--mode"),
                        QStringLiteral("3"),

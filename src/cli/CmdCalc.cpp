@@ -20,26 +20,37 @@ struct TextOption
 {
     const char *option;
     QString CalcInputs::*field;
+    const char *input; // the edit box's object name, as a refusal reports it
 };
 
 const TextOption kTextOptions[] = {
-    {"-P", &CalcInputs::EditRepeatYear},
-    {"-t", &CalcInputs::EditStormTime},
-    {"-F", &CalcInputs::EditFlowArea},
-    {"--psi", &CalcInputs::EditRunoffCoefficient},
-    {"--k", &CalcInputs::EditFlowK},
-    {"--count", &CalcInputs::EditPipeNum},
-    {"--slope", &CalcInputs::EditHengGuanPoDu},
-    {"--hang-slope", &CalcInputs::EditXuanDiaoGuanPoDu},
-    {"--ditch-width", &CalcInputs::EditGouKuan},
-    {"--ditch-roughness", &CalcInputs::EditGouCuCaoXiShu},
-    {"--side-slope", &CalcInputs::EditBianPoXiShu},
+    {"-P", &CalcInputs::EditRepeatYear, "EditRepeatYear"},
+    {"-t", &CalcInputs::EditStormTime, "EditStormTime"},
+    {"-F", &CalcInputs::EditFlowArea, "EditFlowArea"},
+    {"--psi", &CalcInputs::EditRunoffCoefficient, "EditRunoffCoefficient"},
+    {"--k", &CalcInputs::EditFlowK, "EditFlowK"},
+    {"--count", &CalcInputs::EditPipeNum, "EditPipeNum"},
+    {"--slope", &CalcInputs::EditHengGuanPoDu, "EditHengGuanPoDu"},
+    {"--hang-slope", &CalcInputs::EditXuanDiaoGuanPoDu, "EditXuanDiaoGuanPoDu"},
+    {"--ditch-width", &CalcInputs::EditGouKuan, "EditGouKuan"},
+    {"--ditch-roughness", &CalcInputs::EditGouCuCaoXiShu, "EditGouCuCaoXiShu"},
+    {"--side-slope", &CalcInputs::EditBianPoXiShu, "EditBianPoXiShu"},
 };
 
 void printText(const QString &text)
 {
     std::fputs(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8().constData(),
                stdout);
+}
+
+// The option that set an edit box, as the refusal names it: "（选项 --psi）"; empty for none.
+QString optionOf(const QString &input)
+{
+    for (const TextOption &option : kTextOptions) {
+        if (input == QLatin1String(option.input))
+            return QStringLiteral("（选项 %1）").arg(QLatin1String(option.option));
+    }
+    return QString();
 }
 
 } // namespace
@@ -95,7 +106,7 @@ int RunCalc(CliContext &context, const QStringList &args)
     const CalcOutcome out = session.calculate(inputs);
     switch (out.kind) {
     case CalcOutcome::InvalidInput:
-        PrintError(out.balloonText);
+        PrintError(out.balloonText + optionOf(out.input));
         return 1;
     case CalcOutcome::Error:
         printText(out.resultText);

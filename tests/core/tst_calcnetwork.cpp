@@ -162,6 +162,8 @@ private Q_SLOTS:
     void extraFlow_data();
     void extraFlow();
     void ditchesSolveTheirDepth();
+    void ditchSectionToTheMillimetre_data();
+    void ditchSectionToTheMillimetre();
     void ditchTooShallow();
     void recheckOfUncomputedRows_data();
     void recheckOfUncomputedRows();
@@ -365,6 +367,40 @@ void TestCalcNetwork::ditchesSolveTheirDepth()
     QCOMPARE(table.cell(0, T::Diameter), u"0.4"_s);
 }
 
+void TestCalcNetwork::ditchSectionToTheMillimetre_data()
+{
+    QTest::addColumn<QString>("material");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("extraFlow"); // the whole design flow: the rain is switched off
+    QTest::addColumn<QString>("section");
+    // Summed millimetre steps left 0.25×7.6870000000009 here.
+    QTest::newRow("deep narrow rectangle")
+        << u"矩形明沟 n=0.013"_s << u"0.25"_s << u"2002.42"_s << u"0.25×7.687"_s;
+    QTest::newRow("shallow trapezoid")
+        << u"梯形明沟 n=0.013 m=2"_s << u"0.4"_s << u"50.00"_s << u"0.4×0.108"_s;
+}
+
+// The W×H cell holds the depth to the millimetre, and a re-check reading it back finds the same
+// velocity and capacity.
+void TestCalcNetwork::ditchSectionToTheMillimetre()
+{
+    QFETCH(QString, material);
+    QFETCH(QString, width);
+    QFETCH(QString, extraFlow);
+    Rig rig;
+    rig.rain.scale = 0;
+    QStringList row = inputRow(u"40.00"_s, u"0.1000"_s, u"0.650"_s, material, u"3.0"_s, width);
+    row[T::ExtraFlow] = extraFlow;
+    SegmentTable table = tableOf({row});
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    QTEST(table.cell(0, T::InnerDiameter), "section");
+    const QStringList initial = table.row(0);
+    QCOMPARE(rig.run(table, true).kind, NetworkOutcome::Done);
+    QCOMPARE(table.row(0), initial);
+    EXPECT_NEAR(number(table.cell(0, T::Capacity)), number(extraFlow), 0, 1); // within the last millimetre
+    QVERIFY(number(table.cell(0, T::Capacity)) >= number(extraFlow));
+}
+
 void TestCalcNetwork::ditchTooShallow()
 {
     Rig rig;
@@ -482,6 +518,10 @@ void TestCalcNetwork::badCellsStopBeforeAnythingChanges_data()
     QTest::newRow("area") << int(T::Area) << u" "_s << u"出错：管段“2-3”的本段面积ha为空"_s;
     QTest::newRow("runoff") << int(T::RunoffCoefficient) << u"0,65"_s
                             << u"出错：管段“2-3”的径流系数“0,65”不是有效的数值"_s;
+    QTest::newRow("runoff above 1") << int(T::RunoffCoefficient) << u"1.500"_s
+                                    << u"出错：管段“2-3”的径流系数“1.500”应大于0且不大于1"_s;
+    QTest::newRow("runoff 0") << int(T::RunoffCoefficient) << u"0.000"_s
+                              << u"出错：管段“2-3”的径流系数“0.000”应大于0且不大于1"_s;
     QTest::newRow("slope") << int(T::Slope) << u"3‰"_s << u"出错：管段“2-3”的坡度‰“3‰”不是有效的数值"_s;
 }
 

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "catalogue/CatalogueDatabase.h"
+#include "catalogue/CustomPipeFile.h"
 #include "catalogue/PinyinInitials.h"
 
 #include <QRegularExpression>
@@ -86,8 +87,11 @@ void TestCatalogueData::preselectedMaterials()
         const QStringList nominal = pipes.text(i, QStringLiteral("Diamter")).split(QLatin1Char('|'));
         const QStringList inner = pipes.text(i, QStringLiteral("InnerDiamter")).split(QLatin1Char('|'));
         QCOMPARE(nominal.size(), inner.size());
-        QVERIFY((QStringList{QStringLiteral("塑料管"), QStringLiteral("铸铁管"), QStringLiteral("钢管")})
-                    .contains(pipes.text(i, QStringLiteral("PipeType"))));
+        const QString name = pipes.text(i, QStringLiteral("PipeName"));
+        const QString type = pipes.text(i, QStringLiteral("PipeType"));
+        QVERIFY(PipeTypeNames().contains(type));
+        // Concrete has a type of its own: no plastic slope, no plastic riser.
+        QCOMPARE(type == QStringLiteral("混凝土管"), name.contains(QStringLiteral("混凝土")));
     }
 }
 

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void savingACatalogueMaterialUnchangedRepeatsItsRow();
     void savingANewNameAddsASectionAndKeepsTheRest();
     void refusedSaveWritesNothing();
+    void sectionWithAnOldTypeStillLoads_data();
+    void sectionWithAnOldTypeStillLoads();
 
 private:
     std::unique_ptr<FixtureCatalogue> m_fixture;
@@ -78,7 +80,9 @@ void TestCustomPipeFile::init()
     m_fixture->pipe({{QStringLiteral("PVC管"), QStringLiteral("塑料管"), QStringLiteral("160|200"),
                       QStringLiteral("152|190.2"), QStringLiteral("dn"), QStringLiteral("0.009")},
                      {QStringLiteral("铸铁管甲"), QStringLiteral("铸铁管"), QStringLiteral("100|150"),
-                      QStringLiteral("103|152"), QStringLiteral("DN"), QStringLiteral("0.013")}});
+                      QStringLiteral("103|152"), QStringLiteral("DN"), QStringLiteral("0.013")},
+                     {QStringLiteral("混凝土管甲"), QStringLiteral("混凝土管"), QStringLiteral("300|400"),
+                      QStringLiteral("300|400"), QStringLiteral("DN"), QStringLiteral("0.013")}});
     m_file = m_fixture->folder() + CustomPipeFileName();
     QFile custom(m_file);
     QVERIFY(custom.open(QIODevice::WriteOnly));
@@ -200,12 +204,12 @@ void TestCustomPipeFile::saveCheck_data()
         t.roughness = QString::fromLatin1(bad);
         QTest::addRow("roughness \"%s\"", bad)
             << t << F::Roughness << -1
-            << QStringLiteral("海澄威廉系数“%1”不是有效的正数").arg(QString::fromLatin1(bad));
+            << QStringLiteral("粗糙系数n“%1”不是有效的正数").arg(QString::fromLatin1(bad));
     }
     t = good;
     t.roughness = QStringLiteral("1e308");
     QTest::newRow("roughness 1e308") << t << F::Roughness << -1
-                                     << QStringLiteral("海澄威廉系数“1e308”过大，不能用于计算");
+                                     << QStringLiteral("粗糙系数n“1e308”过大，不能用于计算");
     t.roughness = QStringLiteral("1e9");
     QTest::newRow("roughness at the limit") << t << F::None << -1 << QString();
     QTest::newRow("nominal 1e308") << material({QStringLiteral("1e308")}, {QStringLiteral("96")})
@@ -307,8 +311,8 @@ void TestCustomPipeFile::savingANewNameAddsASectionAndKeepsTheRest()
     QCOMPARE(file.readString(QStringLiteral("HDPE管"), QStringLiteral("PipeType")), QStringLiteral("钢管"));
     // Listed after the catalogue at the next start: custom sections from the last to the first.
     QCOMPARE(LoadPipeMaterials(m_session->pipes()),
-             (QStringList{QStringLiteral("PVC管"), QStringLiteral("铸铁管甲"), QStringLiteral("HDPE管"),
-                          QStringLiteral("坏管")}));
+             (QStringList{QStringLiteral("PVC管"), QStringLiteral("铸铁管甲"), QStringLiteral("混凝土管甲"),
+                          QStringLiteral("HDPE管"), QStringLiteral("坏管")}));
     PipeSizing sizing;
     QVERIFY(FindMinDiameter(m_session->pipes(), QStringLiteral("HDPE管"), false, 0.001, 1.0, 10.0, &sizing));
     QCOMPARE(sizing.prefix, QStringLiteral("De"));
@@ -329,6 +333,52 @@ void TestCustomPipeFile::refusedSaveWritesNothing()
     texts.nominalDiameters = {QStringLiteral("150"), QStringLiteral("200")};
     QVERIFY(SaveCustomPipe(missing, texts).ok()); // created when missing
     QVERIFY(IniProfile::load(missing).hasSection(QStringLiteral("新管")));
+}
+
+// Files written before concrete had a type of its own: the editor could only save a catalogue
+// concrete material under 塑料管. Such a section is read as concrete; every other type as written.
+void TestCustomPipeFile::sectionWithAnOldTypeStillLoads_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fileType");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("catalogue concrete saved as plastic")
+        << QStringLiteral("混凝土管甲") << QStringLiteral("塑料管") << QStringLiteral("混凝土管");
+    QTest::newRow("catalogue concrete saved as cast iron")
+        << QStringLiteral("混凝土管甲") << QStringLiteral("铸铁管") << QStringLiteral("铸铁管");
+    QTest::newRow("catalogue concrete saved as concrete")
+        << QStringLiteral("混凝土管甲") << QStringLiteral("混凝土管") << QStringLiteral("混凝土管");
+    QTest::newRow("a plastic catalogue row stays plastic")
+        << QStringLiteral("PVC管") << QStringLiteral("塑料管") << QStringLiteral("塑料管");
+    QTest::newRow("a new name as written")
+        << QStringLiteral("自用混凝土管") << QStringLiteral("塑料管") << QStringLiteral("塑料管");
+}
+
+void TestCustomPipeFile::sectionWithAnOldTypeStillLoads()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fileType);
+    QFETCH(QString, type);
+    IniProfile file = IniProfile::load(m_file);
+    file.writeString(name, QStringLiteral("Diamter"), QStringLiteral("300|400|500"));
+    file.writeString(name, QStringLiteral("InnerDiamter"), QStringLiteral("300|400|500"));
+    file.writeString(name, QStringLiteral("Prefix"), QStringLiteral("DN"));
+    file.writeString(name, QStringLiteral("CrudeRadio"), QStringLiteral("0.013"));
+    file.writeString(name, QStringLiteral("PipeType"), fileType);
+    file.save(m_file);
+
+    const PipeSource &pipes = m_session->pipes();
+    const PipeMaterial material = ReadPipeMaterial(pipes, name);
+    QCOMPARE(material.type, type);
+    QCOMPARE(material.nominalDiameters.size(), 3); // the section, not the catalogue row
+    PipeSizing sizing;
+    QVERIFY(FindMinDiameter(pipes, name, false, 0.1, 1.0, 3.0, &sizing));
+    QVERIFY(sizing.nominalDiameter_mm >= 300);
+    // The editor shows the type the searches use; its list holds it.
+    const std::optional<PipeMaterialTexts> texts = ReadPipeMaterialTexts(pipes, name);
+    QVERIFY(texts);
+    QCOMPARE(texts->type, type);
+    QVERIFY(PipeTypeNames().contains(type));
 }
 
 QTEST_APPLESS_MAIN(TestCustomPipeFile)

@@ -16,9 +16,10 @@ using Rows = QList<QStringList>;
 
 namespace {
 
-const QString kConcrete = u"测试混凝土管"_s; // pipe type 塑料管 as the catalogue files concrete, n = 0.013
-const QString kPlastic = u"测试塑料管"_s;    // 塑料管, n = 0.009
-const QString kSteel = u"测试钢管"_s;        // 钢管
+const QString kConcrete = u"测试混凝土管"_s;     // pipe type 混凝土管, n = 0.013
+const QString kPlastic = u"测试塑料管"_s;        // 塑料管, n = 0.009
+const QString kRoughPlastic = u"测试旧塑料管"_s; // 塑料管, n = 0.011: plastic by its type, whatever its n
+const QString kSteel = u"测试钢管"_s;            // 钢管
 const QString kDitch = u"矩形明沟 n=0.015"_s;
 
 // A computed row that meets every rule: DN400 concrete at 3‰, 1.20 m/s, 100 L/s of 150 L/s.
@@ -76,8 +77,9 @@ void TestDesignChecks::initTestCase()
         pipes.writeString(name, u"Prefix"_s, u"DN"_s);
         pipes.writeString(name, u"CrudeRadio"_s, n);
     };
-    add(kConcrete, u"塑料管"_s, u"0.013"_s);
+    add(kConcrete, u"混凝土管"_s, u"0.013"_s);
     add(kPlastic, u"塑料管"_s, u"0.009"_s);
+    add(kRoughPlastic, u"塑料管"_s, u"0.011"_s);
     add(kSteel, u"钢管"_s, u"0.012"_s);
     m_pipes.customPipeFile = m_folder.filePath(u"自定义管道.ini"_s);
     pipes.save(m_pipes.customPipeFile);
@@ -119,6 +121,17 @@ void TestDesignChecks::rulesOnBothSidesOfTheirBounds_data()
                                            << notice("5.2.10") << QStringList{u"1.9‰"_s, u"2‰"_s};
     QTest::newRow("plastic DN300 at 2.0‰")
         << Rows{with(row(kPlastic, u"DN300"_s), T::Slope, u"2.0"_s)} << none << none;
+    // Between the two minimums the pipe type decides, not Manning's n.
+    QTest::newRow("concrete DN300 at 2.5‰")
+        << Rows{with(row(kConcrete, u"DN300"_s), T::Slope, u"2.5"_s)} << notice("5.2.10")
+        << QStringList{u"2.5‰"_s, u"非塑料管"_s, u"3‰"_s};
+    QTest::newRow("plastic DN300 at 2.5‰")
+        << Rows{with(row(kPlastic, u"DN300"_s), T::Slope, u"2.5"_s)} << none << none;
+    QTest::newRow("plastic of n 0.011, DN300 at 2.5‰")
+        << Rows{with(row(kRoughPlastic, u"DN300"_s), T::Slope, u"2.5"_s)} << none << none;
+    QTest::newRow("plastic of n 0.011, DN300 at 1.9‰")
+        << Rows{with(row(kRoughPlastic, u"DN300"_s), T::Slope, u"1.9"_s)} << notice("5.2.10")
+        << QStringList{u"1.9‰"_s, u"塑料管"_s, u"2‰"_s};
     // Above the minimum diameter the minimum slope does not apply, unless the pipe is computed on
     // an inner diameter of 300 mm or less.
     QTest::newRow("concrete DN400 at 1.0‰") << Rows{with(row(), T::Slope, u"1.0"_s)} << none << none;

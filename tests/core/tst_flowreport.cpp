@@ -59,6 +59,7 @@ private Q_SLOTS:
     void wholeText();
     void outletOverflowKeepsTheRiser();
     void ditchThatNeverCarries();
+    void concreteIsNoRiser();
 
 private:
     TAllData data(const QString &material, double F, double slope, double n = 1) const;
@@ -71,6 +72,8 @@ void TestFlowReport::initTestCase()
 {
     m_fixture
         .pipe({{QStringLiteral("测试管"), QStringLiteral("塑料管"), QStringLiteral("100|200|300"),
+                QStringLiteral("96|190|285"), QStringLiteral("DN"), QStringLiteral("0.01")},
+               {QStringLiteral("测试混凝土管"), QStringLiteral("混凝土管"), QStringLiteral("100|200|300"),
                 QStringLiteral("96|190|285"), QStringLiteral("DN"), QStringLiteral("0.01")}})
         .tableG(
             {{QStringLiteral("塑料管"), QStringLiteral("12.8"), QStringLiteral("110"), QStringLiteral("dn")},
@@ -213,6 +216,26 @@ void TestFlowReport::ditchThatNeverCarries()
     QVERIFY(!d.A_横管状态);
     QVERIFY(text.endsWith(QStringLiteral("[明沟计算]\r\n  × 雨水流量超出该管材最大管径排水能力！！\r\n"
                                          "  × 请增加管道数量或减少汇水面积\r\n\r\n")));
+}
+
+// A concrete material chosen in a roof mode sizes the outlet pipe and says that it is no riser
+// material, instead of taking the rows of another type or claiming the flow is too large.
+void TestFlowReport::concreteIsNoRiser()
+{
+    for (const CalcMode mode : {CalcMode::RoofSingleOutlet, CalcMode::RoofMultiOutlet}) {
+        TAllData d = data(QStringLiteral("测试混凝土管"), 1000, 10);
+        QString text;
+        WriteFlowReport(d, text, mode, m_pipes, ReportMeasure::characterCells());
+        QCOMPARE(d.A_立管管径, QString());
+        QCOMPARE(d.A_立管排水能力_ls, 0.0);
+        QVERIFY2(
+            text.contains(
+                QStringLiteral("[立管计算]\r\n  × 混凝土管不用作立管，请选用铸铁管、钢管或塑料管！\r\n\r\n"
+                               "[排出管计算(充满度1.0)]\r\n") +
+                pipeResult(QStringLiteral("DN200"), QStringLiteral("42.64"), QStringLiteral("1.36"))),
+            qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("立管最大管径")));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestFlowReport)

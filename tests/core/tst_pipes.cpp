@@ -31,7 +31,7 @@ QStringList pipeRow(const char *name, const char *type, const char *nominal, con
             QString::fromUtf8(inner), QString::fromUtf8(prefix), QString::fromUtf8(roughness)};
 }
 
-// Materials in this stored order; 测试塑料管 and 测试铸铁管 differ only in their type.
+// Materials in this stored order; 测试塑料管, 测试铸铁管 and 测试混凝土管 differ only in their type.
 FixtureCatalogue &pipeFixture(FixtureCatalogue &fixture)
 {
     return fixture
@@ -41,13 +41,17 @@ FixtureCatalogue &pipeFixture(FixtureCatalogue &fixture)
                pipeRow("细管", "铸铁管", "20", "20", "DN", "0.013"),
                pipeRow("缺内径管", "钢管", "100|150", "90", "DN", "0.012"),
                pipeRow("坏管径", "钢管", "100|abc", "100|abc", "DN", "0.012"),
-               pipeRow("ABS管", "塑料管", "110", "103.6", "De", "0.009")})
+               pipeRow("ABS管", "塑料管", "110", "103.6", "De", "0.009"),
+               pipeRow("测试混凝土管", "混凝土管", "100", "100", "DN", "0.009")})
         .tableG(
             {{QStringLiteral("塑料管"), QStringLiteral("34.7"), QStringLiteral("160"), QStringLiteral("dn")},
              {QStringLiteral("塑料管"), QStringLiteral("4.5"), QStringLiteral("75"), QStringLiteral("dn")},
              {QStringLiteral("塑料管"), QStringLiteral("12.8"), QStringLiteral("110"), QStringLiteral("dn")},
              {QStringLiteral("铸铁管"), QStringLiteral("9.5"), QStringLiteral("100"), QStringLiteral("DN")},
-             {QStringLiteral("钢管"), QStringLiteral("9.4"), QStringLiteral("108"), QStringLiteral("D")}});
+             {QStringLiteral("钢管"), QStringLiteral("9.4"), QStringLiteral("108"), QStringLiteral("D")},
+             // A row under the concrete type, which must never be used: concrete is no riser.
+             {QStringLiteral("混凝土管"), QStringLiteral("50"), QStringLiteral("300"),
+              QStringLiteral("DN")}});
 }
 
 // 自定义管道.ini as the pipe editor leaves it on Windows: GBK, CR LF, Chinese section names.
@@ -290,6 +294,9 @@ void TestPipes::findMinSlope_data()
     // 50 L/s needs 6.37 m/s: past the 5 m/s of plastic at 278 ‰, within the 10 m/s of cast iron at 450 ‰.
     QTest::newRow("plastic over 5 m/s")
         << QStringLiteral("测试塑料管") << true << 100.0 << 0.05 << false << 278.0 << 100.0 << kNotChecked;
+    // Concrete is no metal: the 5 m/s of every non-metal pipe.
+    QTest::newRow("same pipe as concrete")
+        << QStringLiteral("测试混凝土管") << true << 100.0 << 0.05 << false << 278.0 << 100.0 << kNotChecked;
     QTest::newRow("same pipe as cast iron")
         << QStringLiteral("测试铸铁管") << true << 100.0 << 0.05 << true << 450.0 << 100.0 << 0.050051101;
     // D20 runs 7.1 m/s at 10 001 ‰ and still carries only 2.2 L/s.
@@ -321,7 +328,8 @@ void TestPipes::findMinSlope()
     if (!std::isnan(slope))
         QCOMPARE(sizing.slope_permille, slope);
     expectSizing(sizing, kNotChecked, calculation, capacity);
-    if (qstrcmp(QTest::currentDataTag(), "plastic over 5 m/s") == 0)
+    if (qstrcmp(QTest::currentDataTag(), "plastic over 5 m/s") == 0 ||
+        qstrcmp(QTest::currentDataTag(), "same pipe as concrete") == 0)
         QVERIFY(sizing.velocity_ms > 5 && sizing.capacity_m3s < flow);
 }
 
@@ -371,6 +379,7 @@ void TestPipes::findRiser_data()
     QTest::newRow("cast iron rows") << QStringLiteral("测试铸铁管") << 5.0 << QStringLiteral("DN100") << 9.5;
     QTest::newRow("steel rows") << QStringLiteral("缺内径管") << 0.0 << QStringLiteral("D108") << 9.4;
     QTest::newRow("material not in the catalogue") << QStringLiteral("新材质甲") << 1.0 << QString() << 0.0;
+    QTest::newRow("concrete is no riser") << QStringLiteral("测试混凝土管") << 1.0 << QString() << 0.0;
 }
 
 void TestPipes::findRiser()
@@ -383,6 +392,8 @@ void TestPipes::findRiser()
     const RiserSize riser = FindRiser(open.db, material, flow);
     QCOMPARE(riser.size, size);
     QCOMPARE(riser.capacity_ls, capacity);
+    QCOMPARE(riser.notARiserType,
+             material == QStringLiteral("测试混凝土管") ? QStringLiteral("混凝土管") : QString());
 }
 
 void TestPipes::materialsComeFromCatalogueThenCustomFile()
@@ -391,7 +402,7 @@ void TestPipes::materialsComeFromCatalogueThenCustomFile()
     const QStringList catalogue = {QStringLiteral("测试管"),     QStringLiteral("测试塑料管"),
                                    QStringLiteral("测试铸铁管"), QStringLiteral("细管"),
                                    QStringLiteral("缺内径管"),   QStringLiteral("坏管径"),
-                                   QStringLiteral("ABS管")};
+                                   QStringLiteral("ABS管"),      QStringLiteral("测试混凝土管")};
     // New sections from the last to the first; 测试管 and abs管 are listed already. Damaged
     // sections are listed too and hide nothing: they fail when they are used.
     QCOMPARE(

@@ -242,6 +242,13 @@ void TestSegmentTable::checkStopsAtTheFirstBadField_data()
         << pipe << add << u"repeatYear"_s << u"edt_RepeatYear"_s << u"[重现期]"_s << u"1e308"_s;
     QTest::newRow("slope 0") << pipe << add << u"slope"_s << u"edt_HengGuanPoDu"_s << u"[管段坡度]"_s
                              << u"0"_s;
+    // ψ is a fraction of the rain.
+    QTest::newRow("runoff 1.5") << pipe << add << u"runoffCoefficient"_s << u"edt_JingLiuXiShu"_s
+                                << u"[径流系数]"_s << u"1.5"_s;
+    QTest::newRow("runoff 0") << pipe << add << u"runoffCoefficient"_s << u"edt_JingLiuXiShu"_s
+                              << u"[径流系数]"_s << u"0"_s;
+    QTest::newRow("runoff 1 is full runoff")
+        << pipe << add << u"runoffCoefficient"_s << QString() << QString() << u"1.000"_s;
     QTest::newRow("extra flow negative")
         << pipe << add << u"extraFlow"_s << u"edt_ZhuanFlow"_s << u"[附加流量]"_s << u"-0.5"_s;
     QTest::newRow("extra flow 0 is none")
@@ -352,6 +359,14 @@ void TestSegmentTable::rowCells_data()
                                                << with({{T::Material, u"矩形明沟 n=0.013"_s},
                                                         {T::Diameter, u"0.4"_s},
                                                         {T::InnerDiameter, u"0.4×0.5"_s}});
+    // A depth carried over from an older line: written to the millimetre like every level.
+    EditorFields deep = rect;
+    deep.width = u"0.25"_s;
+    deep.depth = u"7.6870000000009"_s;
+    QTest::newRow("ditch depth to the millimetre, modify") << deep << modify << false
+                                                           << with({{T::Material, u"矩形明沟 n=0.013"_s},
+                                                                    {T::Diameter, u"0.25"_s},
+                                                                    {T::InnerDiameter, u"0.25×7.687"_s}});
     EditorFields dn300 = pipe;
     dn300.diameter = u"DN300"_s;
     dn300.nominalDiameter = u"300"_s;

@@ -541,6 +541,15 @@ void TestStormCalc::readNumberInput_data()
         << 3 << u"绵阳"_s << u"EditHengGuanPoDu"_s << u"0"_s << bad(u"[坡度(‰)]"_s);
     QTest::newRow("F") << 3 << u"绵阳"_s << u"EditFlowArea"_s << u"0"_s << bad(u"[汇水面积F]"_s);
     QTest::newRow("ψ") << 3 << u"绵阳"_s << u"EditRunoffCoefficient"_s << u"x"_s << bad(u"[综合径流系数ψ]"_s);
+    // ψ is the fraction of the rain that runs off: 0 < ψ ≤ 1.
+    QTest::newRow("ψ 1.5") << 3 << u"绵阳"_s << u"EditRunoffCoefficient"_s << u"1.5"_s
+                           << bad(u"[综合径流系数ψ]"_s);
+    QTest::newRow("ψ 1.0001") << 1 << u"绵阳"_s << u"EditRunoffCoefficient"_s << u"1.0001"_s
+                              << bad(u"[综合径流系数ψ]"_s);
+    QTest::newRow("ψ 1") << 1 << u"绵阳"_s << u"EditRunoffCoefficient"_s << u"1"_s << QString();
+    QTest::newRow("ψ 0.05") << 3 << u"绵阳"_s << u"EditRunoffCoefficient"_s << u"0.05"_s << QString();
+    QTest::newRow("ψ not read in mode 4")
+        << 4 << u"绵阳"_s << u"EditRunoffCoefficient"_s << u"1.5"_s << QString();
     QTest::newRow("pipes") << 3 << u"绵阳"_s << u"EditPipeNum"_s << u"0.0"_s << bad(u"[管道数量]"_s);
     QTest::newRow("suspended slope in mode 2")
         << 2 << u"绵阳"_s << u"EditXuanDiaoGuanPoDu"_s << u""_s << bad(u"[悬吊管坡度]"_s);

@@ -171,7 +171,12 @@ struct SweptInput
     QString input;  // object name of the edit box
     QString answer; // the input's message
     QStringList valid = {};
+    // Texts that only this input refuses, by their row names (ψ above 1).
+    QList<std::pair<QString, QString>> alsoBad = {};
 };
+
+// ψ is a fraction of the rain: a number above 1 is refused where other inputs take it.
+const QList<std::pair<QString, QString>> kAboveOne = {{u"1.5"_s, u"1.5"_s}};
 
 // newRow starts a row with the columns before "input" and returns it.
 using RowStart = std::function<QTestData &(const char *name)>;
@@ -179,7 +184,7 @@ using RowStart = std::function<QTestData &(const char *name)>;
 void addSweepRows(const QList<SweptInput> &inputs, const RowStart &newRow)
 {
     for (const SweptInput &in : inputs) {
-        for (const auto &[name, text] : badValues()) {
+        for (const auto &[name, text] : badValues() + in.alsoBad) {
             const QByteArray rowName = (in.part + u' ' + in.input + u' ' + name).toUtf8();
             newRow(rowName.constData()) << in.input << text << in.answer << in.valid.contains(name);
         }
@@ -317,7 +322,12 @@ void TestBadInputSweep::mainWindow_data()
         for (const QString &input : QStringList{u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s,
                                                 u"EditRunoffCoefficient"_s, u"EditPipeNum"_s} +
                                         part.extra)
-            inputs.append({part.name, input, balloon(labels.value(input))});
+            inputs.append(
+                {part.name,
+                 input,
+                 balloon(labels.value(input)),
+                 {},
+                 input == u"EditRunoffCoefficient"_s ? kAboveOne : QList<std::pair<QString, QString>>()});
         inputs.append({part.name, u"EditHengGuanPoDu"_s, balloon(part.slope)});
         addSweepRows(inputs, [&part](const char *name) -> QTestData & {
             return QTest::newRow(name) << int(part.mode) << part.material;
@@ -422,7 +432,7 @@ void TestBadInputSweep::rowEditor_data()
         {QString(), u"edt_PipeLength"_s, balloon(u"[管段长度]"_s)},
         {QString(), u"edt_WaterArea"_s, balloon(u"[汇水面积]"_s)},
         {QString(), u"edt_RepeatYear"_s, balloon(u"[重现期]"_s)},
-        {QString(), u"edt_JingLiuXiShu"_s, balloon(u"[径流系数]"_s)},
+        {QString(), u"edt_JingLiuXiShu"_s, balloon(u"[径流系数]"_s), {}, kAboveOne},
         {QString(), u"edt_HengGuanPoDu"_s, balloon(u"[管段坡度]"_s)},
         {QString(), u"edt_ZhuanFlow"_s, balloon(u"[附加流量]"_s), {u"zero"_s}},
     };
@@ -632,7 +642,7 @@ void TestBadInputSweep::pipeEditor_data()
                  [](const char *name) -> QTestData & { return QTest::newRow(name) << 0; });
     addSweepRows({{u"grid"_s, u"inner"_s, u"出错：第1行的计算内径"_s}},
                  [](const char *name) -> QTestData & { return QTest::newRow(name) << 1; });
-    addSweepRows({{u"box"_s, u"edt_HW"_s, u"出错：海澄威廉系数"_s}},
+    addSweepRows({{u"box"_s, u"edt_HW"_s, u"出错：粗糙系数n"_s}},
                  [](const char *name) -> QTestData & { return QTest::newRow(name) << -1; });
 }
 

@@ -10,6 +10,7 @@
 #include "platform/IniProfile.h"
 #include "tools/UnitPipeInfo.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -97,7 +98,9 @@ void TestPipeInfo::init()
                      {kCastIron, QStringLiteral("铸铁管"), QStringLiteral("100|150"),
                       QStringLiteral("103|152"), QStringLiteral("DN"), QStringLiteral("0.013")},
                      {QStringLiteral("奇类管"), QStringLiteral("其它"), QStringLiteral("100"),
-                      QStringLiteral("100"), QStringLiteral("D"), QStringLiteral("0.011")}});
+                      QStringLiteral("100"), QStringLiteral("D"), QStringLiteral("0.011")},
+                     {QStringLiteral("混凝土管乙"), QStringLiteral("混凝土管"), QStringLiteral("300|400"),
+                      QStringLiteral("300|400"), QStringLiteral("DN"), QStringLiteral("0.013")}});
     m_session = Session::open(m_fixture->sessionOptions());
     QFile custom(m_session->customPipeFile());
     QVERIFY(custom.open(QIODevice::WriteOnly));
@@ -106,7 +109,7 @@ void TestPipeInfo::init()
     m_form = new TFormPipeInfo(m_session->pipes(), m_session->customPipeFile());
     // As the main window opens it in mode 3 with a ditch selected.
     m_form->setMaterials(PipeMaterialChoice(
-        m_session->pipeMaterials() << QStringLiteral("矩形明沟") << QStringLiteral("梯形明沟"), 4));
+        m_session->pipeMaterials() << QStringLiteral("矩形明沟") << QStringLiteral("梯形明沟"), 5));
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
 }
@@ -147,6 +150,11 @@ void TestPipeInfo::loadsTheSelectedMaterial_data()
                                      << QStringList{QStringLiteral("70"), QStringLiteral("103")}
                                      << QStringLiteral("de") << QStringLiteral("钢管")
                                      << QStringLiteral("0.009");
+    QTest::newRow("concrete") << QStringLiteral("混凝土管乙")
+                              << QStringList{QStringLiteral("300"), QStringLiteral("400")}
+                              << QStringList{QStringLiteral("300"), QStringLiteral("400")}
+                              << QStringLiteral("DN") << QStringLiteral("混凝土管")
+                              << QStringLiteral("0.013");
     // A type that is not an entry of the list selects its first entry.
     QTest::newRow("unknown type") << QStringLiteral("奇类管") << QStringList{QStringLiteral("100")}
                                   << QStringList{QStringLiteral("100")} << QStringLiteral("D")
@@ -175,6 +183,14 @@ void TestPipeInfo::loadsTheSelectedMaterial()
     QCOMPARE(child<QLineEdit>("edt_Pre")->text(), prefix);
     QCOMPARE(child<QComboBox>("cbb_PipeType")->currentText(), type);
     QCOMPARE(child<QLineEdit>("edt_HW")->text(), roughness);
+    // The roughness is Manning's n, and concrete is a type of its own.
+    QCOMPARE(child<QAbstractButton>("btn_HW")->text(), QStringLiteral("粗糙系数n："));
+    auto *types = child<QComboBox>("cbb_PipeType");
+    QStringList typeItems;
+    for (int i = 0; i < types->count(); ++i)
+        typeItems << types->itemText(i);
+    QCOMPARE(typeItems, (QStringList{QStringLiteral("塑料管"), QStringLiteral("铸铁管"),
+                                     QStringLiteral("钢管"), QStringLiteral("混凝土管")}));
 }
 
 void TestPipeInfo::typedNames_data()
@@ -382,8 +398,8 @@ void TestPipeInfo::saveRefusals_data()
     for (const char *bad : {"", ".", "1.2.3", "0"}) {
         QTest::addRow("roughness \"%s\"", bad)
             << QStringLiteral("roughness=%1").arg(QString::fromLatin1(bad))
-            << QStringLiteral("出错：海澄威廉系数“%1”不是有效的正数").arg(QString::fromLatin1(bad))
-            << "edt_HW" << -1 << -1;
+            << QStringLiteral("出错：粗糙系数n“%1”不是有效的正数").arg(QString::fromLatin1(bad)) << "edt_HW"
+            << -1 << -1;
     }
 }
 

@@ -65,3 +65,10 @@ inline constexpr double kMaxInputMagnitude = 1e9;
 
 // ParseDecimal for a typed design value: also false beyond ±kMaxInputMagnitude ("1e308").
 bool ParseInputNumber(const QString &text, double *value);
+
+// A runoff coefficient is the fraction of the rain that runs off: 0 < ψ ≤ 1. Every reader of ψ
+// (the input boxes, the row editor, the command line and the segment cells) refuses any other.
+inline bool IsRunoffCoefficient(double psi)
+{
+    return psi > 0 && psi <= 1;
+}

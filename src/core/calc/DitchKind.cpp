@@ -1,5 +1,7 @@
 #include "DitchKind.h"
 
+#include "base/NumericHelpers.h"
+
 namespace {
 // Constant-initialised, so other files' statics may use them.
 constexpr char16_t kRectangular[] = u"矩形明沟";
@@ -26,4 +28,9 @@ QString DitchEntryName(DitchKind kind)
         break;
     }
     return QString();
+}
+
+QString DitchSectionText(double width_m, double depth_m)
+{
+    return FormatG(width_m) + QStringLiteral("×") + FormatG(RoundHalfUp(depth_m, 3));
 }

@@ -17,3 +17,8 @@ inline bool IsDitch(const QString &material)
 }
 // The material entry of a ditch kind; empty for None.
 QString DitchEntryName(DitchKind kind);
+
+// A ditch's section as the segment table's W×H cell holds it: the bottom width in its shortest form
+// and the water depth, m, rounded to the millimetre like every level in the table ("0.25×7.687", not
+// the 7.6870000000009 that summed millimetre steps leave). Readers take the depth as written.
+QString DitchSectionText(double width_m, double depth_m);

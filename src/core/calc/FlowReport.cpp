@@ -70,10 +70,14 @@ void WriteFlowReport(TAllData &d, QString &text, CalcMode mode, const PipeSource
     const bool roof = IsRoofMode(mode);
     const bool suspended = mode == CalcMode::RoofMultiOutlet;
 
+    QString riserRefusal; // the material is of a type no riser is made of
     if (roof) {
         const RiserSize riser = FindRiser(*pipes.catalogue, d.A_管道材质, d.A_雨水流量_ls);
         d.A_立管管径 = riser.size;
         d.A_立管排水能力_ls = riser.capacity_ls;
+        if (!riser.notARiserType.isEmpty())
+            riserRefusal =
+                QStringLiteral("  × %1不用作立管，请选用铸铁管、钢管或塑料管！").arg(riser.notARiserType);
     }
     if (!ditch) {
         sizePipe(pipes, d, 1.0, d.A_横管坡度, d.A_横管状态, d.A_横管排水能力_ls, d.A_横管排水能力_m3s,
@@ -141,7 +145,10 @@ void WriteFlowReport(TAllData &d, QString &text, CalcMode mode, const PipeSource
     }
     if (roof) {
         appendLine(text, QStringLiteral("[立管计算]"));
-        if (!d.A_立管管径.trimmed().isEmpty()) {
+        if (!riserRefusal.isEmpty()) {
+            appendLine(text, riserRefusal);
+            text += kCrLf;
+        } else if (!d.A_立管管径.trimmed().isEmpty()) {
             appendLine(text, measure.pad(QStringLiteral("  最小管径 = %1").arg(d.A_立管管径), kColumnPixels) +
                                  QStringLiteral("排水能力 = %1(L/s)").arg(r(d.A_立管排水能力_ls, 2)));
             text += kCrLf;

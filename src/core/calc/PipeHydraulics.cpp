@@ -10,10 +10,10 @@
 
 namespace {
 
-// Highest velocity a pipe type may run at: non-metal (the type 塑料管) 5 m/s, metal 10 m/s.
+// Highest velocity a pipe type may run at: metal (铸铁管, 钢管) 10 m/s, every other 5 m/s.
 double velocityLimit_ms(const QString &type)
 {
-    return type == QStringLiteral("塑料管") ? 5.0 : 10.0;
+    return IsMetalPipeType(type) ? 10.0 : 5.0;
 }
 
 // The pipe's velocity and capacity at its calculation diameter; false when the hydraulics give no
@@ -151,6 +151,11 @@ RiserSize FindRiser(const CatalogueDatabase &catalogue, const QString &material,
         catalogue.query(QStringLiteral("SELECT PipeType FROM pipe WHERE PipeName = ?"), {material});
     // The riser rows are kept per pipe type, not per material.
     const QString type = pipe.hasRows() ? pipe.text(0, QStringLiteral("PipeType")) : QString();
+    if (!type.isEmpty() && !IsRiserPipeType(type)) {
+        RiserSize none;
+        none.notARiserType = type;
+        return none;
+    }
     const CatalogueRows risers = catalogue.query(
         QStringLiteral(
             "SELECT flow, diameter, pre FROM Table_G WHERE pipename = ? AND flow >= ? ORDER BY flow"),

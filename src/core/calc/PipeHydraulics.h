@@ -46,7 +46,7 @@ bool FindMinDiameter(const PipeSource &source, const QString &material, bool byI
 
 // The smallest whole slope of 2, 3, 4 … ‰ at which the entry of that nominal diameter (mm; the last
 // entry when none has it) carries the flow (m³/s) at the fullness. False as soon as the velocity
-// exceeds 5 m/s for the type "塑料管" or 10 m/s for any other type, when 10 000 slopes (up to
+// exceeds 10 m/s for a metal type (铸铁管, 钢管) or 5 m/s for any other type, when 10 000 slopes (up to
 // 10 001 ‰) do not carry it, for an empty list, or when the hydraulics fail.
 bool FindMinSlope(const PipeSource &source, const QString &material, bool byInner, double nominal_mm,
                   double flow_m3s, double fullness, PipeSizing *out);
@@ -68,11 +68,13 @@ struct RiserSize
 {
     QString size; // `pre` followed by the diameter ("dn110", "DN100", "D108"); empty when none
     double capacity_ls = 0;
+    QString notARiserType; // the material's type when risers are never of it (混凝土管)
 };
 
 // The smallest riser of the material's catalogue pipe type whose capacity (L/s) is at least the
 // flow (L/s, rounded half up to 2 decimals). A material that only the custom file knows has no
-// type and gets no riser. Database errors propagate as LanhengError.
+// type and gets no riser; a material of a type without riser rows (concrete) gets none either and
+// says so. Database errors propagate as LanhengError.
 RiserSize FindRiser(const CatalogueDatabase &catalogue, const QString &material, double flow_ls);
 
 // Prefix immediately followed by the nominal diameter in its shortest form ("DN200", "dn110").

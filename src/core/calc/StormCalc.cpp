@@ -209,7 +209,8 @@ bool StormCalc::readInput(const QString &text, double &target, const QString &la
     // P and t go into the formula: beyond these bounds no published formula holds, and the numbers
     // would only lead to results that are not numbers.
     if ((input == QLatin1String("EditRepeatYear") && !(target >= kMinPeriod && target <= kMaxPeriod)) ||
-        (input == QLatin1String("EditStormTime") && !(target >= kMinDuration && target <= kMaxDuration)))
+        (input == QLatin1String("EditStormTime") && !(target >= kMinDuration && target <= kMaxDuration)) ||
+        (input == QLatin1String("EditRunoffCoefficient") && !IsRunoffCoefficient(target)))
         return refuseInput(out, label, input);
     return true;
 }

@@ -52,7 +52,7 @@ QString trimmed(const QString &text)
 
 QStringList PipeTypeNames()
 {
-    return {QStringLiteral("塑料管"), QStringLiteral("铸铁管"), QStringLiteral("钢管")};
+    return {PlasticPipeType(), QStringLiteral("铸铁管"), QStringLiteral("钢管"), ConcretePipeType()};
 }
 
 std::optional<PipeMaterialTexts> ReadPipeMaterialTexts(const PipeSource &source, const QString &name)
@@ -68,7 +68,7 @@ std::optional<PipeMaterialTexts> ReadPipeMaterialTexts(const PipeSource &source,
             texts.innerDiameters = SplitPipeList(file.readString(name, QStringLiteral("InnerDiamter")));
             texts.prefix = file.readString(name, QStringLiteral("Prefix"));
             texts.roughness = file.readString(name, QStringLiteral("CrudeRadio"));
-            texts.type = file.readString(name, QStringLiteral("PipeType"));
+            texts.type = CustomSectionType(source, name, file.readString(name, QStringLiteral("PipeType")));
             return texts;
         }
     }
@@ -130,7 +130,7 @@ PipeMaterialCheck CheckPipeMaterial(const PipeMaterialTexts &material, const QSt
     }
     double roughness = 0;
     if (const QString problem = positiveNumberFault(material.roughness, &roughness); !problem.isEmpty())
-        return fault(F::Roughness, -1, QStringLiteral("海澄威廉系数") + quoted(material.roughness) + problem);
+        return fault(F::Roughness, -1, QStringLiteral("粗糙系数n") + quoted(material.roughness) + problem);
     return {};
 }
 

@@ -18,7 +18,7 @@ struct PipeMaterialTexts
     QStringList nominalDiameters; // mm, one per grid row
     QStringList innerDiameters;   // mm, the calculation diameters of the same rows
     QString prefix = QStringLiteral("dn");
-    QString roughness = QStringLiteral("130");
+    QString roughness = QStringLiteral("0.010"); // Manning's n, the upper value for plastic pipes
     QString type = QStringLiteral("塑料管");
 };
 
@@ -28,7 +28,8 @@ QStringList PipeTypeNames();
 // The texts of the named material: the section of the custom pipe file when it has one of that
 // name, else the catalogue row of that `PipeName`; nothing when neither has it or the name is
 // blank. A damaged section is read as it stands (missing keys give empty texts), so that the
-// editor can mend it. Throws LanhengError when the file cannot be read or the query fails.
+// editor can mend it; a concrete material saved with the old type 塑料管 shows 混凝土管
+// (CustomSectionType). Throws LanhengError when the file cannot be read or the query fails.
 std::optional<PipeMaterialTexts> ReadPipeMaterialTexts(const PipeSource &source, const QString &name);
 
 // Why a material may not be saved: the first fault, in the order the fields are checked.

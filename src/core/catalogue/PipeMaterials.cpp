@@ -41,6 +41,42 @@ PipeMaterial readCustomSection(const IniProfile &file, const QString &name)
 
 } // namespace
 
+QString PlasticPipeType()
+{
+    return QStringLiteral("塑料管");
+}
+
+QString ConcretePipeType()
+{
+    return QStringLiteral("混凝土管");
+}
+
+bool IsMetalPipeType(const QString &type)
+{
+    return type == QStringLiteral("铸铁管") || type == QStringLiteral("钢管");
+}
+
+bool IsPlasticPipeType(const QString &type)
+{
+    return type == PlasticPipeType();
+}
+
+bool IsRiserPipeType(const QString &type)
+{
+    return IsMetalPipeType(type) || IsPlasticPipeType(type);
+}
+
+QString CustomSectionType(const PipeSource &source, const QString &name, const QString &fileType)
+{
+    if (fileType != PlasticPipeType() || !source.catalogue)
+        return fileType;
+    const CatalogueRows rows =
+        source.catalogue->query(QStringLiteral("SELECT PipeType FROM pipe WHERE PipeName = ?"), {name});
+    if (rows.hasRows() && rows.text(0, QStringLiteral("PipeType")) == ConcretePipeType())
+        return ConcretePipeType();
+    return fileType;
+}
+
 QList<PipeMaterial::Entry> PipeMaterial::entries() const
 {
     if (nominalDiameters.size() != innerDiameters.size())
@@ -107,8 +143,12 @@ PipeMaterial ReadPipeMaterial(const PipeSource &source, const QString &name)
         throw materialError(name, e.message());
     }
     if (custom)
-        return readCustomSection(*custom, name);
+        material = readCustomSection(*custom, name);
     try {
+        if (custom) {
+            material.type = CustomSectionType(source, name, material.type);
+            return material;
+        }
         if (!source.catalogue)
             return material;
         const CatalogueRows rows = source.catalogue->query(

@@ -12,7 +12,7 @@ class CatalogueDatabase;
 struct PipeMaterial
 {
     QString name;
-    QString type; // "塑料管", "铸铁管" or "钢管": the velocity limit and the riser rows
+    QString type; // "塑料管", "铸铁管", "钢管" or "混凝土管": see the pipe types below
     QStringList nominalDiameters;
     QStringList innerDiameters;
     QString prefix;       // written before a diameter in reports: dn, DN, De …
@@ -29,6 +29,16 @@ struct PipeMaterial
     // material with entries, the roughness is not a positive number: data a search cannot use.
     QList<Entry> entries() const;
 };
+
+// Pipe types. The type picks the velocity limit (metal 10 m/s, every other 5 m/s, GB 50014-2021
+// 5.2.5), the minimum slope of the design check (plastic 2‰, every other 3‰, 5.2.10) and the riser
+// rows of the roof modes, which exist for cast iron, steel and plastic only: concrete is no riser.
+QString PlasticPipeType();
+QString ConcretePipeType();
+bool IsMetalPipeType(const QString &type);
+bool IsPlasticPipeType(const QString &type);
+// A type of the riser table; a blank type (a material only the custom file knows) is none either.
+bool IsRiserPipeType(const QString &type);
 
 // Where materials come from: the catalogue's `pipe` table and the custom pipe file, whose sections
 // take the place of catalogue rows of the same name.
@@ -55,10 +65,18 @@ QStringList SplitPipeList(const QString &text);
 // of that `PipeName`; a blank name or a material in neither gives empty lists and texts and
 // roughness 0. A missing or unreadable roughness in the file counts as 0 (entries() then refuses
 // the material).
+// A section written before concrete had a type of its own holds "塑料管" for a catalogue concrete
+// material; it is read as "混凝土管" (see CustomSectionType).
 // Throws LanhengError "管道参数有误：<material>：<cause>" when the custom file cannot be read, its
 // section lacks one of the keys Diamter, InnerDiamter, Prefix and PipeType or has no diameters, or
 // the catalogue query fails.
 PipeMaterial ReadPipeMaterial(const PipeSource &source, const QString &name);
+
+// The type of a custom section as the program uses it. Before concrete had a type of its own the
+// catalogue filed its concrete materials under 塑料管, and the pipe editor saved that type with them;
+// such a section (type 塑料管, named like a catalogue material of type 混凝土管) is concrete.
+// Every other type is taken as written. Database errors propagate as LanhengError.
+QString CustomSectionType(const PipeSource &source, const QString &name, const QString &fileType);
 
 // The material names of the main window's list: the catalogue's `pipe` rows in stored order, then
 // AddCustomPipes. Database errors propagate as LanhengError.

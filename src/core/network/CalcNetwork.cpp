@@ -114,6 +114,9 @@ void prepareRows(SegmentTable &t, const NetworkSettings &settings)
         const double A = cellNumber(t, r, T::Area);
         const double carried = cellNumber(t, r, T::CarriedArea);
         const double psi = cellNumber(t, r, T::RunoffCoefficient);
+        if (!IsRunoffCoefficient(psi))
+            throw LanhengError(QStringLiteral("管段“%1”的径流系数“%2”应大于0且不大于1")
+                                   .arg(segmentName(t, r), t.cell(r, T::RunoffCoefficient)));
         // The mean coefficient and the rain flow divide by the area that drains through the segment.
         if (!(A + carried > 0))
             throw LanhengError(QStringLiteral("管段“%1”没有汇水面积（本段面积与转输面积之和不大于0）")
@@ -242,6 +245,9 @@ void NetworkRun::segment(int r)
         if (!SolveDitchDepth(rain.flow_ls + extra_ls, width, roughness, slope / 1000, sideSlope, depth,
                              velocity_ms, capacity_ls))
             throw Stop{ditchTooShallow(name)};
+        // The solved depth is a whole number of millimetres up to the rounding of its summed steps;
+        // the row goes on with the depth as written, so that a re-check finds the same section.
+        depth = RoundHalfUp(depth, 3);
     } else {
         const QString kept = t.cell(r, T::InnerDiameter);
         if (!kept.trimmed().isEmpty() &&
@@ -249,14 +255,15 @@ void NetworkRun::segment(int r)
             depth = 0;
         if (depth == 0)
             throw Stop{noDepth(name)};
-        double area = 0, perimeter = 0, radius = 0, capacity_m3s = 0, capacity_m3h = 0;
-        if (!DitchFlow(width, depth, roughness, slope / 1000, sideSlope, area, perimeter, radius, velocity_ms,
-                       capacity_m3s))
-            throw LanhengError(QStringLiteral("管段“%1”的明沟参数无法计算流量").arg(name));
-        ConvertFlow(capacity_ls, capacity_m3s, capacity_m3h);
     }
+    double area = 0, perimeter = 0, radius = 0, capacity_m3s = 0, capacity_m3h = 0;
+    if (!DitchFlow(width, depth, roughness, slope / 1000, sideSlope, area, perimeter, radius, velocity_ms,
+                   capacity_m3s))
+        throw LanhengError(QStringLiteral("管段“%1”的明沟参数无法计算流量").arg(name));
+    capacity_ls = 0;
+    ConvertFlow(capacity_ls, capacity_m3s, capacity_m3h);
     writeFlowTime(r, velocity_ms);
-    t.setCell(r, T::InnerDiameter, FormatG(width) + QStringLiteral("×") + FormatG(depth));
+    t.setCell(r, T::InnerDiameter, DitchSectionText(width, depth));
     t.setCell(r, T::Velocity, FormatRounded(velocity_ms, 2));
     t.setCell(r, T::Capacity, FormatRounded(capacity_ls, 3));
 }

@@ -24,10 +24,6 @@ constexpr double kMinPlasticSlope_permille = 2; // 5.2.10, at the minimum diamet
 constexpr double kMinOtherSlope_permille = 3;   // 5.2.10, at the minimum diameter
 constexpr double kMinDitchWidth_m = 0.3;        // 5.13.2
 constexpr int kMaxSizesSmaller = 2;             // 5.2.11
-// Manning's n of plastic pipes (UPVC, PE, GRP) is 0.009–0.010 (table 5.2.3). The catalogue files
-// concrete pipes under the pipe type 塑料管 too (the type only picks the velocity limit), so a
-// plastic pipe is one of that type whose n lies in the plastic range.
-constexpr double kMaxPlasticRoughness = 0.010;
 
 QString clause(const char *number)
 {
@@ -46,17 +42,6 @@ bool isDitch(const QString &material)
 {
     return material.contains(DitchEntryName(DitchKind::Rectangular)) ||
            material.contains(DitchEntryName(DitchKind::Trapezoidal));
-}
-
-bool isMetal(const PipeMaterial &pipe)
-{
-    return pipe.type == QStringLiteral("铸铁管") || pipe.type == QStringLiteral("钢管");
-}
-
-bool isPlastic(const PipeMaterial &pipe)
-{
-    return pipe.type == QStringLiteral("塑料管") && pipe.roughness > 0 &&
-           pipe.roughness <= kMaxPlasticRoughness + 1e-12;
 }
 
 class Checker
@@ -148,7 +133,7 @@ void Checker::pipeRules(int r, const PipeMaterial &pipe, double velocity)
         add(DesignFinding::Notice, r,
             QStringLiteral("满流流速%1 m/s，低于最小设计流速%2 m/s").arg(v, FormatG(kMinPipeVelocity_ms)),
             "5.2.7");
-    const bool metal = isMetal(pipe);
+    const bool metal = IsMetalPipeType(pipe.type);
     const double maxVelocity = metal ? kMaxMetalVelocity_ms : kMaxOtherVelocity_ms;
     if (velocity > maxVelocity)
         add(DesignFinding::Notice, r,
@@ -170,7 +155,7 @@ void Checker::pipeRules(int r, const PipeMaterial &pipe, double velocity)
     const std::optional<double> inner_mm = number(t, r, T::InnerDiameter);
     const std::optional<double> slope = number(t, r, T::Slope);
     if (slope && (*nominal_mm <= kMinDiameter_mm || (inner_mm && *inner_mm <= kMinDiameter_mm))) {
-        const bool plastic = isPlastic(pipe);
+        const bool plastic = IsPlasticPipeType(pipe.type);
         const double minSlope = plastic ? kMinPlasticSlope_permille : kMinOtherSlope_permille;
         if (*slope < minSlope)
             add(DesignFinding::Notice, r,

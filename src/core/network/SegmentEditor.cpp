@@ -52,13 +52,14 @@ EditorCheck CheckEditorFields(EditorFields &f, EditorMode mode)
         const char16_t *label;
         const char *control;
         bool zeroAllowed = false; // every other field is a positive quantity
+        bool fraction = false;    // ψ: not above 1 either
     };
     QList<Field> order = {
         {&f.length, u"[管段长度]", "edt_PipeLength"},
         {&f.area, u"[汇水面积]", "edt_WaterArea"},
         // Not a number here would be written as one below.
         {&f.repeatYear, u"[重现期]", "edt_RepeatYear"},
-        {&f.runoffCoefficient, u"[径流系数]", "edt_JingLiuXiShu"},
+        {&f.runoffCoefficient, u"[径流系数]", "edt_JingLiuXiShu", false, true},
         {&f.slope, u"[管段坡度]", "edt_HengGuanPoDu"},
         {&f.extraFlow, u"[附加流量]", "edt_ZhuanFlow", true},
     };
@@ -77,7 +78,8 @@ EditorCheck CheckEditorFields(EditorFields &f, EditorMode mode)
     // be written into the row and only fail, or overflow, in the calculation.
     for (const Field &field : order) {
         double value = 0;
-        if (!ParseInputNumber(*field.text, &value) || value < 0 || (value == 0 && !field.zeroAllowed)) {
+        if (!ParseInputNumber(*field.text, &value) || value < 0 || (value == 0 && !field.zeroAllowed) ||
+            (field.fraction && !IsRunoffCoefficient(value))) {
             EditorCheck check;
             check.ok = false;
             check.field = QLatin1String(field.control);
@@ -119,8 +121,7 @@ QStringList EditorRowCells(const EditorFields &f, EditorMode mode, bool byInner)
 
     if (mode == EditorMode::Modify) {
         if (ditch != DitchKind::None) {
-            cells[T::InnerDiameter] =
-                FormatG(number(f.width)) + QStringLiteral("×") + FormatG(number(f.depth));
+            cells[T::InnerDiameter] = DitchSectionText(number(f.width), number(f.depth));
         } else if (!f.diameter.isEmpty()) {
             cells[T::Diameter] = f.diameter;
             // The nominal diameter of the item, read from the list rather than from the item's

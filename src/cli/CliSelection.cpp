@@ -7,6 +7,8 @@
 #include "calc/StormCalc.h"
 #include "catalogue/RegionSelection.h"
 #include "session/ModeTable.h"
+#include "session/Session.h"
+#include "session/SettingsFile.h"
 
 namespace CliSelection {
 
@@ -41,12 +43,37 @@ void applyMainFormulaOnly(RegionSelection &selection, bool checked)
     selection.setShowMainFormulaOnly(checked);
 }
 
-void selectFormulaItem(RegionSelection &selection, int k)
+QList<int> formulaLineItems(const RegionSelection &selection)
 {
-    const qsizetype items = selection.formulaItems().size();
-    if (k < 1 || k > items)
-        throw LanhengError(QStringLiteral("公式序号%1超出范围（共%2项）").arg(k).arg(items));
-    selection.setFormulaIndex(k - 1);
+    QList<int> items;
+    const QList<RegionSelection::FormulaItem> &all = selection.formulaItems();
+    for (int i = 0; i < all.size(); ++i) {
+        if (all.at(i).formula)
+            items << i;
+    }
+    return items;
+}
+
+void selectFormulaItem(Session &session, int k, bool chosen)
+{
+    RegionSelection &selection = session.selection();
+    const QList<int> items = formulaLineItems(selection);
+    session.calculation().useSelectedFormula = false;
+    // Without --formula a city that lists no formula still computes by its own rule.
+    if (!chosen && items.isEmpty())
+        return;
+    if (k < 1 || k > items.size())
+        throw LanhengError(QStringLiteral("公式序号%1超出范围（共%2个公式）").arg(k).arg(items.size()));
+    selection.setFormulaIndex(items.at(k - 1));
+    session.calculation().useSelectedFormula = chosen;
+}
+
+bool byInner(const CliArgs &parsed)
+{
+    const bool nominal = parsed.has(QStringLiteral("--by-nominal"));
+    if (nominal && parsed.has(QStringLiteral("--by-inner")))
+        throw UsageError{QStringLiteral("--by-inner 与 --by-nominal 不能同时使用")};
+    return StoredSettings().calcByInner && !nominal;
 }
 
 void printMessages(RegionSelection &selection)

@@ -2,10 +2,12 @@
 
 #include "calc/CalcMode.h"
 
+#include <QList>
 #include <QString>
 
 class CliArgs;
 class RegionSelection;
+class Session;
 struct CalcInputs;
 
 // Choosing a province, city and formula by name on the command line, as the user picks them in
@@ -19,8 +21,15 @@ void selectRegion(RegionSelection &selection, const QString &province, const QSt
 void applyMainFormulaOnly(RegionSelection &selection, bool checked);
 // The 1-based formula number of --formula (1 when not given); not an integer is a UsageError.
 int formulaNumber(const CliArgs &parsed);
-// Selects the 1-based item k of the formula selector.
-void selectFormulaItem(RegionSelection &selection, int k);
+// The formula items that `formulas` prints, one line each: every item with a formula (not the
+// spare item "临时" of an automatic city), in the selector's order.
+QList<int> formulaLineItems(const RegionSelection &selection);
+// Selects the formula of the k-th line of `formulas`. With --formula given (`chosen`), an automatic
+// city evaluates that formula in this run instead of choosing by P and t; without it the city
+// chooses as the window does.
+void selectFormulaItem(Session &session, int k, bool chosen);
+// "按内径计算": on, as the window first starts, unless --by-nominal; --by-inner is accepted too.
+bool byInner(const CliArgs &parsed);
 // The message boxes the selection would show, on stderr.
 void printMessages(RegionSelection &selection);
 

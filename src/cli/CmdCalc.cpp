@@ -63,7 +63,8 @@ int RunCalc(CliContext &context, const QStringList &args)
     for (const TextOption &option : kTextOptions)
         valueOptions.insert(QLatin1String(option.option));
     const CliArgs parsed(args, valueOptions,
-                         {QStringLiteral("--main-formula-only"), QStringLiteral("--by-inner")});
+                         {QStringLiteral("--main-formula-only"), QStringLiteral("--by-inner"),
+                          QStringLiteral("--by-nominal")});
     parsed.expectPositional(2, usage);
     bool isNumber = false;
     const std::optional<CalcMode> mode =
@@ -85,7 +86,7 @@ int RunCalc(CliContext &context, const QStringList &args)
         if (parsed.has(QLatin1String(option.option)))
             inputs.*option.field = parsed.value(QLatin1String(option.option));
     }
-    inputs.chk_CalcByInner = parsed.has(QStringLiteral("--by-inner"));
+    inputs.chk_CalcByInner = byInner(parsed);
     if (parsed.has(QStringLiteral("--material"))) {
         const QString material = parsed.value(QStringLiteral("--material"));
         const int index = int(panel.materials.indexOf(material));
@@ -98,7 +99,7 @@ int RunCalc(CliContext &context, const QStringList &args)
     selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));
     applyMainFormulaOnly(selection, parsed.has(QStringLiteral("--main-formula-only")));
     printMessages(selection);
-    selectFormulaItem(selection, k);
+    selectFormulaItem(session, k, parsed.has(QStringLiteral("--formula")));
     inputs.EditRepeatYear = repeatYearFor(
         selection, parsed.has(QStringLiteral("-P")) ? parsed.value(QStringLiteral("-P")) : QString(),
         inputs.EditRepeatYear, usage);
@@ -119,6 +120,9 @@ int RunCalc(CliContext &context, const QStringList &args)
         return 1;
     default:
         printText(out.resultText);
+        // The report carries the note; stderr tells a script too.
+        if (!out.conditionNote.isEmpty())
+            PrintError(out.conditionNote);
         return 0;
     }
 }

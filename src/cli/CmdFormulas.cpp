@@ -40,14 +40,16 @@ int RunFormulas(CliContext &context, const QStringList &args)
     printMessages(selection);
 
     PrintLine(selection.noticeCaption());
-    for (const RegionSelection::FormulaItem &item : selection.formulaItems()) {
-        if (!item.formula) {
-            PrintLine(item.text);
-            continue;
-        }
-        BuildFormulaText(*item.formula);
-        PrintLine(item.text + QLatin1Char('\t') + item.formula->A_显示公式 + QLatin1Char('\t') +
-                  item.formula->id);
+    // One line per formula, numbered as --formula counts them: name and range, printed formula,
+    // id, source. The spare item of an automatic city is no formula and gets no line.
+    for (const int i : formulaLineItems(selection)) {
+        const RegionSelection::FormulaItem &item = selection.formulaItems().at(i);
+        TFormulaObject &f = *item.formula;
+        BuildFormulaText(f);
+        const QString source = f.A_title == QStringLiteral("自定义") ? QStringLiteral("自定义")
+                               : f.A_source.trimmed().isEmpty()      ? QStringLiteral("—")
+                                                                     : f.A_source.trimmed();
+        PrintLine(QStringList{item.text, f.A_显示公式, f.id, source}.join(QLatin1Char('\t')));
     }
     return 0;
 }
@@ -67,7 +69,7 @@ int RunIntensity(CliContext &context, const QStringList &args)
     selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));
     applyMainFormulaOnly(selection, parsed.has(kMainFormulaOnly));
     printMessages(selection);
-    selectFormulaItem(selection, k);
+    selectFormulaItem(context.session(), k, parsed.has(QStringLiteral("--formula")));
 
     // Mode 3 (室外估算) with its defaults and no material: the intensity does not depend on it.
     CalcInputs inputs = defaultInputs(CalcMode::OutdoorEstimate);
@@ -96,6 +98,8 @@ int RunIntensity(CliContext &context, const QStringList &args)
         PrintError(QStringLiteral("没有对应的公式"));
         return 1;
     }
+    if (!out.conditionNote.isEmpty())
+        PrintError(out.conditionNote);
     const TAllData &d = calc.AllData;
     PrintLine(QStringLiteral("q = %1 L/s.ha").arg(FormatG(d.A_暴雨强度_LSha)));
     PrintLine(QStringLiteral("i = %1 mm/min").arg(FormatG(d.A_暴雨强度_MmMin)));

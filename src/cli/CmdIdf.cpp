@@ -6,7 +6,9 @@
 #include "CliSelection.h"
 
 #include "LanhengError.h"
+#include "calc/FormulaUse.h"
 #include "calc/IntensityTable.h"
+#include "catalogue/FormulaObject.h"
 #include "catalogue/RegionSelection.h"
 #include "session/Session.h"
 #include "session/SessionIntensity.h"
@@ -50,9 +52,21 @@ int RunIdf(CliContext &context, const QStringList &args)
     selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));
     applyMainFormulaOnly(selection, parsed.has(QStringLiteral("--main-formula-only")));
     printMessages(selection);
-    selectFormulaItem(selection, k);
+    selectFormulaItem(context.session(), k, parsed.has(QStringLiteral("--formula")));
 
     const IntensityTable table = CalculateIntensityTable(context.session(), periods, durations);
+    // A formula chosen with --formula is taken at every P and t; the cells outside its conditions
+    // are counted in one note.
+    if (const TFormulaObject *f = selection.selectedFormula(); f && parsed.has(QStringLiteral("--formula"))) {
+        int outside = 0;
+        for (const double P : periods)
+            for (const double t : durations)
+                outside += FormulaUseOf(*f, P, t).withinConditions ? 0 : 1;
+        if (outside > 0)
+            PrintError(QStringLiteral("注意：表中%1格的P、t超出该公式的适用条件（%2）")
+                           .arg(outside)
+                           .arg(f->A_title.trimmed().isEmpty() ? f->A_condition : f->A_title.trimmed()));
+    }
     for (const QString &line : IntensityTableLines(table, unit))
         PrintLine(line);
     // A table without a single value answers nothing.

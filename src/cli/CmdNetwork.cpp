@@ -51,13 +51,14 @@ constexpr int kDesignErrorStatus = 3;
 int RunNetwork(CliContext &context, const QStringList &args)
 {
     const QString usage = QStringLiteral("network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] "
-                                         "[--by-inner] [--formula K] [--main-formula-only] [--save FILE] "
+                                         "[--by-nominal] [--formula K] [--main-formula-only] [--save FILE] "
                                          "[--book FILE.xlsx] [--check]");
     const CliArgs parsed(args,
                          {QStringLiteral("--t1"), QStringLiteral("--slope"), QStringLiteral("--formula"),
                           QStringLiteral("--save"), QStringLiteral("--book")},
                          {QStringLiteral("--recheck"), QStringLiteral("--by-inner"),
-                          QStringLiteral("--main-formula-only"), QStringLiteral("--check")});
+                          QStringLiteral("--by-nominal"), QStringLiteral("--main-formula-only"),
+                          QStringLiteral("--check")});
     parsed.expectPositional(3, usage);
     const int k = formulaNumber(parsed);
 
@@ -81,13 +82,13 @@ int RunNetwork(CliContext &context, const QStringList &args)
         inputs.EditStormTime = parsed.value(QStringLiteral("--t1"));
     if (parsed.has(QStringLiteral("--slope")))
         inputs.EditHengGuanPoDu = parsed.value(QStringLiteral("--slope"));
-    inputs.chk_CalcByInner = parsed.has(QStringLiteral("--by-inner"));
+    inputs.chk_CalcByInner = byInner(parsed);
 
     RegionSelection &selection = session.selection();
     selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));
     applyMainFormulaOnly(selection, parsed.has(QStringLiteral("--main-formula-only")));
     printMessages(selection);
-    selectFormulaItem(selection, k);
+    selectFormulaItem(session, k, parsed.has(QStringLiteral("--formula")));
 
     const NetworkRunResult result =
         CalculateNetwork(session, table, inputs, parsed.has(QStringLiteral("--recheck")));
@@ -96,6 +97,8 @@ int RunNetwork(CliContext &context, const QStringList &args)
         return 1;
     }
     printTable(table);
+    for (const QString &note : result.conditionNotes)
+        PrintError(note);
     const bool check = parsed.has(QStringLiteral("--check"));
     if (check && result.outcome.kind != NetworkOutcome::Empty)
         printFindings(result.outcome.findings);
@@ -118,8 +121,9 @@ int RunNetwork(CliContext &context, const QStringList &args)
             PrintError(CalcBookEmptyMessage());
             return 1;
         }
-        CalcBookData data = CalcBookDataOf(table, CalcBookHeaderOf(session, inputs.pipeMaterial));
-        data.basis = CalcBookBasisOf(session, table, inputs.chk_CalcByInner);
+        CalcBookData data =
+            CalcBookDataOf(table, CalcBookHeaderOf(session, inputs.pipeMaterial, result.outcome.formulas));
+        data.basis = CalcBookBasisOf(session, table, inputs.chk_CalcByInner, result.outcome.formulas);
         ExportCalcBook(data, parsed.value(QStringLiteral("--book")));
     }
     return check && HasDesignErrors(result.outcome.findings) ? kDesignErrorStatus : 0;

@@ -23,7 +23,7 @@ int RunPicture(CliContext &context, const QStringList &args)
     selectRegion(selection, parsed.positional().at(0), parsed.positional().at(1));
     applyMainFormulaOnly(selection, parsed.has(mainFormulaOnly));
     printMessages(selection);
-    selectFormulaItem(selection, k);
+    selectFormulaItem(context.session(), k, parsed.has(QStringLiteral("--formula")));
     TFormulaObject *formula = selection.selectedFormula();
     if (!formula)
         throw LanhengError(QStringLiteral("第%1项不是一个公式，没有公式图片").arg(k));

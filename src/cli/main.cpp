@@ -37,7 +37,7 @@ const CliCommandEntry kCommands[] = {
     {"calc", RunCalc,
      "calc --mode 1|2|3 PROVINCE CITY [--formula K] [--main-formula-only] [-P …] [-t …] [-F …] [--psi …] "
      "[--k …] "
-     "[--count …] [--slope …] [--hang-slope …] [--material NAME] [--by-inner] [--ditch-width …] "
+     "[--count …] [--slope …] [--hang-slope …] [--material NAME] [--by-nominal] [--ditch-width …] "
      "[--ditch-roughness …] [--side-slope …]",
      "方式 1–3 的整段计算，输出与结果栏相同的计算文字"},
     {"formula", RunFormula,
@@ -46,7 +46,7 @@ const CliCommandEntry kCommands[] = {
      "--a1c A1C) --b B --n N; formula delete ID; formula import FILE.csv",
      "自定义公式：新增、修改、删除、从 CSV 导入"},
     {"network", RunNetwork,
-     "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-inner] [--formula K] "
+     "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-nominal] [--formula K] "
      "[--main-formula-only] [--save FILE] [--book FILE.xlsx] [--check]",
      "室外详算：读数据文件，逐段计算，可存数据文件与导出计算书，可按 GB 50014-2021 校核"},
     {"picture", RunPicture, "picture PROVINCE CITY FILE [--formula K] [--main-formula-only]",

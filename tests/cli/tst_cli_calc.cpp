@@ -11,6 +11,7 @@ class TestCliCalc : public QObject
 private Q_SLOTS:
     void calculations_data();
     void calculations();
+    void sizesByInnerDiameterAsTheWindowStarts();
 };
 
 void TestCliCalc::calculations_data()
@@ -99,6 +100,37 @@ void TestCliCalc::calculations()
     QVERIFY(!out.contains(QLatin1Char('\r')));
     if (!inErr.isEmpty())
         QVERIFY2(err.contains(inErr), qPrintable(err));
+}
+
+// The window first starts with 按内径计算 ticked; the command line starts from the same inputs, so
+// without an option it sizes by inner diameter, and --by-nominal turns that off.
+void TestCliCalc::sizesByInnerDiameterAsTheWindowStarts()
+{
+    const QStringList mode2{QStringLiteral("calc"),    QStringLiteral("--mode"), QStringLiteral("2"),
+                            QStringLiteral("上海"),    QStringLiteral("上海"),   QStringLiteral("--material"),
+                            QStringLiteral("焊接钢管")};
+    QString byDefault, byInner, byNominal, err;
+    QCOMPARE(RunCli(mode2, &byDefault, &err), 0);
+    QCOMPARE(RunCli(mode2 + QStringList{QStringLiteral("--by-inner")}, &byInner, &err), 0);
+    QCOMPARE(RunCli(mode2 + QStringList{QStringLiteral("--by-nominal")}, &byNominal, &err), 0);
+    QVERIFY2(byDefault.contains(QStringLiteral("        按内径计算 = 是\n")), qPrintable(byDefault));
+    QCOMPARE(byInner, byDefault);
+    QVERIFY2(byNominal.contains(QStringLiteral("        按内径计算 = 否\n")), qPrintable(byNominal));
+    QVERIFY(byNominal != byDefault);
+
+    QCOMPARE(RunCli(mode2 + QStringList{QStringLiteral("--by-inner"), QStringLiteral("--by-nominal")},
+                    nullptr, &err),
+             2);
+    // The usage lines of calc and network show the option.
+    QString usage;
+    QCOMPARE(RunCli({QStringLiteral("--help")}, &usage), 0);
+    for (const char *command : {"  calc ", "  network "}) {
+        const qsizetype at = usage.indexOf(QLatin1String(command));
+        QVERIFY2(at >= 0, command);
+        QVERIFY2(usage.mid(at, usage.indexOf(QLatin1Char('\n'), at) - at)
+                     .contains(QStringLiteral("[--by-nominal]")),
+                 command);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCliCalc)

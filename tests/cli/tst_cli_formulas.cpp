@@ -39,6 +39,9 @@ private Q_SLOTS:
     void exitStatusTellsScripts_data();
     void exitStatusTellsScripts();
     void missingDuration();
+    void formulaKIsTheKthLineOfFormulas_data();
+    void formulaKIsTheKthLineOfFormulas();
+    void idfTakesTheChosenFormula();
 };
 
 void TestCliFormulas::cities()
@@ -59,8 +62,9 @@ void TestCliFormulas::citiesOfCustomProvince()
     QCOMPARE(RunCli({u"--program-folder"_s, dir.path(), u"cities"_s, u"河北"_s}, &out), 0);
     QCOMPARE(out, u"石家庄\n"_s);
     QCOMPARE(RunCli({u"--program-folder"_s, dir.path(), u"formulas"_s, u"河北"_s, u"石家庄"_s}, &out), 0);
-    QCOMPARE(out,
-             u"[河北-石家庄] 共包括1个公式\n公式一 自定义\tq=1600(1+0.8lgP)/(t+10)^0.7 (L/s.ha)\t50001\n"_s);
+    QCOMPARE(
+        out,
+        u"[河北-石家庄] 共包括1个公式\n公式一 自定义\tq=1600(1+0.8lgP)/(t+10)^0.7 (L/s.ha)\t50001\t自定义\n"_s);
 }
 
 void TestCliFormulas::unknownRegion_data()
@@ -88,7 +92,8 @@ void TestCliFormulas::formulasOfSingleFormulaCity()
     QString out;
     QCOMPARE(RunCli({u"formulas"_s, u"上海"_s, u"上海"_s}, &out), 0);
     QCOMPARE(out,
-             u"[上海-上海] 共包括1个公式\n公式一 总公式\tq=1600(1+0.846lgP)/(t+7.0)^0.656 (L/s.ha)\t301\n"_s);
+             u"[上海-上海] 共包括1个公式\n公式一 总公式\tq=1600(1+0.846lgP)/(t+7.0)^0.656 (L/s.ha)\t301\t"
+             u"上海市地方标准《暴雨强度公式与设计雨型标准》DB31/T 1043-2017，2017年\n"_s);
 }
 
 void TestCliFormulas::formulasOfAutomaticCity()
@@ -97,16 +102,24 @@ void TestCliFormulas::formulasOfAutomaticCity()
     QString out, err;
     QCOMPARE(RunCli({u"formulas"_s, u"广东"_s, city}, &out, &err), 0);
     QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 13);
+    // The caption and one line per formula; the spare item "临时" is no formula and has no line.
+    QCOMPARE(lines.size(), 12);
     QCOMPARE(lines.first(), u"[广东-深圳（西部流域）] 共包括11个公式 [按P-t自动选择]"_s);
-    QCOMPARE(lines.at(1), u"公式一 P=1年 t≤180min\tq=12140.566/(t+33.494)^1.016 (L/s.ha)\t1001"_s);
-    QVERIFY(lines.at(11).startsWith(u"公式十一 10≤P≤100年 t≤180min\t"_s));
-    QCOMPARE(lines.last(), u"临时"_s);
+    const QString source =
+        u"深圳市气象局、深圳市规划和自然资源局、深圳市水务局《深圳市分流域暴雨强度公式及查算图表（2024版）》，2024年12月"_s;
+    QCOMPARE(lines.at(1), u"公式一 P=1年 t≤180min\tq=12140.566/(t+33.494)^1.016 (L/s.ha)\t1001\t"_s + source);
+    QVERIFY(lines.last().startsWith(u"公式十一 10≤P≤100年 t≤180min\t"_s));
+    for (const QString &line : lines.mid(1)) {
+        QCOMPARE(line.split(u'\t').size(), 4);
+        QVERIFY2(line.endsWith(u'\t' + source), qPrintable(line));
+    }
+    QVERIFY(!out.contains(u"临时"_s));
 
     // The main-formula option drops the spare item and the interval formulas (P in n).
     QCOMPARE(RunCli({u"formulas"_s, u"广东"_s, city, u"--main-formula-only"_s}, &out, &err), 0);
     lines = out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 10);
+    QVERIFY(!out.contains(u"临时"_s));
     QVERIFY(lines.last().startsWith(u"公式九 P=100年 t≤180min\t"_s));
     QVERIFY(err.isEmpty());
 }
@@ -221,6 +234,96 @@ void TestCliFormulas::exitStatusTellsScripts()
 void TestCliFormulas::missingDuration()
 {
     QCOMPARE(RunCli({u"intensity"_s, u"上海"_s, u"上海"_s, u"-P"_s, u"5"_s}), 2);
+}
+
+void TestCliFormulas::formulaKIsTheKthLineOfFormulas_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("formula"); // how the printed formula starts
+    QTest::addColumn<double>("q");
+    QTest::addColumn<QString>("err");
+    const QStringList beijing{u"北京"_s, u"北京（II区）"_s, u"-P"_s, u"10"_s, u"-t"_s, u"10"_s};
+    // 北京（II区）, DB11/T 969-2016, lg 10 = 1. Line 1: q = 591(1 + 0.893 lgP)/(t + 1.859)^0.436, stated
+    // for t ≤ 5 min; line 2: q = 1602(1 + 1.037 lgP)/(t + 11.593)^0.681 for 5 < t ≤ 1440 min.
+    QTest::newRow("automatic choice without --formula")
+        << beijing << u"q=1602"_s << 1602 * (1 + 1.037) / std::pow(10 + 11.593, 0.681) << QString();
+    QTest::newRow("--formula 1 is taken, with the note")
+        << beijing + QStringList{u"--formula"_s, u"1"_s} << u"q=591"_s
+        << 591 * (1 + 0.893) / std::pow(10 + 1.859, 0.436)
+        << u"注意：P=10年、t=10min 超出该公式的适用条件（t≤5min）\n"_s;
+    QTest::newRow("--formula 2 within its conditions")
+        << beijing + QStringList{u"--formula"_s, u"2"_s} << u"q=1602"_s
+        << 1602 * (1 + 1.037) / std::pow(10 + 11.593, 0.681) << QString();
+    // 深圳（西部流域） line 11, 10 ≤ P ≤ 100 a: its parameters depend on P and are evaluated first,
+    // each written to 5 decimals: 167A = 167(42.130 − 4.684 ln(P − 6.737)), b = 30.239 −
+    // 3.067 ln(P − 4.527), n = 0.848 − 0.068 ln(P − 3.422); q = 167A/(t + b)^n. The evaluator's ln
+    // is the logarithm to the base 2.71828.
+    const double P = 500, t = 10;
+    auto five = [](double x) { return std::round(x * 1e5) / 1e5; };
+    auto ln = [](double x) { return std::log(x) / std::log(2.71828); };
+    const double A = five(167 * (42.130 - 4.684 * ln(P - 6.737)));
+    const double b = five(30.239 - 3.067 * ln(P - 4.527));
+    const double n = five(0.848 - 0.068 * ln(P - 3.422));
+    QTest::newRow("P beyond the chosen formula's range")
+        << QStringList{u"广东"_s, u"深圳（西部流域）"_s, u"-P"_s, u"500"_s, u"-t"_s,
+                       u"10"_s,   u"--formula"_s,        u"11"_s}
+        << u"q="_s << A / std::pow(t + b, n)
+        << u"注意：P=500年、t=10min 超出该公式的适用条件（10≤P≤100年 t≤180min）\n"_s;
+}
+
+// --formula K counts the lines `formulas` prints; for a city that chooses by P and t it takes that
+// formula for the run, and says so on stderr when P or t lie outside its conditions (exit 0).
+void TestCliFormulas::formulaKIsTheKthLineOfFormulas()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, formula);
+    QFETCH(double, q);
+    QFETCH(QString, err);
+    QString out, error;
+    QCOMPARE(RunCli(QStringList{u"intensity"_s} + args, &out, &error), 0);
+    QCOMPARE(error, err);
+    const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.value(0).startsWith(u"公式："_s + formula), qPrintable(out));
+    EXPECT_NEAR(valueOf(lines.value(1)), q, 1e-13, 1e-12);
+
+    // calc takes the same formula, and its text carries the note that stderr repeats.
+    const qsizetype formulaAt = args.indexOf(u"--formula"_s);
+    if (formulaAt < 0)
+        return;
+    QStringList calc{u"calc"_s, u"--mode"_s, u"3"_s};
+    calc << args;
+    QCOMPARE(RunCli(calc, &out, &error), 0);
+    QCOMPARE(error, err);
+    QVERIFY2(out.contains(u"暴雨强度公式：\n      "_s + formula), qPrintable(out));
+    if (!err.isEmpty())
+        QVERIFY2(out.contains(err), qPrintable(out));
+
+    // The K-th line of formulas names the formula taken.
+    QString listed;
+    QCOMPARE(RunCli({u"formulas"_s, args.at(0), args.at(1)}, &listed), 0);
+    const int k = args.at(formulaAt + 1).toInt();
+    QVERIFY(listed.split(u'\n').value(k).section(u'\t', 1, 1).startsWith(formula));
+}
+
+void TestCliFormulas::idfTakesTheChosenFormula()
+{
+    const QStringList beijing{u"idf"_s, u"北京"_s,        u"北京（II区）"_s, u"--periods"_s,
+                              u"1"_s,   u"--durations"_s, u"5,10"_s};
+    // P = 1, lg 1 = 0: line 1 gives 591/(t + 1.859)^0.436, line 2 1602/(t + 11.593)^0.681.
+    auto cells = [](const QString &out) {
+        const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+        return QList<double>{lines.value(2).section(u'\t', 1, 1).toDouble(),
+                             lines.value(3).section(u'\t', 1, 1).toDouble()};
+    };
+    QString out, err;
+    QCOMPARE(RunCli(beijing, &out, &err), 0);
+    QCOMPARE(err, QString());
+    QCOMPARE(cells(out), (QList<double>{std::round(591 / std::pow(5 + 1.859, 0.436) * 100) / 100,
+                                        std::round(1602 / std::pow(10 + 11.593, 0.681) * 100) / 100}));
+    QCOMPARE(RunCli(beijing + QStringList{u"--formula"_s, u"1"_s}, &out, &err), 0);
+    QCOMPARE(err, u"注意：表中1格的P、t超出该公式的适用条件（t≤5min）\n"_s);
+    QCOMPARE(cells(out), (QList<double>{std::round(591 / std::pow(5 + 1.859, 0.436) * 100) / 100,
+                                        std::round(591 / std::pow(10 + 1.859, 0.436) * 100) / 100}));
 }
 
 QTEST_APPLESS_MAIN(TestCliFormulas)

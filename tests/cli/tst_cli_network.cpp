@@ -105,10 +105,12 @@ void TestCliNetwork::runsAsTheCore_data()
     QTest::addColumn<QString>("t1");
     QTest::addColumn<QString>("slope");
     QTest::addColumn<bool>("byInner");
-    QTest::newRow("mode 4 defaults") << QStringList{} << u"10"_s << u"3.0"_s << false;
+    // Inner diameters by default, as the window first starts.
+    QTest::newRow("mode 4 defaults") << QStringList{} << u"10"_s << u"3.0"_s << true;
     QTest::newRow("t1, slope, inner diameters")
         << QStringList{u"--t1"_s, u"15"_s, u"--slope"_s, u"4.5"_s, u"--by-inner"_s} << u"15"_s << u"4.5"_s
         << true;
+    QTest::newRow("nominal diameters") << QStringList{u"--by-nominal"_s} << u"10"_s << u"3.0"_s << false;
 }
 
 void TestCliNetwork::runsAsTheCore()
@@ -117,7 +119,10 @@ void TestCliNetwork::runsAsTheCore()
     QFETCH(QString, t1);
     QFETCH(QString, slope);
     QFETCH(bool, byInner);
-    const QString file = write(u"三段.txt"_s, threeSegments());
+    // A material whose inner diameters differ from the nominal ones, so the sizing basis shows.
+    SegmentTable input = threeSegments();
+    input.setCell(0, T::Material, u"HDPE双壁波纹管"_s);
+    const QString file = write(u"三段.txt"_s, input);
 
     PanelState panel = ModeTable::designState();
     panel.materials = m_session->pipeMaterials();
@@ -125,8 +130,10 @@ void TestCliNetwork::runsAsTheCore()
     panel.inputs.EditStormTime = t1;
     panel.inputs.EditHengGuanPoDu = slope;
     panel.inputs.chk_CalcByInner = byInner;
-    SegmentTable expected = threeSegments();
+    SegmentTable expected = input;
     QCOMPARE(CalculateNetwork(*m_session, expected, panel.inputs, false).outcome.kind, NetworkOutcome::Done);
+    // HDPE双壁波纹管 DN n has an inner diameter below n: the used diameter tells the basis.
+    QCOMPARE(expected.cell(0, T::InnerDiameter) != expected.cell(0, T::Diameter).mid(2), byInner);
 
     QString out, err;
     QCOMPARE(RunCli(QStringList{u"network"_s, kCity, kCity, file} + options, &out, &err), 0);

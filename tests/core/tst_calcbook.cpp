@@ -5,8 +5,14 @@
 #include "TestSupport.h"
 
 #include "LanhengError.h"
+#include "base/NumericHelpers.h"
+#include "catalogue/RegionSelection.h"
 #include "network/CalcBook.h"
+#include "network/SegmentTable.h"
 #include "platform/ZipFolder.h"
+#include "session/ModeTable.h"
+#include "session/NetworkSession.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +26,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -183,6 +190,8 @@ private Q_SLOTS:
     void targetNames();
     void spreadsheetLibraryReadsTheBook();
     void basisSheetFollowsSheet1AndLeavesItAsItWas();
+    void segmentsOfTwoFormulasNameEachInTheBook();
+    void segmentsOutsideTheirFormulasConditionsAreNamed();
 
 private:
     QString target(const QString &name) const { return m_out.filePath(name); }
@@ -756,6 +765,175 @@ void TestCalcBook::basisSheetFollowsSheet1AndLeavesItAsItWas()
     QCOMPARE(table.at(summary + 3), (QStringList{full.levelText(), full.segment, full.text, full.clause}));
     const QJsonArray merged = second.value(QLatin1String("merged")).toArray();
     QVERIFY(merged.contains(QStringLiteral("A1:D1")) && merged.contains(QStringLiteral("B4:D4")));
+}
+
+namespace {
+
+// Three segments of 北京（II区） with t1 = 3 min: a short first segment keeps the second one's head
+// below 5 min, the long second one carries the third beyond it.
+SegmentTable beijingLine(const QString &material)
+{
+    QList<QStringList> rows;
+    for (const char *length : {"30.00", "400.00", "50.00"}) {
+        QStringList row(SegmentTable::kColumns, QString());
+        row[SegmentTable::Length] = QLatin1String(length);
+        row[SegmentTable::Area] = QStringLiteral("0.5000");
+        row[SegmentTable::ReturnPeriod] = QStringLiteral("3.0");
+        row[SegmentTable::RunoffCoefficient] = QStringLiteral("0.650");
+        row[SegmentTable::ExtraFlow] = QStringLiteral("0.00");
+        row[SegmentTable::Material] = material;
+        rows << row;
+    }
+    SegmentTable table;
+    table.setRows(rows);
+    table.renumber();
+    return table;
+}
+
+PanelState beijingPanel(Session &session)
+{
+    PanelState panel = ModeTable::designState();
+    panel.materials = session.pipeMaterials();
+    ModeTable::switchMode(panel, CalcMode::OutdoorDetailed);
+    panel.inputs.EditStormTime = QStringLiteral("3");
+    panel.inputs.chk_CalcByInner = true;
+    return panel;
+}
+
+// The rows of the basis sheet as texts.
+QList<QStringList> basisRows(const QJsonObject &second)
+{
+    QList<QStringList> sheet;
+    for (const QJsonValue &row : second.value(QLatin1String("rows")).toArray()) {
+        QStringList texts;
+        for (const QJsonValue &cell : row.toArray())
+            texts << cell.toString();
+        sheet << texts;
+    }
+    return sheet;
+}
+
+QString beijingSource()
+{
+    return QStringLiteral("北京市地方标准《城镇雨水系统规划设计暴雨径流计算标准》DB11/T 969-2016，2016年");
+}
+
+} // namespace
+
+// 北京（II区） chooses by t: 公式一 for t ≤ 5 min, 公式二 for 5 < t ≤ 1440 min. With t1 = 3 min the
+// upstream segments run under the first, the rest under the second; each row knows its formula, and
+// the book says both.
+void TestCalcBook::segmentsOfTwoFormulasNameEachInTheBook()
+{
+    QTemporaryDir program;
+    const auto session =
+        OpenBuiltCatalogueCity(program.path(), QStringLiteral("北京"), QStringLiteral("北京（II区）"));
+    QVERIFY(session);
+    const PanelState panel = beijingPanel(*session);
+    SegmentTable table = beijingLine(panel.inputs.pipeMaterial);
+    const NetworkRunResult result = CalculateNetwork(*session, table, panel.inputs, false);
+    QCOMPARE(result.outcome.kind, NetworkOutcome::Done);
+    QCOMPARE(result.outcome.formulas.size(), 3);
+
+    // Each row's formula and intensity from the formula's constants (DB11/T 969-2016, II区), P = 3:
+    // t ≤ 5: q = 591(1 + 0.893 lg P)/(t + 1.859)^0.436; t > 5: q = 1602(1 + 1.037 lg P)/(t + 11.593)^0.681.
+    QStringList first, second;
+    for (int r = 0; r < 3; ++r) {
+        const double t = table.cell(r, SegmentTable::ConcentrationTime).toDouble();
+        const FormulaUse &use = result.outcome.formulas.at(r);
+        const bool shortRain = t <= 5;
+        const double q = shortRain ? 591 * (1 + 0.893 * std::log10(3.0)) / std::pow(t + 1.859, 0.436)
+                                   : 1602 * (1 + 1.037 * std::log10(3.0)) / std::pow(t + 11.593, 0.681);
+        QCOMPARE(use.title, shortRain ? QStringLiteral("t≤5min") : QStringLiteral("5<t≤1440min"));
+        QVERIFY(use.withinConditions);
+        QCOMPARE(use.source, beijingSource());
+        QCOMPARE(table.cell(r, SegmentTable::Intensity), FormatRounded(q, 2));
+        (shortRain ? first : second) << table.cell(r, SegmentTable::Number);
+    }
+    QCOMPARE(first, (QStringList{QStringLiteral("1-2"), QStringLiteral("2-3")}));
+    QCOMPARE(second, QStringList{QStringLiteral("3-4")});
+    QVERIFY(result.conditionNotes.isEmpty());
+
+    CalcBookData data =
+        CalcBookDataOf(table, CalcBookHeaderOf(*session, panel.inputs.pipeMaterial, result.outcome.formulas));
+    QCOMPARE(data.header.formulaText, CalcBookSeveralFormulasText());
+    data.basis = CalcBookBasisOf(*session, table, true, result.outcome.formulas);
+    QCOMPARE(data.basis->formulas.size(), 2);
+    const QString path = target(QStringLiteral("北京二区.xlsx"));
+    ExportCalcBook(data, path);
+
+    const QJsonObject sheet1 = readWithOpenpyxl("calcbook_openpyxl.py", path);
+    QCOMPARE(sheet1.value(QLatin1String("cells"))
+                 .toObject()
+                 .value(QLatin1String("A8"))
+                 .toObject()
+                 .value(QLatin1String("value"))
+                 .toString(),
+             QStringLiteral("  暴雨强度公式: 按P-t自动选择（见计算依据） "));
+    const QJsonObject second2 = readWithOpenpyxl("calcbook_basis_openpyxl.py", path);
+    const QList<QStringList> sheet = basisRows(second2);
+    const auto heading = std::find_if(sheet.cbegin(), sheet.cend(), [](const QStringList &row) {
+        return row.value(0) == QStringLiteral("各管段所用暴雨强度公式");
+    });
+    QVERIFY(heading != sheet.cend() && heading + 3 < sheet.cend());
+    const QStringList formulaOne = *(heading + 2), formulaTwo = *(heading + 3);
+    QCOMPARE(formulaOne.value(0), QStringLiteral("t≤5min"));
+    QCOMPARE(formulaOne.value(1), QStringLiteral("1-2、2-3"));
+    QVERIFY2(formulaOne.value(2).startsWith(QStringLiteral("q=591")) &&
+                 formulaOne.value(2).endsWith(QStringLiteral("公式出处：") + beijingSource()),
+             qPrintable(formulaOne.value(2)));
+    QCOMPARE(formulaOne.value(3), QStringLiteral("—"));
+    QCOMPARE(formulaTwo.value(0), QStringLiteral("5<t≤1440min"));
+    QCOMPARE(formulaTwo.value(1), QStringLiteral("3-4"));
+    QVERIFY(formulaTwo.value(2).startsWith(QStringLiteral("q=1602")));
+    const auto labelled = std::find_if(sheet.cbegin(), sheet.cend(), [](const QStringList &row) {
+        return row.value(0) == QStringLiteral("暴雨强度公式");
+    });
+    QVERIFY(labelled != sheet.cend());
+    QCOMPARE(labelled->value(1), QStringLiteral("按P-t自动选择，各管段所用公式见下表"));
+}
+
+// 总公式优先 takes 公式一 (t ≤ 5 min) for every segment as asked: the segment beyond 5 min gets a
+// note on the run and is named in the basis sheet; Sheet1 names the one formula.
+void TestCalcBook::segmentsOutsideTheirFormulasConditionsAreNamed()
+{
+    QTemporaryDir program;
+    const auto session =
+        OpenBuiltCatalogueCity(program.path(), QStringLiteral("北京"), QStringLiteral("北京（II区）"));
+    QVERIFY(session);
+    session->selection().setShowMainFormulaOnly(true);
+    session->selection().takeMessages();
+    const PanelState panel = beijingPanel(*session);
+    SegmentTable table = beijingLine(panel.inputs.pipeMaterial);
+    const NetworkRunResult result = CalculateNetwork(*session, table, panel.inputs, false);
+    QCOMPARE(result.outcome.kind, NetworkOutcome::Done);
+    const double t = table.cell(2, SegmentTable::ConcentrationTime).toDouble();
+    QVERIFY(t > 5);
+    // Every row by 公式一, the third at its t beyond the formula's 5 min.
+    QCOMPARE(table.cell(2, SegmentTable::Intensity),
+             FormatRounded(591 * (1 + 0.893 * std::log10(3.0)) / std::pow(t + 1.859, 0.436), 2));
+    QCOMPARE(
+        result.conditionNotes,
+        QStringList{
+            QStringLiteral("管段3-4：注意：P=3年、t=%1min 超出该公式的适用条件（t≤5min）").arg(FormatG(t))});
+    QCOMPARE(result.lastCalculation.conditionNote,
+             QStringLiteral("注意：管段3-4的P、t超出所用公式的适用条件"));
+
+    CalcBookData data =
+        CalcBookDataOf(table, CalcBookHeaderOf(*session, panel.inputs.pipeMaterial, result.outcome.formulas));
+    QVERIFY(data.header.formulaText.startsWith(QStringLiteral("q=591")));
+    data.basis = CalcBookBasisOf(*session, table, true, result.outcome.formulas);
+    const QString path = target(QStringLiteral("总公式优先.xlsx"));
+    ExportCalcBook(data, path);
+    const QList<QStringList> sheet = basisRows(readWithOpenpyxl("calcbook_basis_openpyxl.py", path));
+    const auto heading = std::find_if(sheet.cbegin(), sheet.cend(), [](const QStringList &row) {
+        return row.value(0) == QStringLiteral("各管段所用暴雨强度公式");
+    });
+    QVERIFY(heading != sheet.cend() && heading + 2 < sheet.cend());
+    QCOMPARE((heading + 2)->value(0), QStringLiteral("t≤5min"));
+    QCOMPARE((heading + 2)->value(1), QStringLiteral("1-2、2-3、3-4"));
+    QCOMPARE((heading + 2)->value(3), QStringLiteral("3-4"));
+    QVERIFY((heading + 3 == sheet.cend()) || (heading + 3)->value(0) != QStringLiteral("5<t≤1440min"));
 }
 
 QTEST_APPLESS_MAIN(TestCalcBook)

@@ -8,6 +8,8 @@
 #include "catalogue/RegionSelection.h"
 #include "session/Session.h"
 
+#include <QTemporaryDir>
+
 #include <QTest>
 
 #include <cmath>
@@ -132,6 +134,9 @@ private Q_SLOTS:
     void currentFormulaIsDroppedWithItsList();
     void automaticChoiceWhileASelectorHoldsTypedText_data();
     void automaticChoiceWhileASelectorHoldsTypedText();
+    void formulaOutsideItsConditionsIsNoted_data();
+    void formulaOutsideItsConditionsIsNoted();
+    void mainFormulaOnlyOutsideItsDurationIsNoted();
 };
 
 void TestStormCalc::conditions_data()
@@ -758,6 +763,72 @@ void TestStormCalc::automaticChoiceWhileASelectorHoldsTypedText()
         QCOMPARE(rig.calc->AllData.City, kCity);
         QCOMPARE(rig.calc->AllData.Province, kCity);
     }
+void TestStormCalc::formulaOutsideItsConditionsIsNoted_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("P");
+    QTest::addColumn<QString>("note"); // empty: none
+    QTest::newRow("P beyond the stated range")
+        << u"P≥2|P≤100"_s << u"500"_s << u"注意：P=500年、t=10min 超出该公式的适用条件（标题1）"_s;
+    QTest::newRow("P within the range") << u"P≥2|P≤100"_s << u"100"_s << QString();
+    QTest::newRow("t beyond the range")
+        << u"T≤5"_s << u"3"_s << u"注意：P=3年、t=10min 超出该公式的适用条件（标题1）"_s;
+    QTest::newRow("no conditions, no note") << QString() << u"500"_s << QString();
+}
+
+// The formula is taken as the user asked (the only formula of a city without automatic choice);
+// the report says so right after the formula's own lines.
+void TestStormCalc::formulaOutsideItsConditionsIsNoted()
+{
+    QFETCH(QString, condition);
+    QFETCH(QString, P);
+    QFETCH(QString, note);
+    Rig rig;
+    rig.build({formula(u"1"_s, condition, u"1000"_s)}).open();
+    const CalcOutcome out = rig.run(P, u"10"_s);
+    QCOMPARE(out.kind, CalcOutcome::Done);
+    // c = 0: q = 1000 / (10 + 5)^0.7 whatever P is.
+    EXPECT_NEAR(rig.calc->AllData.A_暴雨强度_LSha, 1000 / std::pow(15.0, 0.7), 1e-12, 0);
+    QCOMPARE(out.conditionNote, note);
+    QCOMPARE(out.formulaUse.withinConditions, note.isEmpty());
+    QCOMPARE(out.formulaUse.title, u"标题1"_s);
+    QCOMPARE(out.resultText.contains(u"注意："_s), !note.isEmpty());
+    if (!note.isEmpty())
+        QVERIFY2(out.resultText.contains(u"      公式出处：测试出处\r\n      适用地区：测试地区\r\n"_s +
+                                         (condition.isEmpty() ? QString() : u"      适用条件：标题1\r\n"_s) +
+                                         note + u"\r\n"_s),
+                 qPrintable(out.resultText));
+}
+
+// 北京（II区） of the built catalogue with 总公式优先: its first formula, stated for t ≤ 5 min, is
+// taken at t = 10 min as the user asked, and the report and the outcome say it.
+void TestStormCalc::mainFormulaOnlyOutsideItsDurationIsNoted()
+{
+    QTemporaryDir program;
+    const auto session = OpenBuiltCatalogueCity(program.path(), u"北京"_s, u"北京（II区）"_s);
+    QVERIFY(session);
+    session->selection().setShowMainFormulaOnly(true);
+    session->selection().takeMessages();
+    QCOMPARE(session->selection().selectedFormula()->A_title, u"t≤5min"_s);
+    Rig rig;
+    CalcInputs in = rig.inputs;
+    in.EditRepeatYear = u"10"_s;
+    in.EditStormTime = u"10"_s;
+    const CalcOutcome out = session->calculate(in);
+    QCOMPARE(out.kind, CalcOutcome::Done);
+    // 公式一 of DB11/T 969-2016 II区: q = 591(1 + 0.893 lg P) / (t + 1.859)^0.436, lg 10 = 1.
+    EXPECT_NEAR(session->calculation().AllData.A_暴雨强度_LSha, 591 * (1 + 0.893) / std::pow(11.859, 0.436),
+                1e-12, 0);
+    const QString note = u"注意：P=10年、t=10min 超出该公式的适用条件（t≤5min）"_s;
+    QCOMPARE(out.conditionNote, note);
+    QVERIFY2(out.resultText.contains(u"      适用条件：t≤5min\r\n"_s + note + u"\r\n"_s),
+             qPrintable(out.resultText));
+
+    // At t = 5 min the same formula holds: no note.
+    in.EditStormTime = u"5"_s;
+    const CalcOutcome within = session->calculate(in);
+    QCOMPARE(within.conditionNote, QString());
+    QVERIFY(!within.resultText.contains(u"注意："_s));
 }
 
 QTEST_APPLESS_MAIN(TestStormCalc)

@@ -14,6 +14,7 @@
 #include "widgets/MessageHelpers.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void bookReplacesOrKeepsTheOldFile();
     void enlargedWindowThereAndBack();
     void modeSwitchHidesButKeepsTheTable();
+    void eachSegmentShowsItsFormula();
 
 private:
     void loadLine(const SegmentTable &line);
@@ -599,6 +601,59 @@ void TestSegmentPanel::modeSwitchHidesButKeepsTheTable()
     inputs->selectMode(CalcMode::OutdoorDetailed);
     QVERIFY(inputs->segmentPanel()->isVisible());
     QCOMPARE(m_panel->table().rowCount(), 3);
+}
+
+// 北京（II区） with t1 = 3 min: the upstream segments run below 5 min under 公式一, the last one
+// under 公式二; the intensity cell's tooltip names each. With 总公式优先 公式一 serves every segment,
+// and the formula panel says which segments lie outside its conditions.
+void TestSegmentPanel::eachSegmentShowsItsFormula()
+{
+    for (const auto &[name, text] :
+         {std::pair{"cbb_Province", u"北京"_s}, std::pair{"cbb_City", u"北京（II区）"_s}}) {
+        auto *box = m_window->findChild<QComboBox *>(QLatin1String(name));
+        const int index = box->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    m_window->findChild<QLineEdit *>(u"EditStormTime"_s)->setText(u"3"_s);
+    SegmentTable line = inputLine();
+    line.setCell(0, T::Length, u"30.00"_s);
+    line.setCell(1, T::Length, u"400.00"_s);
+    line.setCell(1, T::Material, u"钢筋混凝土管"_s);
+    line.setCell(1, T::Diameter, QString());
+    line.setCell(2, T::Material, u"钢筋混凝土管"_s);
+    line.setCell(2, T::Diameter, QString());
+    loadLine(line);
+    m_panel->findChild<QPushButton *>(u"btn_XiangSuan4"_s)->click();
+    QAbstractItemModel *model = m_panel->view()->model();
+    const SegmentTable &table = m_panel->table();
+    QVERIFY(table.cell(1, T::ConcentrationTime).toDouble() <= 5);
+    QVERIFY(table.cell(2, T::ConcentrationTime).toDouble() > 5);
+    const auto tip = [model](int row) {
+        return model->index(row, T::Intensity).data(Qt::ToolTipRole).toString();
+    };
+    QVERIFY2(tip(0).contains(u"适用条件：t≤5min"_s), qPrintable(tip(0)));
+    QVERIFY(tip(1).contains(u"适用条件：t≤5min"_s));
+    QVERIFY2(tip(2).contains(u"适用条件：5<t≤1440min"_s), qPrintable(tip(2)));
+    QVERIFY(tip(2).contains(u"公式出处：北京市地方标准"_s));
+    QVERIFY(!tip(2).contains(u"注意"_s));
+    QVERIFY(model->index(0, T::Length).data(Qt::ToolTipRole).isNull());
+
+    // 总公式优先: 公式一 everywhere, the last segment outside it.
+    auto *mainOnly = m_window->findChild<QCheckBox *>(u"chk_ShowMainFOnly"_s);
+    mainOnly->click();
+    QVERIFY(mainOnly->isChecked());
+    m_panel->findChild<QPushButton *>(u"btn_XiangSuan4"_s)->click();
+    QVERIFY2(tip(2).contains(u"适用条件：t≤5min"_s), qPrintable(tip(2)));
+    QVERIFY2(tip(2).contains(u"超出该公式的适用条件（t≤5min）"_s), qPrintable(tip(2)));
+    auto *note = m_window->findChild<QLabel *>(u"LabelFormulaNote"_s);
+    QVERIFY(note && note->isVisible());
+    QCOMPARE(note->text(), u"注意：管段3-4的P、t超出所用公式的适用条件"_s);
+
+    // Any change of the table ends what the run said about its formulas.
+    m_panel->refresh();
+    QVERIFY(tip(0).isEmpty());
 }
 
 QTEST_MAIN(TestSegmentPanel)

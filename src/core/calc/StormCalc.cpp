@@ -154,13 +154,16 @@ CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
     out.kind = CalcOutcome::Done;
     try {
         const CatalogueRows autoCity = m_selection.database().query(kAutoCity, {d.City, d.Province});
-        if (!autoCity.hasRows() || m_selection.showMainFormulaOnly()) {
+        if (!autoCity.hasRows() || m_selection.showMainFormulaOnly() || useSelectedFormula) {
             setCurrentFormula(m_selection.selectedFormula());
             if (!currentFormula()) {
                 out.kind = CalcOutcome::Idle;
                 m_outcome = nullptr;
                 return out;
             }
+            // A formula chosen of an automatic city may be one whose parameters depend on P and t.
+            if (autoCity.hasRows() && useSelectedFormula && !m_selection.showMainFormulaOnly())
+                CalcIntervalVariables();
             buildAndEvaluate();
         } else {
             switch (autoCity.integer(0, QStringLiteral("calc_type"))) {
@@ -239,6 +242,9 @@ void StormCalc::buildAndEvaluate()
 {
     m_outcome->captions = BuildFormulaText(*currentFormula());
     m_outcome->captionsBuilt = true;
+    // Taken as asked even outside its conditions (总公式优先, a chosen formula), but said so.
+    m_outcome->formulaUse = FormulaUseOf(*currentFormula(), AllData.A_重现期, AllData.A_降雨历时);
+    m_outcome->conditionNote = OutOfConditionNote(m_outcome->formulaUse);
     EvaluateIntensity();
 }
 
@@ -365,6 +371,8 @@ void StormCalc::EvaluateIntensity()
     // The title states the condition in words.
     if (!f.A_condition.trimmed().isEmpty())
         CalcText += QStringLiteral("      适用条件：") + f.A_title + kCrLf;
+    if (!m_outcome->conditionNote.isEmpty())
+        CalcText += m_outcome->conditionNote + kCrLf;
     WriteFlowReport(d, CalcText, m_mode, m_pipes, measure);
 }
 
@@ -456,6 +464,12 @@ void StormCalc::CalcByTable()
             CalcText += QStringLiteral("适用地区：") + first->A_Area + kCrLf;
     }
     ReportTableIntensity(q);
+    m_outcome->formulaUse.title = QStringLiteral("直接查表");
+    m_outcome->formulaUse.text = QStringLiteral("直接查表");
+    if (const TFormulaObject *first = currentFormula())
+        m_outcome->formulaUse.source = first->A_source.trimmed();
+    m_outcome->formulaUse.P = P;
+    m_outcome->formulaUse.t = t;
     m_outcome->spareItemText = QStringLiteral("直接查表");
     m_outcome->kind = CalcOutcome::TableLookup;
     m_outcome->panelText = QStringLiteral("q = %1 (L/s.ha)").arg(FormatG(q));

@@ -2,6 +2,7 @@
 
 #include "AllData.h"
 #include "CalcMode.h"
+#include "FormulaUse.h"
 #include "ReportMeasure.h"
 #include "catalogue/FormulaObject.h"
 #include "catalogue/FormulaText.h"
@@ -64,6 +65,11 @@ struct CalcOutcome
     // relabels the spare last item and selects it ("没有对应的公式", "直接查表", "插值法公式 P=…").
     int chosenFormulaIndex = -1;
     QString spareItemText;
+    // The formula that gave the intensity (Done and TableLookup), and the note when P or t lie
+    // outside its stated conditions, for the formula panel and the command line; the report
+    // (resultText) carries the note too.
+    FormulaUse formulaUse;
+    QString conditionNote;
 };
 
 // The storm intensity determination behind MyCalcFuncMain: reads the inputs into TAllData, finds
@@ -83,6 +89,10 @@ public:
     // The formula of the last calculation (an item's record or WorkFormula); none before the first
     // one and after the city's formula list was rebuilt, which frees its records.
     TFormulaObject *currentFormula() const;
+
+    // Evaluate the selected formula even for a city that chooses its formula by P and t: the command
+    // line's --formula K asks for that formula in this run.
+    bool useSelectedFormula = false;
 
     // Column widths of the reports; character cells unless the window sets pixels.
     ReportMeasure measure = ReportMeasure::characterCells();

@@ -398,6 +398,30 @@ QString basisSheetXml(const CalcBookBasis &b)
         sheet.labelled(i == 0 ? QStringLiteral("采用标准") : QString(), b.standards.at(i));
     sheet.skipRow();
 
+    if (!b.formulas.isEmpty()) {
+        sheet.cell(0, QStringLiteral("各管段所用暴雨强度公式"), kHeadingStyle);
+        sheet.endRow();
+        const QStringList formulaHeaders = {QStringLiteral("适用条件"), QStringLiteral("管段"),
+                                            QStringLiteral("公式及出处"),
+                                            QStringLiteral("超出适用条件的管段")};
+        for (int c = 0; c < 4; ++c)
+            sheet.cell(c, formulaHeaders.at(c), kHeaderStyle);
+        sheet.endRow();
+        for (const CalcBookFormula &f : b.formulas) {
+            const QString text =
+                f.source.isEmpty() ? f.text : f.text + QStringLiteral("；公式出处：") + f.source;
+            const QString outside = f.segmentsOutside.isEmpty() ? QStringLiteral("—") : f.segmentsOutside;
+            sheet.cell(0, f.title.isEmpty() ? QStringLiteral("—") : f.title, kHeaderStyle);
+            sheet.cell(1, f.segments, kHeaderStyle);
+            sheet.cell(2, text, kTextStyle);
+            sheet.cell(3, outside, kTextStyle);
+            sheet.endRow(
+                std::max({wrappedLines(f.segments, kBasisWidths[1]), wrappedLines(text, kBasisWidths[2]),
+                          wrappedLines(outside, kBasisWidths[3])}));
+        }
+        sheet.skipRow();
+    }
+
     sheet.cell(0, DesignCheckSummary(b.findings), kHeadingStyle);
     sheet.endRow();
     if (b.findings.isEmpty())
@@ -457,6 +481,11 @@ void addBasisSheet(const QString &folder, const CalcBookBasis &basis)
 }
 
 } // namespace
+
+QString CalcBookSeveralFormulasText()
+{
+    return QStringLiteral("按P-t自动选择（见计算依据）");
+}
 
 QString CalcBookBasisSheetName()
 {

@@ -24,6 +24,19 @@ struct CalcBookHeader
     QString formulaText;     // printed one-line form of the formula last used; empty when none
 };
 
+// One formula the segments' intensities came from, with the segments it served.
+struct CalcBookFormula
+{
+    QString title;           // its conditions in words ("t≤5min")
+    QString text;            // printed one-line form
+    QString source;          // 公式出处
+    QString segments;        // "1-2、2-3"
+    QString segmentsOutside; // those whose P or t lie outside its conditions; empty when none
+};
+
+// The formula cell of Sheet1 when the segments used more than one formula.
+QString CalcBookSeveralFormulasText();
+
 // The second sheet, "计算依据与校核": where every number of Sheet1 comes from, and the design check.
 // Texts as they are printed, each after its label.
 struct CalcBookBasis
@@ -40,6 +53,8 @@ struct CalcBookBasis
     QString catalogue;        // catalogue version and last update
     QString program;          // program name and version
     QStringList standards;    // one row each: a standard with the clauses used
+    // Every formula the run used, with its segments; empty when the run's formulas are not known.
+    QList<CalcBookFormula> formulas;
     QList<DesignFinding> findings;
 };
 

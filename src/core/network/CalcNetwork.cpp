@@ -136,12 +136,14 @@ class NetworkRun
 {
 public:
     NetworkRun(SegmentTable &table, const NetworkSettings &settings, SegmentRainSource &rain)
-        : t(table), settings(settings), source(rain)
+        : formulas(table.rowCount()), t(table), settings(settings), source(rain)
     {
     }
 
     // One segment; throws Stop or LanhengError.
     void segment(int r);
+
+    QList<FormulaUse> formulas; // per row, as far as the run got
 
 private:
     const PipeMaterial &material(const QString &name);
@@ -204,6 +206,7 @@ void NetworkRun::segment(int r)
     if (!std::isfinite(rain.intensity_LSha) || !std::isfinite(rain.flow_ls) || !std::isfinite(rain.flow_m3s))
         throw LanhengError(QStringLiteral("管段“%1”的暴雨强度不是有效的数值").arg(name));
 
+    formulas[r] = rain.formula;
     t.setCell(r, T::Intensity, FormatRounded(rain.intensity_LSha, 2));
     t.setCell(r, T::UnitFlow, FormatRounded(psi * rain.intensity_LSha, 2));
     double extra_ls = 0; // the only input that falls back to 0
@@ -296,6 +299,7 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
             outcome.message = QStringLiteral("出错：") + e.message();
         }
         if (!outcome.message.isNull()) {
+            outcome.formulas = run.formulas;
             outcome.kind = NetworkOutcome::Stopped;
             outcome.stopRow = r;
             outcome.findings = CheckNetworkDesign(table, settings.pipes, r);
@@ -303,6 +307,7 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
         }
     }
     outcome.kind = NetworkOutcome::Done;
+    outcome.formulas = run.formulas;
     outcome.findings = CheckNetworkDesign(table, settings.pipes);
     return outcome;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calc/FormulaUse.h"
 #include "catalogue/PipeMaterials.h"
 #include "network/CalcBook.h"
 #include "network/DesignChecks.h"
@@ -23,6 +24,7 @@ struct SegmentRain
     double intensity_LSha = 0; // q, L/s·ha
     double flow_ls = 0;        // ψ·q·F ÷ 10000, L/s
     double flow_m3s = 0;       // the same in m³/s
+    FormulaUse formula;        // the formula that gave q (Computed)
     QString errorMessage;
 };
 
@@ -57,6 +59,9 @@ struct NetworkOutcome
     // The design check of the segments the run computed (all of them when Done, those above the
     // stopping row when Stopped); none when Empty.
     QList<DesignFinding> findings;
+    // Per data row, the formula that gave its intensity; an invalid use for a row the run did not
+    // reach. Kept beside the table, never in its cells.
+    QList<FormulaUse> formulas;
 };
 
 // The initial run (初算) or the re-check (复算) of the whole table, upstream to downstream: totals,

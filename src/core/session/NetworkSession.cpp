@@ -34,6 +34,7 @@ public:
             rain.intensity_LSha = d.A_暴雨强度_LSha;
             rain.flow_ls = d.A_总雨水流量_ls;
             rain.flow_m3s = d.A_总雨水流量_m3s;
+            rain.formula = last.formulaUse;
             break;
         case CalcOutcome::Idle:
         case CalcOutcome::NoFormula:
@@ -95,6 +96,30 @@ QString formulaTypeText(const TFormulaObject &f)
 
 } // namespace
 
+QStringList NetworkConditionNotes(const SegmentTable &table, const QList<FormulaUse> &formulas)
+{
+    QStringList notes;
+    for (int r = 0; r < formulas.size() && r < table.rowCount(); ++r) {
+        const QString note = OutOfConditionNote(formulas.at(r));
+        if (!note.isEmpty())
+            notes << QStringLiteral("管段%1：").arg(table.cell(r, SegmentTable::Number).trimmed()) + note;
+    }
+    return notes;
+}
+
+QString NetworkConditionSummary(const SegmentTable &table, const QList<FormulaUse> &formulas)
+{
+    QStringList segments;
+    for (int r = 0; r < formulas.size() && r < table.rowCount(); ++r) {
+        if (formulas.at(r).isValid() && !formulas.at(r).withinConditions)
+            segments << table.cell(r, SegmentTable::Number).trimmed();
+    }
+    if (segments.isEmpty())
+        return {};
+    return QStringLiteral("注意：管段%1的P、t超出所用公式的适用条件")
+        .arg(segments.join(QStringLiteral("、")));
+}
+
 NetworkRunResult CalculateNetwork(Session &session, SegmentTable &table, CalcInputs inputs, bool recheck)
 {
     NetworkRunResult result;
@@ -121,10 +146,15 @@ NetworkRunResult CalculateNetwork(Session &session, SegmentTable &table, CalcInp
     SessionRain rain(session, inputs);
     result.outcome = CalcNetwork(table, settings, rain);
     result.lastCalculation = rain.last;
+    result.conditionNotes = NetworkConditionNotes(table, result.outcome.formulas);
+    // The formula panel shows the last segment's formula; its note speaks for every segment.
+    if (!result.conditionNotes.isEmpty())
+        result.lastCalculation.conditionNote = NetworkConditionSummary(table, result.outcome.formulas);
     return result;
 }
 
-CalcBookHeader CalcBookHeaderOf(Session &session, const QString &defaultMaterial)
+CalcBookHeader CalcBookHeaderOf(Session &session, const QString &defaultMaterial,
+                                const QList<FormulaUse> &formulas)
 {
     CalcBookHeader header;
     header.province = session.selection().selectedProvinceText();
@@ -134,10 +164,13 @@ CalcBookHeader CalcBookHeaderOf(Session &session, const QString &defaultMaterial
     header.returnPeriod = FormatG(calc.AllData.A_重现期);
     if (const TFormulaObject *formula = calc.currentFormula())
         header.formulaText = formula->A_显示公式;
+    if (GroupFormulaUses(formulas).size() > 1)
+        header.formulaText = CalcBookSeveralFormulasText();
     return header;
 }
 
-CalcBookBasis CalcBookBasisOf(Session &session, const SegmentTable &table, bool byInner)
+CalcBookBasis CalcBookBasisOf(Session &session, const SegmentTable &table, bool byInner,
+                              const QList<FormulaUse> &formulas)
 {
     CalcBookBasis basis;
     basis.region = QStringLiteral("%1-%2").arg(session.selection().selectedProvinceText(),
@@ -169,5 +202,27 @@ CalcBookBasis CalcBookBasisOf(Session &session, const SegmentTable &table, bool 
                        "第5.2.10条，下游管径 第5.2.11条，明沟底宽 第5.13.2条"),
     };
     basis.findings = CheckNetworkDesign(table, session.pipes());
+
+    const auto segmentNames = [&table](const QList<int> &rows) {
+        QStringList names;
+        for (int r : rows) {
+            if (table.isDataRow(r))
+                names << table.cell(r, SegmentTable::Number).trimmed();
+        }
+        return names.join(QStringLiteral("、"));
+    };
+    const QList<FormulaRows> groups = GroupFormulaUses(formulas);
+    QStringList sources;
+    for (const FormulaRows &g : groups) {
+        basis.formulas.append({g.formula.title, g.formula.text, g.formula.source, segmentNames(g.rows),
+                               segmentNames(g.rowsOutside)});
+        if (!g.formula.source.isEmpty() && !sources.contains(g.formula.source))
+            sources << g.formula.source;
+    }
+    if (groups.size() > 1) {
+        basis.formulaText = QStringLiteral("按P-t自动选择，各管段所用公式见下表");
+        basis.formulaSource = sources.isEmpty() ? none : sources.join(QStringLiteral("；"));
+        basis.formulaCondition = QStringLiteral("见下表");
+    }
     return basis;
 }

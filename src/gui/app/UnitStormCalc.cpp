@@ -574,6 +574,7 @@ void TFormStormCalc::showOutcome(const CalcOutcome &outcome)
     m_formulaPanel->reset();
     if (outcome.captionsBuilt)
         m_formulaPanel->showFormula(outcome.captions);
+    m_formulaPanel->showNote(outcome.conditionNote);
     QString text = outcome.resultText;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // Mode 4 shows its results in the segment table, not as text.

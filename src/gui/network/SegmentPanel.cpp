@@ -190,6 +190,8 @@ void SegmentPanel::setCurrentRow(int row)
 
 void SegmentPanel::refresh()
 {
+    // Any change of the table ends what the last run said about its formulas.
+    m_model->setFormulaUses({});
     refreshWith(CheckNetworkDesign(m_table, m_session.pipes()));
 }
 
@@ -466,6 +468,7 @@ void SegmentPanel::CalcNetwork(bool recheck)
     if (result.outcome.kind == NetworkOutcome::Empty)
         return;
     // A stopped run checks only the segments above the stop.
+    m_model->setFormulaUses(result.outcome.formulas);
     refreshWith(result.outcome.findings);
     Q_EMIT calculated(result.lastCalculation);
     if (result.outcome.kind == NetworkOutcome::Stopped) {
@@ -480,7 +483,8 @@ void SegmentPanel::ExportCalcBook()
         MessageHelpers::showInformation(window(), CalcBookEmptyMessage());
         return;
     }
-    const CalcBookHeader header = CalcBookHeaderOf(m_session, m_inputs->state().inputs.pipeMaterial);
+    const CalcBookHeader header =
+        CalcBookHeaderOf(m_session, m_inputs->state().inputs.pipeMaterial, m_model->formulaUses());
     const QString chosen = chooseBookFile(ProposedCalcBookName(header.province, header.city));
     if (chosen.isEmpty())
         return;
@@ -490,7 +494,8 @@ void SegmentPanel::ExportCalcBook()
     options.removeOldTarget = recyclePath;
     try {
         CalcBookData data = CalcBookDataOf(m_table, header);
-        data.basis = CalcBookBasisOf(m_session, m_table, m_inputs->state().inputs.chk_CalcByInner);
+        data.basis = CalcBookBasisOf(m_session, m_table, m_inputs->state().inputs.chk_CalcByInner,
+                                     m_model->formulaUses());
         ::ExportCalcBook(data, target, options);
     } catch (const LanhengError &e) {
         if (e.message() == CalcBookTargetBusyMessage())

@@ -31,6 +31,12 @@ QVariant SegmentTableModel::data(const QModelIndex &index, int role) const
         return m_table.cell(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
+    case Qt::ToolTipRole:
+        if (index.column() == SegmentTable::Intensity || index.column() == SegmentTable::UnitFlow) {
+            if (const QString tip = formulaToolTip(index.row()); !tip.isEmpty())
+                return tip;
+        }
+        return {};
     case Qt::BackgroundRole:
         // The number column stands fixed beside the data, drawn like the header.
         if (index.column() == SegmentTable::Number)
@@ -73,6 +79,26 @@ void SegmentTableModel::setFindings(const QList<DesignFinding> &findings)
     m_levels.clear();
     for (const DesignFinding &f : findings)
         m_levels[f.row] = std::max(m_levels.value(f.row, DesignFinding::Notice), f.level);
+}
+
+void SegmentTableModel::setFormulaUses(const QList<FormulaUse> &formulas)
+{
+    m_formulas = formulas;
+}
+
+QString SegmentTableModel::formulaToolTip(int row) const
+{
+    if (row < 0 || row >= m_formulas.size() || !m_formulas.at(row).isValid())
+        return {};
+    const FormulaUse &use = m_formulas.at(row);
+    QStringList lines{QStringLiteral("暴雨强度公式：") + use.text};
+    if (!use.title.isEmpty() && use.title != use.text)
+        lines << QStringLiteral("适用条件：") + use.title;
+    if (!use.source.isEmpty())
+        lines << QStringLiteral("公式出处：") + use.source;
+    if (const QString note = OutOfConditionNote(use); !note.isEmpty())
+        lines << note;
+    return lines.join(QLatin1Char('\n'));
 }
 
 QColor SegmentTableModel::rowTint(int row) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calc/FormulaUse.h"
 #include "network/DesignChecks.h"
 
 #include <QAbstractTableModel>
@@ -29,6 +30,14 @@ public:
     // Rows with a design-check finding are tinted: amber for 注意, red for 错误 (the row's worst).
     // The view sees the tints with the next tableChanged().
     void setFindings(const QList<DesignFinding> &findings);
+    // The formula of each data row's intensity after a run, shown in the tooltip of the intensity
+    // and unit-flow cells; an empty list (any change of the table) shows none.
+    void setFormulaUses(const QList<FormulaUse> &formulas);
+    const QList<FormulaUse> &formulaUses() const { return m_formulas; }
+    // The tooltip of a row's intensity: the formula, its conditions and source, and the note when
+    // the row's P or t lie outside them; empty without a formula.
+    QString formulaToolTip(int row) const;
+
     // The tint of a data row; invalid when it has no finding.
     QColor rowTint(int row) const;
     // The tint of a level.
@@ -36,6 +45,7 @@ public:
 
 private:
     QHash<int, DesignFinding::Level> m_levels;
+    QList<FormulaUse> m_formulas;
     SegmentTable &m_table;
     int m_rows; // the row count the view knows
 };

@@ -35,6 +35,12 @@ FormulaPanel::FormulaPanel(QFrame *panel) : QObject(panel), m_panel(panel)
     PanelCaption = label(panel, "PanelFormulaCaption", Qt::AlignCenter);
     PanelCaption->setFont(big);
     PanelCaption->hide();
+    LabelFormulaNote = label(panel, "LabelFormulaNote", Qt::AlignCenter);
+    QFont noteFont = panel->font();
+    noteFont.setPixelSize(11);
+    LabelFormulaNote->setFont(noteFont);
+    LabelFormulaNote->setStyleSheet(QStringLiteral("color: #c00000;"));
+    LabelFormulaNote->hide();
     panel->installEventFilter(this);
     layOut();
 }
@@ -49,7 +55,11 @@ bool FormulaPanel::eventFilter(QObject *watched, QEvent *event)
 void FormulaPanel::layOut()
 {
     const int w = m_panel->width();
-    const int h = m_panel->height();
+    // The note takes a line at the bottom; the formula keeps the rest.
+    const int noteHeight =
+        LabelFormulaNote->isHidden() ? 0 : QFontMetrics(LabelFormulaNote->font()).height() + 2;
+    const int h = m_panel->height() - noteHeight;
+    LabelFormulaNote->setGeometry(2, h, std::max(0, w - 4), noteHeight);
     PanelCaption->setGeometry(0, 0, w, h);
     const int side = 70;
     LabelFormulaLeft->setGeometry(4, 0, side - 4, h);
@@ -92,8 +102,23 @@ void FormulaPanel::showText(const QString &text)
     PanelCaption->show();
 }
 
+void FormulaPanel::showNote(const QString &text)
+{
+    LabelFormulaNote->setText(text);
+    LabelFormulaNote->setVisible(!text.isEmpty());
+    m_panel->setToolTip(text);
+    layOut();
+}
+
+QString FormulaPanel::note() const
+{
+    return LabelFormulaNote->text();
+}
+
 void FormulaPanel::reset()
 {
+    if (!LabelFormulaNote->isHidden())
+        showNote(QString());
     for (QWidget *w : std::initializer_list<QWidget *>{LabelFormulaLeft, LabelFormulaRight, PanelMid})
         w->show();
     PanelCaption->clear();

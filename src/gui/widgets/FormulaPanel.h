@@ -21,7 +21,11 @@ public:
     void showFormula(const FormulaCaptions &captions);
     // Shows only a text in the panel (no formula, a looked-up intensity): the labels are hidden.
     void showText(const QString &text);
-    // The state at the start of a calculation: labels visible again, no panel text.
+    // A line under the formula in red: the formula was taken outside its stated conditions. The
+    // panel's tooltip repeats it whole. An empty text hides the line.
+    void showNote(const QString &text);
+    QString note() const;
+    // The state at the start of a calculation: labels visible again, no panel text, no note.
     void reset();
     // The panel's own caption (the text shown when the labels are hidden).
     QString caption() const;
@@ -31,6 +35,7 @@ public:
         *LabelFormulaRight;
     QFrame *PanelMid, *Bevel1, *PanelBottom;
     QLabel *PanelCaption;
+    QLabel *LabelFormulaNote;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Segments after a network calculation: a pipe, a trapezoidal and a rectangular ditch.
@@ -62,8 +64,12 @@ const QStringList kRectangleRow = {QStringLiteral("3-4"),     QStringLiteral("40
 
 CalcBookHeader guangzhou()
 {
-    return {QStringLiteral("广东省"), QStringLiteral("广州市"), QStringLiteral("钢筋混凝土管"),
-            QStringLiteral("3"), QStringLiteral("q=3618.427(1+0.438lgP)/(t+11.259)^0.750")};
+    return {QStringLiteral("广东省"),
+            QStringLiteral("广州市"),
+            QStringLiteral("钢筋混凝土管"),
+            QStringLiteral("3"),
+            QStringLiteral("q=3618.427(1+0.438lgP)/(t+11.259)^0.750"),
+            {}};
 }
 
 struct SheetCell
@@ -286,8 +292,11 @@ void TestCalcBook::headerBlockCarriesTheHeaderTexts()
                           QStringLiteral(" 默认管材: 钢筋混凝土管")}));
     QCOMPARE(book.string(4), QStringLiteral("  默认重现期P(年): P=3年  "));
     QCOMPARE(book.string(7), QStringLiteral("  暴雨强度公式: q=3618.427(1+0.438lgP)/(t+11.259)^0.750 "));
-    QCOMPARE(book.stringRuns.value(1).size(), 6);
-    QCOMPARE(book.stringRuns.value(1).constLast(), QString(94, QLatin1Char(' ')));
+    // Row 2 without project fields: lines to fill in by hand.
+    QCOMPARE(book.stringRuns.value(1),
+             (QStringList{u"编制单位:"_s, QString(20, u'_'), u"    工程名称:"_s, QString(20, u'_'),
+                          u"    编制日期"_s, u":    年  月"_s, u"     计算人:"_s, QString(18, u'_'),
+                          u"     复核:"_s, QString(22, u'_'), u"  "_s, QString(94, QLatin1Char(' '))}));
     QCOMPARE(book.string(11), QStringLiteral("设计管段\n编号"));
     QCOMPARE(book.string(30), QStringLiteral("管道坡降I*L\n（m）"));
     QCOMPARE(book.cells.value(QStringLiteral("T13")).value, QStringLiteral("30"));
@@ -397,7 +406,7 @@ void TestCalcBook::hostileTextsStayWellFormed()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    CalcBookHeader header{text, text, text, text, text};
+    CalcBookHeader header{text, text, text, text, text, {text, text, text, text}};
     QStringList row = kTrapezoidRow;
     row[0] = text;
     row[13] = text;
@@ -570,7 +579,9 @@ void TestCalcBook::spreadsheetLibraryReadsTheBook()
     for (int c : {3, 5, 6, 7, 9, 10, 12, 14, 15, 17, 18, 19})
         uncomputed[c].clear();
     const QString path = target(QStringLiteral("广东省-广州市 室外详算结果.xlsx"));
-    ExportCalcBook({guangzhou(), {kPipeRow, kTrapezoidRow, kRectangleRow, uncomputed}}, path);
+    CalcBookHeader header = guangzhou();
+    header.project = {u"某厂区 <一期> 雨水"_s, u"某设计院"_s, u"张三"_s, QString()};
+    ExportCalcBook({header, {kPipeRow, kTrapezoidRow, kRectangleRow, uncomputed}}, path);
 
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
@@ -591,7 +602,12 @@ void TestCalcBook::spreadsheetLibraryReadsTheBook()
     QCOMPARE(cell("A1").value(QLatin1String("font")).toArray(),
              (QJsonArray{QStringLiteral("华文仿宋"), 14, true}));
     QCOMPARE(cell("A1").value(QLatin1String("horizontal")).toString(), QStringLiteral("center"));
-    QVERIFY(cell("A2").value(QLatin1String("value")).toString().startsWith(QStringLiteral("编制单位:")));
+    // The project's fields in row 2; the blank 校核 a line to sign on.
+    const QString row2 = cell("A2").value(QLatin1String("value")).toString();
+    QVERIFY2(row2.startsWith(u"编制单位:某设计院    工程名称:某厂区 <一期> 雨水    编制日期"_s),
+             qPrintable(row2));
+    QVERIFY2(row2.contains(u"计算人:张三     复核:______________________"_s), qPrintable(row2));
+    QVERIFY(!row2.contains(u"股份有限公司"_s));
     QCOMPARE(cell("A3").value(QLatin1String("font")).toArray(),
              (QJsonArray{QStringLiteral("宋体"), 10, true}));
     QCOMPARE(cell("A7").value(QLatin1String("value")).toString(),

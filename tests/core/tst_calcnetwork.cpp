@@ -613,7 +613,7 @@ void TestCalcNetwork::bookDataIsTheTableWithTheHeader()
     SegmentTable table = tableOf(
         {inputRow(u"50.00"_s, u"0.5000"_s, u"0.650"_s), inputRow(u"60.00"_s, u"0.3000"_s, u"0.900"_s)});
     QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
-    const CalcBookHeader header{u"广东"_s, u"广州"_s, kPipe, u"3"_s, u"q=…"_s};
+    const CalcBookHeader header{u"广东"_s, u"广州"_s, kPipe, u"3"_s, u"q=…"_s, {}};
     const CalcBookData data = CalcBookDataOf(table, header);
     QCOMPARE(data.rows, table.rows());
     QCOMPARE(data.header.city, u"广州"_s);

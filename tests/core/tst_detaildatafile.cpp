@@ -87,6 +87,9 @@ private Q_SLOTS:
     void raggedAndEmptyLists();
     void largeFileLoads();
     void unreadableFileNamesIt();
+    void settingsProjectAndResultsRoundTrip_data();
+    void settingsProjectAndResultsRoundTrip();
+    void fileWithoutSettingsKeepsTheCallers();
 };
 
 void TestDetailDataFile::twoSegmentsGiveTwentyOneLines()
@@ -186,7 +189,9 @@ void TestDetailDataFile::awkwardCellsSurviveARoundTrip()
     loaded.totalLength = u"9.99"_s;
     QCOMPARE(DetailDataFile::loadFile(loaded, path), DetailDataFile::LoadResult::Loaded);
     QCOMPARE(loaded.rows(), table.rows());
-    QCOMPARE(loaded.totalLength, u"9.99"_s); // loading leaves the totals alone
+    // The totals are those of the loaded cells at once.
+    QCOMPARE(loaded.totalLength, u"110.00"_s);
+    QCOMPARE(loaded.totalArea, u"0.8000"_s);
 }
 
 void TestDetailDataFile::saveReplacesTheFileWholeAndRefusesAnEmptyTable()
@@ -360,6 +365,79 @@ void TestDetailDataFile::unreadableFileNamesIt()
     // A folder cannot be read as a file.
     QVERIFY_THROWS_EXCEPTION(LanhengError, DetailDataFile::loadFile(table, folder.path()));
     QCOMPARE(table.rows(), twoSegments().rows());
+}
+
+void TestDetailDataFile::settingsProjectAndResultsRoundTrip_data()
+{
+    QTest::addColumn<int>("state"); // 0 never computed, 1 current, 2 stale
+    QTest::addColumn<bool>("recheck");
+    QTest::newRow("never computed") << 0 << false;
+    QTest::newRow("current after 复算") << 1 << true;
+    QTest::newRow("stale after 初算") << 2 << false;
+}
+
+// The file names the region, the formula entry, the inputs and switches, the project's fields and
+// the state of the results in lines that name no column; they come back as they were written.
+void TestDetailDataFile::settingsProjectAndResultsRoundTrip()
+{
+    QFETCH(int, state);
+    QFETCH(bool, recheck);
+    const LineSettings settings{u"北京"_s, u"北京（II区）"_s, u"公式二 t>5min"_s, true, u"3"_s, u"2.5"_s,
+                                false};
+    SegmentTable table = twoSegments();
+    table.project = {u"某厂区, \"一期\" 雨水"_s, u"某设计院"_s, u"张三"_s, QString()};
+    if (state > 0)
+        table.markComputed(recheck, settings);
+    if (state > 1)
+        table.markStale(u"已选择其他城市"_s);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"带设置.txt"_s);
+    DetailDataFile::save(table, path, kWeb, &settings);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = GbkText::decodeWithBom(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 20 + 11 + 2);
+    // Older readers skip every line whose first item names no column.
+    for (qsizetype i = 21; i < lines.size(); ++i)
+        QCOMPARE(T::columnOfHeader(DetailDataFile::splitList(lines.at(i)).value(0)), -1);
+    QVERIFY(lines.contains(u"地面集水时间t1(分钟),3"_s));
+    QVERIFY(lines.contains(u"按内径计算,0"_s));
+
+    SegmentTable loaded;
+    std::optional<LineSettings> read;
+    QCOMPARE(DetailDataFile::loadFile(loaded, path, &read), DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(loaded.rows(), table.rows());
+    QVERIFY(read.has_value());
+    QVERIFY(*read == settings);
+    QVERIFY(loaded.project == table.project);
+    QCOMPARE(int(loaded.results()), int(table.results()));
+    QCOMPARE(loaded.staleReason(), table.staleReason());
+    QCOMPARE(loaded.lastRunRecheck(), table.lastRunRecheck());
+    // The results of the file were computed under the settings it names.
+    QVERIFY(loaded.runSettings() == read);
+}
+
+// A file of an older version: no settings for the caller, the project's fields and the results as
+// the cells say (a capacity means computed).
+void TestDetailDataFile::fileWithoutSettingsKeepsTheCallers()
+{
+    for (const bool computed : {true, false}) {
+        SegmentTable old = twoSegments();
+        if (!computed) {
+            for (int r = 0; r < old.rowCount(); ++r)
+                old.setCell(r, T::Capacity, QString());
+        }
+        SegmentTable table;
+        table.project.name = u"当前工程"_s;
+        std::optional<LineSettings> read = LineSettings{};
+        QCOMPARE(DetailDataFile::load(table, DetailDataFile::bytes(old, kWeb), &read),
+                 DetailDataFile::LoadResult::Loaded);
+        QVERIFY(!read.has_value());
+        QCOMPARE(table.project.name, u"当前工程"_s);
+        QCOMPARE(int(table.results()), int(computed ? T::Results::Current : T::Results::None));
+        QVERIFY(!table.runSettings());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestDetailDataFile)

@@ -13,6 +13,7 @@ using T = SegmentTable;
 using Cells = QMap<int, QString>;
 
 Q_DECLARE_METATYPE(EditorFields)
+Q_DECLARE_METATYPE(LineSettings)
 
 namespace {
 
@@ -104,6 +105,14 @@ private Q_SLOTS:
     void modifyWithoutCurrentRowWritesNothing();
     void fieldsOfRowForModify_data();
     void fieldsOfRowForModify();
+
+    void everyEditMakesCurrentResultsStale_data();
+    void everyEditMakesCurrentResultsStale();
+    void settingsChangeMakesResultsStale_data();
+    void settingsChangeMakesResultsStale();
+    void resultCellsAreThoseARunWrites();
+    void totalsOfTheCellsAsTheyStand_data();
+    void totalsOfTheCellsAsTheyStand();
 };
 
 void TestSegmentTable::newTableIsEmptyWithOneBlankRow()
@@ -537,6 +546,176 @@ void TestSegmentTable::fieldsOfRowForModify()
     QCOMPARE(f.depth, expected.depth);
     QCOMPARE(f.slope, expected.slope);
     QCOMPARE(f.extraFlow, expected.extraFlow);
+}
+
+namespace {
+
+LineSettings guangzhou()
+{
+    return {u"广东"_s, u"广州"_s, automaticFormula(), false, u"10"_s, u"3.0"_s, true};
+}
+
+} // namespace
+
+// A computed line, then one edit: the results are stale with the edit's reason, and a second edit
+// keeps the first reason. Without results nothing becomes stale.
+void TestSegmentTable::everyEditMakesCurrentResultsStale_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("delete") << 0 << u"已删除管段"_s;
+    QTest::newRow("move up") << 1 << u"已移动管段"_s;
+    QTest::newRow("move down") << 2 << u"已移动管段"_s;
+    QTest::newRow("insert") << 3 << u"已插入管段"_s;
+    QTest::newRow("add") << 4 << u"已添加管段"_s;
+    QTest::newRow("modify") << 5 << u"已修改管段"_s;
+}
+
+void TestSegmentTable::everyEditMakesCurrentResultsStale()
+{
+    QFETCH(int, edit);
+    QFETCH(QString, reason);
+    const auto apply = [edit](SegmentTable &table) {
+        EditorFields f = pipeFields();
+        QVERIFY(CheckEditorFields(f, EditorMode::Add).ok);
+        switch (edit) {
+        case 0:
+            table.deleteRow(1);
+            break;
+        case 1:
+            QVERIFY(table.moveRowUp(1));
+            break;
+        case 2:
+            QVERIFY(table.moveRowDown(1));
+            break;
+        case 3:
+            QCOMPARE(WriteEditorRow(table, f, EditorMode::Insert, 1, true), 1);
+            break;
+        case 4:
+            QCOMPARE(WriteEditorRow(table, f, EditorMode::Add, 0, true), 3);
+            break;
+        case 5:
+            QCOMPARE(WriteEditorRow(table, f, EditorMode::Modify, 1, true), 1);
+            break;
+        }
+    };
+    SegmentTable never = marked(3);
+    apply(never);
+    QCOMPARE(never.results(), T::Results::None);
+
+    SegmentTable table = marked(3);
+    table.markComputed(true, guangzhou());
+    QCOMPARE(table.results(), T::Results::Current);
+    apply(table);
+    QCOMPARE(table.results(), T::Results::Stale);
+    QCOMPARE(table.staleReason(), reason);
+    QVERIFY(table.lastRunRecheck());
+    table.deleteRow(0);
+    QCOMPARE(table.staleReason(), reason);
+    // A new run makes them current; clearing leaves no results at all.
+    table.markComputed(false, guangzhou());
+    QCOMPARE(table.results(), T::Results::Current);
+    QVERIFY(table.staleReason().isEmpty());
+    QVERIFY(!table.lastRunRecheck());
+    table.clear();
+    QCOMPARE(table.results(), T::Results::None);
+}
+
+void TestSegmentTable::settingsChangeMakesResultsStale_data()
+{
+    QTest::addColumn<LineSettings>("now");
+    QTest::addColumn<QString>("reason"); // empty: still current
+    const LineSettings base = guangzhou();
+    LineSettings s = base;
+    QTest::newRow("unchanged") << s << QString();
+    s.t1 = u"10.00"_s;
+    s.defaultSlope = u"3"_s;
+    QTest::newRow("same numbers written otherwise") << s << QString();
+    s = base;
+    s.province = u"北京"_s;
+    s.city = u"北京（II区）"_s;
+    QTest::newRow("province") << s << u"已选择其他省/直辖市"_s;
+    s = base;
+    s.city = u"深圳（西部流域）"_s;
+    QTest::newRow("city") << s << u"已选择其他城市"_s;
+    s = base;
+    s.formula = u"公式一 P=1年 t≤180min"_s;
+    QTest::newRow("formula") << s << u"暴雨强度公式已更改"_s;
+    s.mainFormulaOnly = true;
+    QTest::newRow("main formula first") << s << u"总公式优先已更改"_s;
+    s = base;
+    s.t1 = u"12"_s;
+    QTest::newRow("t1") << s << u"地面集水时间t1已更改"_s;
+    s = base;
+    s.defaultSlope = u"abc"_s;
+    QTest::newRow("default slope") << s << u"默认坡度已更改"_s;
+    s = base;
+    s.byInner = false;
+    QTest::newRow("by inner") << s << u"按内径计算已更改"_s;
+}
+
+void TestSegmentTable::settingsChangeMakesResultsStale()
+{
+    QFETCH(LineSettings, now);
+    QFETCH(QString, reason);
+    SegmentTable table = marked(2);
+    table.noteSettings(now); // no results yet: nothing to make stale
+    QCOMPARE(table.results(), T::Results::None);
+    table.markComputed(false, guangzhou());
+    table.noteSettings(now);
+    QCOMPARE(table.results(), reason.isEmpty() ? T::Results::Current : T::Results::Stale);
+    QCOMPARE(table.staleReason(), reason);
+    // Going back does not make stale results current again: only a run does.
+    table.noteSettings(guangzhou());
+    QCOMPARE(table.staleReason(), reason);
+}
+
+void TestSegmentTable::resultCellsAreThoseARunWrites()
+{
+    SegmentTable table;
+    table.setRowCount(2);
+    table.setCell(0, T::Material, u"钢筋混凝土管"_s);
+    table.setCell(1, T::Material, u"梯形明沟 n=0.013 m=2"_s);
+    QList<int> pipe, ditch;
+    for (int c = 0; c < T::kColumns; ++c) {
+        if (table.isResultCell(0, c))
+            pipe << c;
+        if (table.isResultCell(1, c))
+            ditch << c;
+    }
+    QCOMPARE(pipe, (QList<int>{3, 5, 6, 7, 9, 10, 12, 14, 15, 17, 18, 19}));
+    // A ditch's bottom width is the user's.
+    QCOMPARE(ditch, (QList<int>{3, 5, 6, 7, 9, 10, 12, 15, 17, 18, 19}));
+}
+
+void TestSegmentTable::totalsOfTheCellsAsTheyStand_data()
+{
+    QTest::addColumn<QStringList>("lengths");
+    QTest::addColumn<QStringList>("areas");
+    QTest::addColumn<QString>("totalLength");
+    QTest::addColumn<QString>("totalArea");
+    QTest::newRow("one segment") << QStringList{u"50.00"_s} << QStringList{u"0.5000"_s} << u"50.00"_s
+                                 << u"0.5000"_s;
+    QTest::newRow("three segments") << QStringList{u"50.00"_s, u"30.25"_s, u"19.75"_s}
+                                    << QStringList{u"0.5000"_s, u"0.3000"_s, u"0.2001"_s} << u"100.00"_s
+                                    << u"1.0001"_s;
+    QTest::newRow("a cell that is no number counts 0")
+        << QStringList{u"50.00"_s, u"x"_s} << QStringList{u""_s, u"0.3000"_s} << u"50.00"_s << u"0.3000"_s;
+}
+
+void TestSegmentTable::totalsOfTheCellsAsTheyStand()
+{
+    QFETCH(QStringList, lengths);
+    QFETCH(QStringList, areas);
+    SegmentTable table;
+    table.setRowCount(int(lengths.size()));
+    for (int r = 0; r < table.rowCount(); ++r) {
+        table.setCell(r, T::Length, lengths.at(r));
+        table.setCell(r, T::Area, areas.at(r));
+    }
+    table.updateTotals();
+    QTEST(table.totalLength, "totalLength");
+    QTEST(table.totalArea, "totalArea");
 }
 
 QTEST_APPLESS_MAIN(TestSegmentTable)

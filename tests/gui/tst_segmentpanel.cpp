@@ -4,9 +4,12 @@
 
 #include "TestSupport.h"
 
+#include "ModalWatcher.h"
+
 #include "app/InputPanel.h"
 #include "app/UnitStormCalc.h"
 #include "network/DetailDataFile.h"
+#include "network/ProjectInfoDialog.h"
 #include "network/SegmentPanel.h"
 #include "network/SegmentTableModel.h"
 #include "network/UnitAddDetailData.h"
@@ -19,13 +22,17 @@
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -98,9 +105,25 @@ private Q_SLOTS:
     void enlargedWindowThereAndBack();
     void modeSwitchHidesButKeepsTheTable();
     void eachSegmentShowsItsFormula();
+    void totalsShowRightAfterLoading();
+    void changesMakeTheResultsStale_data();
+    void changesMakeTheResultsStale();
+    void staleMarkSurvivesSaveAndLoad();
+    void exportOfStaleResultsAsksAndRerunsTheLastRun();
+    void formulaFollowsT1BeforeAnyRun();
+    void dataFileRestoresItsSettings();
+    void projectInfoReachesTheBook();
+    void closeAsksToSaveAModifiedLine_data();
+    void closeAsksToSaveAModifiedLine();
+    void closeBoxOffersSaveDiscardCancel();
+    void copyOfAnUnsavedLineIsOfferedAtTheNextStart_data();
+    void copyOfAnUnsavedLineIsOfferedAtTheNextStart();
 
 private:
     void loadLine(const SegmentTable &line);
+    void pick(const char *name, int index);
+    void startWindow();
+    QString caption() const { return m_panel->checkCaption()->text(); }
     QTemporaryDir m_config;
     QTemporaryDir m_program;
     QTemporaryDir m_files;
@@ -117,6 +140,13 @@ void TestSegmentPanel::initTestCase()
 void TestSegmentPanel::init()
 {
     QFile::remove(m_config.path() + u"/tarmon/Pluvix/options.ini"_s);
+    QFile::remove(SegmentPanel::autosavePath());
+    MessageHelpers::setHeadlessAnswer(false);
+    startWindow();
+}
+
+void TestSegmentPanel::startWindow()
+{
     m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
@@ -132,6 +162,17 @@ void TestSegmentPanel::init()
 void TestSegmentPanel::cleanup()
 {
     delete m_window;
+    m_window = nullptr;
+    MessageHelpers::setHeadless(true);
+    MessageHelpers::setHeadlessSaveAnswer(MessageHelpers::SaveAnswer::Cancel);
+}
+
+void TestSegmentPanel::pick(const char *name, int index)
+{
+    auto *box = m_window->findChild<QComboBox *>(QLatin1String(name));
+    QVERIFY(index < box->count());
+    box->setCurrentIndex(index);
+    Q_EMIT box->activated(index);
 }
 
 void TestSegmentPanel::loadLine(const SegmentTable &line)
@@ -654,6 +695,376 @@ void TestSegmentPanel::eachSegmentShowsItsFormula()
     // Any change of the table ends what the run said about its formulas.
     m_panel->refresh();
     QVERIFY(tip(0).isEmpty());
+// The totals are the sums of the loaded cells before any run.
+void TestSegmentPanel::totalsShowRightAfterLoading()
+{
+    loadLine(inputLine());
+    QCOMPARE(m_panel->findChild<QLineEdit *>(u"edt_TotalPipeLength"_s)->text(), u"150.00"_s);
+    QCOMPARE(m_panel->findChild<QLineEdit *>(u"edt_TotalAreaNum"_s)->text(), u"1.0000"_s);
+}
+
+// After a run, each change that can alter a result greys the result columns and the check pane
+// says why; a new run brings them back.
+void TestSegmentPanel::changesMakeTheResultsStale_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("city") << 0 << u"已选择其他城市"_s;
+    QTest::newRow("province") << 1 << u"已选择其他省/直辖市"_s;
+    QTest::newRow("总公式优先") << 2 << u"总公式优先已更改"_s;
+    QTest::newRow("t1") << 3 << u"地面集水时间t1已更改"_s;
+    QTest::newRow("default slope") << 4 << u"默认坡度已更改"_s;
+    QTest::newRow("按内径计算") << 5 << u"按内径计算已更改"_s;
+    QTest::newRow("delete") << 6 << u"已删除管段"_s;
+    QTest::newRow("move") << 7 << u"已移动管段"_s;
+}
+
+void TestSegmentPanel::changesMakeTheResultsStale()
+{
+    QFETCH(int, change);
+    QFETCH(QString, reason);
+    auto *province = m_window->findChild<QComboBox *>(u"cbb_Province"_s);
+    pick("cbb_Province", province->findText(u"广东"_s));
+    loadLine(inputLine());
+    m_panel->findChild<QPushButton *>(u"btn_XiangSuan4"_s)->click();
+    const QAbstractItemModel *model = m_panel->view()->model();
+    QVERIFY(!caption().contains(u"已过期"_s));
+    QVERIFY(!model->index(0, T::Capacity).data(Qt::ForegroundRole).isValid());
+    const QString capacity = m_panel->table().cell(0, T::Capacity);
+
+    InputPanel *inputs = m_window->inputPanel();
+    switch (change) {
+    case 0: {
+        auto *city = m_window->findChild<QComboBox *>(u"cbb_City"_s);
+        pick("cbb_City", city->currentIndex() == 0 ? 1 : 0);
+        break;
+    }
+    case 1:
+        pick("cbb_Province", province->findText(u"上海"_s));
+        break;
+    case 2:
+        m_window->findChild<QCheckBox *>(u"chk_ShowMainFOnly"_s)->click();
+        break;
+    case 3:
+    case 4: {
+        auto *edit = inputs->findChild<QLineEdit *>(change == 3 ? u"EditStormTime"_s : u"EditHengGuanPoDu"_s);
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_5);
+        break;
+    }
+    case 5:
+        inputs->findChild<QCheckBox *>(u"chk_CalcByInner"_s)->click();
+        break;
+    case 6:
+        MessageHelpers::setHeadlessAnswer(true);
+        m_panel->setCurrentRow(1);
+        m_panel->DeleteSegmentRow();
+        break;
+    case 7:
+        m_panel->setCurrentRow(1);
+        m_panel->MoveSegmentRowUp();
+        break;
+    }
+    QCOMPARE(caption(), u"计算结果已过期（%1），请重新计算"_s.arg(reason));
+    QVERIFY(m_panel->checkList()->isHidden());
+    // The numbers stay, greyed in the result columns only.
+    QCOMPARE(model->index(0, T::Capacity).data(Qt::ForegroundRole).value<QColor>(),
+             SegmentTableModel::staleForeground());
+    QCOMPARE(model->index(0, T::Intensity).data(Qt::ForegroundRole).value<QColor>(),
+             SegmentTableModel::staleForeground());
+    QVERIFY(!model->index(0, T::Length).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!model->index(0, T::Slope).data(Qt::ForegroundRole).isValid());
+    if (change < 6)
+        QCOMPARE(m_panel->table().cell(0, T::Capacity), capacity);
+    QVERIFY(m_panel->isModified());
+
+    m_panel->findChild<QPushButton *>(u"btn_XiangSuan4"_s)->click();
+    QVERIFY2(caption().startsWith(u"设计校核"_s), qPrintable(caption()));
+    QVERIFY(!model->index(0, T::Capacity).data(Qt::ForegroundRole).isValid());
+}
+
+void TestSegmentPanel::staleMarkSurvivesSaveAndLoad()
+{
+    loadLine(inputLine());
+    m_panel->CalcNetwork(false);
+    m_panel->setCurrentRow(1);
+    m_panel->MoveSegmentRowDown();
+    const QString stale = caption();
+    QVERIFY(stale.contains(u"已过期"_s));
+    const QString path = m_files.filePath(u"stale.txt"_s);
+    m_panel->chooseSaveFile = [&](const QString &) { return path; };
+    QVERIFY(m_panel->SaveDetailData());
+    QVERIFY(!m_panel->isModified());
+
+    MessageHelpers::setHeadlessAnswer(true);
+    m_panel->ClearAllData();
+    QVERIFY(!caption().contains(u"已过期"_s));
+    m_panel->chooseOpenFile = [&] { return path; };
+    m_panel->LoadDetailData();
+    QCOMPARE(caption(), stale);
+    QCOMPARE(m_panel->view()->model()->index(2, T::Velocity).data(Qt::ForegroundRole).value<QColor>(),
+             SegmentTableModel::staleForeground());
+}
+
+// 复算 keeps a diameter that 初算 would choose smaller: the rerun before the book is the last run's
+// kind. Cancel writes nothing.
+void TestSegmentPanel::exportOfStaleResultsAsksAndRerunsTheLastRun()
+{
+    loadLine(inputLine());
+    m_panel->CalcNetwork(false);
+    const QString chosen = m_panel->table().cell(0, T::Diameter);
+    m_panel->table().setCell(0, T::Diameter, u"DN1000"_s);
+    QVERIFY(m_panel->CalcNetwork(true));
+    InputPanel *inputs = m_window->inputPanel();
+    PanelState state = inputs->state();
+    state.inputs.EditStormTime = u"15"_s;
+    inputs->apply(state);
+    m_window->MyCalcFuncMain();
+    QVERIFY(caption().contains(u"已过期"_s));
+    const QString oldTime = m_panel->table().cell(0, T::ConcentrationTime);
+
+    int chosenBooks = 0;
+    QString opened;
+    m_panel->chooseBookFile = [&](const QString &) {
+        ++chosenBooks;
+        return m_files.filePath(u"book.xlsx"_s);
+    };
+    m_panel->openDocument = [&](const QString &path) { opened = path; };
+    m_panel->recyclePath = [](const QString &path) { return QFile::remove(path); };
+    const int boxes = MessageHelpers::shownCount();
+    m_panel->ExportCalcBook(); // answered Cancel
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
+    QCOMPARE(chosenBooks, 0);
+    QCOMPARE(m_panel->table().cell(0, T::ConcentrationTime), oldTime);
+
+    MessageHelpers::setHeadlessAnswer(true);
+    m_panel->ExportCalcBook();
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 2);
+    QCOMPARE(chosenBooks, 1);
+    QCOMPARE(opened, m_files.filePath(u"book.xlsx"_s));
+    QCOMPARE(m_panel->table().cell(0, T::ConcentrationTime), u"15.000"_s);
+    QCOMPARE(m_panel->table().cell(0, T::Diameter), u"DN1000"_s);
+    QVERIFY(chosen != u"DN1000"_s);
+    QVERIFY(!caption().contains(u"已过期"_s));
+    // Current results export without a question.
+    m_panel->ExportCalcBook();
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 2);
+    QCOMPARE(chosenBooks, 2);
+}
+
+// 北京（II区） takes its t≤5min formula below 5 minutes: the formula shown in mode 4 follows t1
+// as it is typed.
+void TestSegmentPanel::formulaFollowsT1BeforeAnyRun()
+{
+    auto *province = m_window->findChild<QComboBox *>(u"cbb_Province"_s);
+    pick("cbb_Province", province->findText(u"北京"_s));
+    auto *city = m_window->findChild<QComboBox *>(u"cbb_City"_s);
+    pick("cbb_City", city->findText(u"北京（II区）"_s));
+    auto *formula = m_window->findChild<QComboBox *>(u"ComboBoxFormulaInCity"_s);
+    QLineEdit *t1 = m_window->inputPanel()->findChild<QLineEdit *>(u"EditStormTime"_s);
+    QStringList shown;
+    for (const QString &value : {u"3"_s, u"10"_s}) {
+        t1->setFocus();
+        t1->selectAll();
+        QTest::keyClicks(t1, value);
+        shown << formula->currentText();
+    }
+    QVERIFY2(shown.at(0).contains(u"t≤5min"_s) && !shown.at(1).contains(u"t≤5min"_s),
+             qPrintable(shown.join(u" | "_s)));
+}
+
+// A file with settings brings them back and says so; a file without keeps the window's.
+void TestSegmentPanel::dataFileRestoresItsSettings()
+{
+    auto *province = m_window->findChild<QComboBox *>(u"cbb_Province"_s);
+    auto *city = m_window->findChild<QComboBox *>(u"cbb_City"_s);
+    pick("cbb_Province", province->findText(u"广东"_s));
+    pick("cbb_City", 1);
+    const QString cityName = city->currentText();
+    InputPanel *inputs = m_window->inputPanel();
+    PanelState state = inputs->state();
+    state.inputs.EditStormTime = u"12"_s;
+    state.inputs.EditHengGuanPoDu = u"2.5"_s;
+    state.inputs.chk_CalcByInner = false;
+    inputs->apply(state);
+    m_window->MyCalcFuncMain();
+    loadLine(inputLine()); // a file without settings keeps them
+    QCOMPARE(city->currentText(), cityName);
+    QCOMPARE(inputs->state().inputs.EditStormTime, u"12"_s);
+    m_panel->CalcNetwork(false);
+    const QString path = m_files.filePath(u"settings.txt"_s);
+    m_panel->chooseSaveFile = [&](const QString &) { return path; };
+    QVERIFY(m_panel->SaveDetailData());
+
+    pick("cbb_Province", province->findText(u"上海"_s));
+    inputs->selectMode(CalcMode::OutdoorEstimate);
+    inputs->selectMode(CalcMode::OutdoorDetailed);
+    state = inputs->state();
+    state.inputs.EditStormTime = u"10"_s;
+    state.inputs.EditHengGuanPoDu = u"3.0"_s;
+    state.inputs.chk_CalcByInner = true;
+    inputs->apply(state);
+    m_window->MyCalcFuncMain();
+    MessageHelpers::setHeadlessAnswer(true);
+    m_panel->chooseOpenFile = [&] { return path; };
+    m_panel->LoadDetailData();
+    QCOMPARE(province->currentText(), u"广东"_s);
+    QCOMPARE(city->currentText(), cityName);
+    QCOMPARE(inputs->state().inputs.EditStormTime, u"12"_s);
+    QCOMPARE(inputs->state().inputs.EditHengGuanPoDu, u"2.5"_s);
+    QVERIFY(!inputs->state().inputs.chk_CalcByInner);
+    const QString status = m_window->statusBar()->currentMessage();
+    QVERIFY2(status.startsWith(u"已按数据文件恢复计算设置：广东-%1"_s.arg(cityName)), qPrintable(status));
+    // The results were computed under the settings restored: they stay current.
+    QVERIFY2(caption().startsWith(u"设计校核"_s), qPrintable(caption()));
+    QVERIFY(!m_panel->isModified());
+}
+
+// 工程信息 fills the project's fields, which make the line modified and print in the book's row 2.
+void TestSegmentPanel::projectInfoReachesTheBook()
+{
+    loadLine(inputLine());
+    m_panel->CalcNetwork(false);
+    whileModal([this] { m_panel->findChild<QPushButton *>(u"btn_ProjectInfo"_s)->click(); },
+               [this] {
+                   ProjectInfoDialog *dialog = m_panel->projectInfoDialog();
+                   QVERIFY(dialog && dialog->isVisible());
+                   QCOMPARE(dialog->windowTitle(), u"工程信息"_s);
+                   dialog->findChild<QLineEdit *>(u"edt_ProjectName"_s)->setText(u"某厂区雨水工程"_s);
+                   dialog->findChild<QLineEdit *>(u"edt_Organisation"_s)->setText(u" 某设计院 "_s);
+                   dialog->findChild<QLineEdit *>(u"edt_Designer"_s)->setText(u"张三"_s);
+                   dialog->findChild<QLineEdit *>(u"edt_Checker"_s)->setText(u"李四"_s);
+                   dialog->accept();
+               });
+    QCOMPARE(m_panel->table().project.organisation, u"某设计院"_s);
+    QVERIFY(m_panel->isModified());
+
+    const QString path = m_files.filePath(u"project.xlsx"_s);
+    m_panel->chooseBookFile = [&](const QString &) { return path; };
+    m_panel->openDocument = [](const QString &) {};
+    m_panel->recyclePath = [](const QString &file) { return QFile::remove(file); };
+    m_panel->ExportCalcBook();
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s, {QStringLiteral(LANHENG_TEST_DATA "/calcbook_openpyxl.py"), path});
+    QVERIFY2(python.waitForFinished(60000), "python3 did not finish");
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QString row2 = QJsonDocument::fromJson(python.readAllStandardOutput())
+                             .object()
+                             .value(u"cells"_s)
+                             .toObject()
+                             .value(u"A2"_s)
+                             .toObject()
+                             .value(u"value"_s)
+                             .toString();
+    QVERIFY2(row2.startsWith(u"编制单位:某设计院    工程名称:某厂区雨水工程"_s), qPrintable(row2));
+    QVERIFY2(row2.contains(u"计算人:张三     复核:李四"_s), qPrintable(row2));
+}
+
+void TestSegmentPanel::closeAsksToSaveAModifiedLine_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("保存") << int(MessageHelpers::SaveAnswer::Save) << true << true;
+    QTest::newRow("不保存") << int(MessageHelpers::SaveAnswer::Discard) << true << false;
+    QTest::newRow("取消") << int(MessageHelpers::SaveAnswer::Cancel) << false << false;
+}
+
+void TestSegmentPanel::closeAsksToSaveAModifiedLine()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, saved);
+    // A line as loaded closes without a question.
+    loadLine(inputLine());
+    const int boxes = MessageHelpers::shownCount();
+    QVERIFY(m_panel->confirmClose());
+    QCOMPARE(MessageHelpers::shownCount(), boxes);
+
+    m_panel->CalcNetwork(false);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(SegmentPanel::autosavePath()), 5000);
+    const QString path = m_files.filePath(u"closing.txt"_s);
+    QFile::remove(path);
+    m_panel->chooseSaveFile = [&](const QString &) { return path; };
+    MessageHelpers::setHeadlessSaveAnswer(MessageHelpers::SaveAnswer(answer));
+    QCOMPARE(m_window->close(), closed);
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
+    QCOMPARE(m_window->isVisible(), !closed);
+    QCOMPARE(QFile::exists(path), saved);
+    // The copy goes with a save or 不保存, and stays while the line is still open.
+    QCOMPARE(QFile::exists(SegmentPanel::autosavePath()), !closed);
+}
+
+// The real box: its question, its three buttons and 取消 as the default.
+void TestSegmentPanel::closeBoxOffersSaveDiscardCancel()
+{
+    loadLine(inputLine());
+    m_panel->setCurrentRow(0);
+    m_panel->MoveSegmentRowDown();
+    MessageHelpers::setHeadless(false);
+    QStringList buttons;
+    bool cancelIsDefault = false;
+    ModalWatcher watcher([&](QWidget *window) {
+        auto *box = qobject_cast<QMessageBox *>(window);
+        QVERIFY(box);
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        cancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
+        ModalWatcher::press(window, QMessageBox::Cancel);
+    });
+    QVERIFY(!m_window->close());
+    MessageHelpers::setHeadless(true);
+    QCOMPARE(watcher.count(), 1);
+    QCOMPARE(watcher.boxes().constFirst().text, u"室外详算数据已修改，是否保存？"_s);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{u"不保存"_s, u"保存"_s, u"取消"_s}));
+    QVERIFY(cancelIsDefault);
+    QVERIFY(m_window->isVisible());
+}
+
+// A window that ends without saving (as a killed one) leaves the copy; the next start offers it.
+void TestSegmentPanel::copyOfAnUnsavedLineIsOfferedAtTheNextStart_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("恢复") << true;
+    QTest::newRow("不恢复") << false;
+}
+
+void TestSegmentPanel::copyOfAnUnsavedLineIsOfferedAtTheNextStart()
+{
+    QFETCH(bool, restore);
+    loadLine(inputLine());
+    m_panel->CalcNetwork(false);
+    m_panel->setCurrentRow(2);
+    m_panel->MoveSegmentRowUp();
+    const QList<QStringList> rows = m_panel->table().rows();
+    const QString stale = caption();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(SegmentPanel::autosavePath()), 5000);
+    delete m_window; // no close event: as a program that was killed
+    m_window = nullptr;
+    QVERIFY(QFile::exists(SegmentPanel::autosavePath()));
+
+    // The next start: into mode 1, as the settings of a killed run were never written.
+    QFile::remove(m_config.path() + u"/tarmon/Pluvix/options.ini"_s);
+    MessageHelpers::setHeadlessAnswer(restore);
+    const int boxes = MessageHelpers::shownCount();
+    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
+    m_window->show();
+    QTRY_VERIFY(m_window->isStarted());
+    m_panel = m_window->segmentPanel();
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
+    QCOMPARE(m_window->inputPanel()->mode(),
+             restore ? CalcMode::OutdoorDetailed : CalcMode::RoofSingleOutlet);
+    QCOMPARE(QFile::exists(SegmentPanel::autosavePath()), restore);
+    if (restore) {
+        QCOMPARE(m_panel->table().rows(), rows);
+        QCOMPARE(caption(), stale);
+        QVERIFY(m_panel->isModified());
+        QCOMPARE(m_window->findChild<QComboBox *>(u"cbb_Province"_s)->currentText(), u"上海"_s);
+    } else {
+        QVERIFY(m_panel->table().isEmpty());
+    }
 }
 
 QTEST_MAIN(TestSegmentPanel)

@@ -153,6 +153,14 @@ void fillSharedStrings(const QString &folder, const CalcBookData &data)
     part.replace(placeholder(QStringLiteral("地区")),
                  xmlText(QStringLiteral("%1-%2   ").arg(h.province, h.city)));
     part.replace(placeholder(QStringLiteral("默认管材")), xmlText(h.defaultMaterial));
+    const auto field = [](const QString &text, int blankWidth) {
+        const QString trimmed = text.trimmed();
+        return trimmed.isEmpty() ? QString(blankWidth, QLatin1Char('_')) : xmlText(trimmed);
+    };
+    part.replace(placeholder(QStringLiteral("编制单位")), field(h.project.organisation, 20));
+    part.replace(placeholder(QStringLiteral("工程名称")), field(h.project.name, 20));
+    part.replace(placeholder(QStringLiteral("设计")), field(h.project.designer, 18));
+    part.replace(placeholder(QStringLiteral("校核")), field(h.project.checker, 22));
 
     const QString number = placeholder(QStringLiteral("编号"));
     const QString material = placeholder(QStringLiteral("管材"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/DesignChecks.h"
+#include "network/LineSettings.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,6 +23,9 @@ struct CalcBookHeader
     QString defaultMaterial; // the pipe material selected in the main window
     QString returnPeriod;    // return period P (years) of the calculation state, shortest decimal form
     QString formulaText;     // printed one-line form of the formula last used; empty when none
+    // The project's fields of row 2 (设计 as 计算人, 校核 as 复核); a blank one prints a line to fill
+    // in by hand.
+    ProjectInfo project;
 };
 
 // One formula the segments' intensities came from, with the segments it served.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 
@@ -26,6 +27,31 @@ bool needsQuotes(const QString &item)
 {
     return std::any_of(item.cbegin(), item.cend(),
                        [](QChar c) { return isBlankOrControl(c) || c == kQuote || c == kComma; });
+}
+
+// Keys of the lines after the columns.
+const QString kProvince = QStringLiteral("省/直辖市");
+const QString kCity = QStringLiteral("市/地");
+const QString kFormula = QStringLiteral("暴雨强度公式");
+const QString kMainOnly = QStringLiteral("总公式优先");
+const QString kT1 = QStringLiteral("地面集水时间t1(分钟)");
+const QString kSlope = QStringLiteral("默认坡度(‰)");
+const QString kByInner = QStringLiteral("按内径计算");
+const QString kProjectName = QStringLiteral("工程名称");
+const QString kOrganisation = QStringLiteral("编制单位");
+const QString kDesigner = QStringLiteral("设计");
+const QString kChecker = QStringLiteral("校核");
+const QString kResults = QStringLiteral("计算结果");
+const QString kRunKind = QStringLiteral("计算方式");
+const QString kNotComputed = QStringLiteral("未计算");
+const QString kCurrent = QStringLiteral("有效");
+const QString kStale = QStringLiteral("已过期");
+const QString kRecheck = QStringLiteral("复算");
+const QString kInitial = QStringLiteral("初算");
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 // The lines of a text ended by CR, LF or CR LF; a last line without an end counts too.
@@ -133,7 +159,7 @@ QStringList splitList(const QString &line)
     return items;
 }
 
-QString text(const SegmentTable &table, const QString &webAddress)
+QString text(const SegmentTable &table, const QString &webAddress, const LineSettings *settings)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString out = QStringLiteral("室外详细计算文件，版本号1.10，") + webAddress + crlf;
@@ -145,22 +171,54 @@ QString text(const SegmentTable &table, const QString &webAddress)
             items << table.cell(r, c);
         out += joinList(items) + crlf;
     }
+    if (!settings)
+        return out;
+    const LineSettings &s = *settings;
+    const ProjectInfo &p = table.project;
+    const QStringList extras[] = {
+        {kProvince, s.province},
+        {kCity, s.city},
+        {kFormula, s.formula},
+        {kMainOnly, flag(s.mainFormulaOnly)},
+        {kT1, s.t1},
+        {kSlope, s.defaultSlope},
+        {kByInner, flag(s.byInner)},
+        {kProjectName, p.name},
+        {kOrganisation, p.organisation},
+        {kDesigner, p.designer},
+        {kChecker, p.checker},
+    };
+    for (const QStringList &items : extras)
+        out += joinList(items) + crlf;
+    switch (table.results()) {
+    case SegmentTable::Results::None:
+        out += joinList({kResults, kNotComputed}) + crlf;
+        break;
+    case SegmentTable::Results::Current:
+        out += joinList({kResults, kCurrent}) + crlf;
+        break;
+    case SegmentTable::Results::Stale:
+        out += joinList({kResults, kStale, table.staleReason()}) + crlf;
+        break;
+    }
+    out += joinList({kRunKind, table.lastRunRecheck() ? kRecheck : kInitial}) + crlf;
     return out;
 }
 
-QByteArray bytes(const SegmentTable &table, const QString &webAddress)
+QByteArray bytes(const SegmentTable &table, const QString &webAddress, const LineSettings *settings)
 {
-    return GbkText::encode(text(table, webAddress));
+    return GbkText::encode(text(table, webAddress, settings));
 }
 
-void save(const SegmentTable &table, const QString &path, const QString &webAddress)
+void save(const SegmentTable &table, const QString &path, const QString &webAddress,
+          const LineSettings *settings)
 {
     if (table.isEmpty())
         throw LanhengError(emptyTableMessage());
-    SaveFileAtomically(path, bytes(table, webAddress));
+    SaveFileAtomically(path, bytes(table, webAddress, settings));
 }
 
-LoadResult load(SegmentTable &table, const QByteArray &fileBytes)
+LoadResult load(SegmentTable &table, const QByteArray &fileBytes, std::optional<LineSettings> *settings)
 {
     QStringList lines = splitLines(GbkText::decodeWithBom(fileBytes));
     if (lines.isEmpty() || !lines.constFirst().contains(kMarker))
@@ -184,12 +242,16 @@ LoadResult load(SegmentTable &table, const QByteArray &fileBytes)
     }
 
     QList<QStringList> rows = table.rows();
+    // The lines after the columns, by their key; the last of a key counts.
+    QHash<QString, QStringList> extras;
     for (const QStringList &items : lists) {
         if (items.isEmpty())
             continue;
         const int column = SegmentTable::columnOfHeader(items.constFirst());
-        if (column < 0)
+        if (column < 0) {
+            extras.insert(items.constFirst(), items.mid(1));
             continue;
+        }
         const qsizetype count = items.size() - 1;
         if (rows.size() > count)
             rows.resize(count);
@@ -198,12 +260,46 @@ LoadResult load(SegmentTable &table, const QByteArray &fileBytes)
         for (qsizetype r = 0; r < count; ++r)
             rows[r][column] = items.at(r + 1);
     }
-    // No data row at all leaves the empty table; the totals stay as they were.
+    // No data row at all leaves the empty table.
     table.setRows(std::move(rows));
+    table.updateTotals();
+
+    const auto value = [&extras](const QString &key) { return extras.value(key).value(0); };
+    std::optional<LineSettings> stored;
+    if (extras.contains(kProvince) || extras.contains(kCity)) {
+        LineSettings s;
+        s.province = value(kProvince);
+        s.city = value(kCity);
+        s.formula = value(kFormula);
+        s.mainFormulaOnly = value(kMainOnly) == QLatin1String("1");
+        s.t1 = value(kT1);
+        s.defaultSlope = value(kSlope);
+        s.byInner = value(kByInner) != QLatin1String("0");
+        stored = s;
+    }
+    if (extras.contains(kProjectName) || extras.contains(kOrganisation) || extras.contains(kDesigner) ||
+        extras.contains(kChecker))
+        table.project = {value(kProjectName), value(kOrganisation), value(kDesigner), value(kChecker)};
+
+    const bool recheck = value(kRunKind) == kRecheck;
+    const QString state = value(kResults);
+    if (state == kStale) {
+        table.setResultState(SegmentTable::Results::Stale, extras.value(kResults).value(1), recheck, stored);
+    } else if (state == kNotComputed) {
+        table.setResultState(SegmentTable::Results::None, QString(), recheck, stored);
+    } else {
+        bool computed = state == kCurrent;
+        for (int r = 0; r < table.rowCount() && !computed && !table.isEmpty(); ++r)
+            computed = !table.cell(r, SegmentTable::Capacity).trimmed().isEmpty();
+        table.setResultState(computed ? SegmentTable::Results::Current : SegmentTable::Results::None,
+                             QString(), recheck, stored);
+    }
+    if (settings)
+        *settings = stored;
     return LoadResult::Loaded;
 }
 
-LoadResult loadFile(SegmentTable &table, const QString &path)
+LoadResult loadFile(SegmentTable &table, const QString &path, std::optional<LineSettings> *settings)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -213,7 +309,7 @@ LoadResult loadFile(SegmentTable &table, const QString &path)
     if (file.error() != QFileDevice::NoError)
         throw LanhengError(
             QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    return load(table, content);
+    return load(table, content, settings);
 }
 
 } // namespace DetailDataFile

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "network/LineSettings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class SegmentTable;
 
@@ -13,6 +17,12 @@ class SegmentTable;
 // byte-order mark and any of CR, LF or CR LF. Columns are matched by their header text, so a
 // line of a column the table does not know is skipped; the layout 1.00 lacks the extra-flow column,
 // which loads as zeros.
+//
+// After the columns the window writes lines that name no column, so older readers skip them:
+// the settings of the line (省/直辖市, 市/地, 暴雨强度公式, 总公式优先, 地面集水时间t1(分钟),
+// 默认坡度(‰), 按内径计算), the project's fields (工程名称, 编制单位, 设计, 校核), whether the
+// results are current (计算结果: 未计算, 有效, or 已过期 and the reason) and the last run's kind
+// (计算方式: 初算 or 复算). Flags are "1" or "0".
 namespace DetailDataFile {
 
 // "室外详算数据.txt": the name proposed in the save dialog.
@@ -35,14 +45,17 @@ QString joinList(const QStringList &items);
 // item; a comma right at the end adds one empty item.
 QStringList splitList(const QString &line);
 
-// The file's text (lines ended by CR LF) and its GBK bytes.
-QString text(const SegmentTable &table, const QString &webAddress);
-QByteArray bytes(const SegmentTable &table, const QString &webAddress);
+// The file's text (lines ended by CR LF) and its GBK bytes. With settings, the lines of the
+// settings, the project and the results follow the columns.
+QString text(const SegmentTable &table, const QString &webAddress, const LineSettings *settings = nullptr);
+QByteArray bytes(const SegmentTable &table, const QString &webAddress,
+                 const LineSettings *settings = nullptr);
 
 // Writes the table to path, replacing the file whole or not at all. Throws LanhengError with
 // emptyTableMessage() for an empty table and with a message naming the file and the system's
 // reason when it cannot be written.
-void save(const SegmentTable &table, const QString &path, const QString &webAddress);
+void save(const SegmentTable &table, const QString &path, const QString &webAddress,
+          const LineSettings *settings = nullptr);
 
 enum class LoadResult {
     Loaded,
@@ -52,10 +65,17 @@ enum class LoadResult {
 // Reads a file's bytes into the table. Every line whose first item is a header text sets the
 // table's row count to its number of items less the header and fills that column; a column the
 // file has no line for keeps its cells, cut or extended. A file without any data row leaves the
-// empty table. The totals are not touched.
-LoadResult load(SegmentTable &table, const QByteArray &bytes);
+// empty table. The totals are those of the loaded cells.
+//
+// The settings the file names go to *settings (none for a file without them, which then keeps the
+// caller's); the project's fields, when the file has them, replace the table's. The results take
+// the file's state; a file without it holds current results when any segment has a capacity, and
+// the settings they were computed under are the file's (unknown without them).
+LoadResult load(SegmentTable &table, const QByteArray &bytes,
+                std::optional<LineSettings> *settings = nullptr);
 // The same from a file; throws LanhengError naming the file and the system's reason when it
 // cannot be read, and then leaves the table unchanged.
-LoadResult loadFile(SegmentTable &table, const QString &path);
+LoadResult loadFile(SegmentTable &table, const QString &path,
+                    std::optional<LineSettings> *settings = nullptr);
 
 } // namespace DetailDataFile

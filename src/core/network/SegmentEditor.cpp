@@ -163,6 +163,8 @@ int WriteEditorRow(SegmentTable &table, const EditorFields &checked, EditorMode 
     for (int c = 0; c < SegmentTable::kColumns; ++c)
         table.setCell(row, c, cells.at(c));
     table.renumber();
+    // An insert has already said so when it opened the row.
+    table.markStale(mode == EditorMode::Modify ? QStringLiteral("已修改管段") : QStringLiteral("已添加管段"));
     return row;
 }
 

@@ -1,5 +1,7 @@
 #include "network/SegmentTable.h"
 
+#include "base/NumericHelpers.h"
+
 #include <algorithm>
 
 namespace {
@@ -92,6 +94,7 @@ void SegmentTable::deleteRow(int row)
             m_rows[r][c] = m_rows[r + 1][c];
     }
     m_rows.removeLast();
+    markStale(QStringLiteral("已删除管段"));
 }
 
 bool SegmentTable::moveRowUp(int row)
@@ -99,6 +102,7 @@ bool SegmentTable::moveRowUp(int row)
     if (isEmpty() || !isDataRow(row) || row < 1)
         return false;
     swapCells(row, row - 1);
+    markStale(QStringLiteral("已移动管段"));
     return true;
 }
 
@@ -107,6 +111,7 @@ bool SegmentTable::moveRowDown(int row)
     if (isEmpty() || !isDataRow(row) || row + 1 >= rowCount())
         return false;
     swapCells(row, row + 1);
+    markStale(QStringLiteral("已移动管段"));
     return true;
 }
 
@@ -117,6 +122,7 @@ void SegmentTable::openRowBefore(int row)
         for (int c = Length; c < kColumns; ++c)
             m_rows[r][c] = m_rows[r - 1][c];
     }
+    markStale(QStringLiteral("已插入管段"));
 }
 
 void SegmentTable::clear()
@@ -124,4 +130,88 @@ void SegmentTable::clear()
     m_rows = {blankCells()};
     totalArea = QStringLiteral("0.0000");
     totalLength = QStringLiteral("0.00");
+    m_results = Results::None;
+    m_staleReason.clear();
+    m_runSettings.reset();
+}
+
+void SegmentTable::updateTotals()
+{
+    const auto number = [this](int row, int column) {
+        double value = 0;
+        return ParseDecimal(m_rows.at(row).at(column), &value) ? value : 0.0;
+    };
+    double length = 0;
+    double carried = 0; // the carried-in area of the row, as the run rounds it
+    for (int r = 0; r < rowCount(); ++r) {
+        length += number(r, Length);
+        if (r > 0)
+            carried = RoundHalfUp(carried + number(r - 1, Area), 4);
+    }
+    totalLength = FormatRounded(length, 2);
+    totalArea = FormatRounded(carried + number(rowCount() - 1, Area), 4);
+}
+
+bool SegmentTable::isResultColumn(int column)
+{
+    switch (column) {
+    case CarriedArea:
+    case ConcentrationTime:
+    case FlowTime:
+    case Intensity:
+    case MeanRunoff:
+    case UnitFlow:
+    case DesignFlow:
+    case InnerDiameter:
+    case Velocity:
+    case Capacity:
+    case Fall:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SegmentTable::isResultCell(int row, int column) const
+{
+    if (isResultColumn(column))
+        return true;
+    if (column != Diameter || !isDataRow(row))
+        return false;
+    const QString &material = m_rows.at(row).at(Material);
+    return !material.contains(QStringLiteral("矩形明沟")) && !material.contains(QStringLiteral("梯形明沟"));
+}
+
+void SegmentTable::markComputed(bool recheck, const LineSettings &used)
+{
+    m_results = Results::Current;
+    m_staleReason.clear();
+    m_lastRunRecheck = recheck;
+    m_runSettings = used;
+}
+
+void SegmentTable::markStale(const QString &reason)
+{
+    if (m_results != Results::Current)
+        return;
+    m_results = Results::Stale;
+    m_staleReason = reason;
+}
+
+void SegmentTable::noteSettings(const LineSettings &now)
+{
+    if (m_results != Results::Current || !m_runSettings)
+        return;
+    const QString reason = LineSettingsChange(*m_runSettings, now);
+    if (!reason.isEmpty())
+        markStale(reason);
+}
+
+void SegmentTable::setResultState(Results results, const QString &staleReason, bool recheck,
+                                  const std::optional<LineSettings> &used)
+{
+    m_results = results;
+    m_staleReason = results == Results::Stale ? staleReason : QString();
+    m_lastRunRecheck = recheck;
+    m_runSettings = used;
 }

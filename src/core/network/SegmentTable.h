@@ -1,8 +1,12 @@
 #pragma once
 
+#include "network/LineSettings.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The segment table of the detailed line: one drainage line of pipe and ditch segments, row 0 the
 // most upstream one, each receiving everything the row above carries. Every cell is text: numbers
@@ -73,26 +77,68 @@ public:
     // Column 0 of every data row: row i reads i + 1, "-", i + 2.
     void renumber();
 
-    // Removes the segment: the rows below move up by one in columns 1 to 19 and the last row goes;
-    // the only data row is blanked instead (the empty table). Nothing for a row outside the table.
+    // Removes the segment (the results become stale): the rows below move up by one in columns 1 to 19 and
+    // the last row goes; the only data row is blanked instead (the empty table). Nothing for a row outside
+    // the table.
     void deleteRow(int row);
-    // Swaps columns 1 to 19 with the row above (below); false, and nothing changed, for the first
-    // (last) row, a row outside the table or an empty table.
+    // Swaps columns 1 to 19 with the row above (below), which makes the results stale; false, and nothing
+    // changed, for the first (last) row, a row outside the table or an empty table.
     bool moveRowUp(int row);
     bool moveRowDown(int row);
     // Appends a row and moves rows row … last down by one in columns 1 to 19; the row itself keeps
-    // its old cells until it is written.
+    // its old cells until it is written. The results become stale.
     void openRowBefore(int row);
-    // The empty table: one blank data row and the cleared totals "0.00" and "0.0000".
+    // The empty table: one blank data row, the cleared totals "0.00" and "0.0000", no results.
     void clear();
 
+    // The totals of the cells as they stand, as a run computes them: the sum of the lengths and the
+    // area of the whole line (the sum of the own areas, carried down row by row at 4 decimals).
+    // A cell that is not a number counts as 0. Loading shows them at once.
+    void updateTotals();
+
+    // ----- the results and whether they still hold -----
+    // The columns a run writes (carried area, times, intensity, mean ψ, unit and design flow,
+    // diameter used or ditch W×H, velocity, capacity, fall), and on a pipe row also the diameter,
+    // which the initial run chooses. Slopes are inputs: a run only fills blank ones.
+    static bool isResultColumn(int column);
+    bool isResultCell(int row, int column) const;
+
+    enum class Results {
+        None,    // never computed, or cleared
+        Current, // as the last run left them
+        Stale,   // something that can alter a result changed since: staleReason() says what
+    };
+    Results results() const { return m_results; }
+    const QString &staleReason() const { return m_staleReason; }
+    // The kind of the last run: 复算 (true) or 初算.
+    bool lastRunRecheck() const { return m_lastRunRecheck; }
+    // The settings the last run used; none when unknown.
+    const std::optional<LineSettings> &runSettings() const { return m_runSettings; }
+
+    // A run (done or stopped) under these settings: its results are current.
+    void markComputed(bool recheck, const LineSettings &used);
+    // Current results become stale for this reason; stale ones keep their first reason.
+    void markStale(const QString &reason);
+    // The settings as they are now: current results computed under others become stale.
+    void noteSettings(const LineSettings &now);
+    // The state as a data file stored it.
+    void setResultState(Results results, const QString &staleReason, bool recheck,
+                        const std::optional<LineSettings> &used);
+
     // The two read-only totals below the table: total length (m, 2 decimals) and the area of the
-    // whole line (ha, 4 decimals). Set by the network calculation and by clearing only.
+    // whole line (ha, 4 decimals). Set by the network calculation, by updateTotals and by clearing.
     QString totalLength = QStringLiteral("0.00");
     QString totalArea = QStringLiteral("0.00");
+
+    // The project's fields, kept with the line in its data file and printed in the book's header.
+    ProjectInfo project;
 
 private:
     void swapCells(int a, int b);
 
     QList<QStringList> m_rows;
+    Results m_results = Results::None;
+    QString m_staleReason;
+    bool m_lastRunRecheck = false;
+    std::optional<LineSettings> m_runSettings;
 };

@@ -153,6 +153,25 @@ NetworkRunResult CalculateNetwork(Session &session, SegmentTable &table, CalcInp
     return result;
 }
 
+CalcOutcome CalculateLineHead(Session &session, CalcInputs inputs)
+{
+    inputs.mode = CalcMode::OutdoorDetailed;
+    if (inputs.IsLoading)
+        return session.calculate(inputs);
+    ModeTable::applyCaptions(inputs);
+    StormCalc &calc = session.calculation();
+    const CalcOutcome leading = calc.ReadLeadingInputs(inputs);
+    if (leading.kind == CalcOutcome::InvalidInput)
+        return leading;
+    TAllData &d = calc.AllData;
+    d.A_降雨历时 = d.A_地面集水时间t1;
+    double P = 0;
+    // Within the range the main calculation reads P in elsewhere.
+    if (ParseInputNumber(inputs.EditRepeatYear, &P) && P >= 0.01 && P <= 10000)
+        d.A_重现期 = P;
+    return session.calculate(inputs);
+}
+
 CalcBookHeader CalcBookHeaderOf(Session &session, const QString &defaultMaterial,
                                 const QList<FormulaUse> &formulas)
 {

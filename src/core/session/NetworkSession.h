@@ -36,6 +36,11 @@ QString NetworkConditionSummary(const SegmentTable &table, const QList<FormulaUs
 NetworkRunResult CalculateNetwork(Session &session, SegmentTable &table, CalcInputs panelInputs,
                                   bool recheck);
 
+// The main calculation of mode 4 between runs: the formula the head of the line takes, for the
+// return period in EditRepeatYear (the state's when it does not read) and t = t1, so the formula
+// shown follows t1 before any run. A bad t1 or default slope is refused as the run refuses it.
+CalcOutcome CalculateLineHead(Session &session, CalcInputs panelInputs);
+
 // The header of the calculation book after a run: the selected province and city, the default
 // material, the return period of the calculation state (that of the last segment computed) and
 // the printed formula the main calculation last used; when the run's segments (`formulas`, per

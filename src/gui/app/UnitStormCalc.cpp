@@ -10,6 +10,7 @@
 #include "catalogue/CustomFormulaFile.h"
 #include "catalogue/FormulaText.h"
 #include "catalogue/RegionSelection.h"
+#include "network/LineSettings.h"
 #include "network/SegmentPanel.h"
 #include "platform/AppPaths.h"
 #include "platform/IniProfile.h"
@@ -20,6 +21,7 @@
 #include "services/UnitAreaDefine.h"
 #include "services/UnitMyHint.h"
 #include "services/UnitUpdate.h"
+#include "session/NetworkSession.h"
 #include "session/SettingsRestore.h"
 #include "tools/UnitIntensityCurves.h"
 #include "tools/UnitPipeCalc.h"
@@ -32,6 +34,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -43,6 +46,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -80,7 +84,9 @@ TFormStormCalc::TFormStormCalc(const StartupOptions &options, QWidget *parent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     ui->centralwidget->setContentsMargins(4, 4, 4, 4);
     m_formulaPanel = new FormulaPanel(ui->PanelFormula);
-    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    // The status line says what loading a data file restored; the client area keeps its size.
+    statusBar()->setSizeGripEnabled(false);
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     setUpMenus();
     FormCreate();
     connectSelectors();
@@ -307,6 +313,9 @@ void TFormStormCalc::buttonAddClick(int tag)
         m_session->storeFormula(draft, modifiedId);
         stored = true;
     });
+    // A formula changed in place may keep its entry's text: the line's results cannot tell.
+    if (stored && modify)
+        m_segmentPanel->noteFormulaEdited();
     if (stored && m_formulaDialog->shareChecked())
         ShareFormula();
 }
@@ -501,6 +510,69 @@ void TFormStormCalc::setUpSegmentPanel()
         showOutcome(shown);
         mirrorSelection(false);
     });
+    m_segmentPanel->applySettings = [this](const LineSettings &settings) { applyLineSettings(settings); };
+    m_segmentPanel->showLine = [this] {
+        if (inputPanel()->mode() != CalcMode::OutdoorDetailed)
+            inputPanel()->selectMode(CalcMode::OutdoorDetailed);
+    };
+}
+
+void TFormStormCalc::applyLineSettings(const LineSettings &s)
+{
+    RegionSelection &selection = m_session->selection();
+    bool regionFound = false;
+    runSelection([&] {
+        if (selection.showMainFormulaOnly() != s.mainFormulaOnly)
+            selection.setShowMainFormulaOnly(s.mainFormulaOnly);
+        const int province = int(selection.provinceItems().indexOf(s.province));
+        if (province < 0)
+            return;
+        if (province != selection.provinceIndex())
+            selection.selectProvince(province);
+        const int city = int(selection.cityItems().indexOf(s.city));
+        if (city < 0)
+            return;
+        if (city != selection.cityIndex())
+            selection.selectCity(city);
+        regionFound = true;
+        // A city that chooses by P and t keeps its own choice.
+        if (s.formula != automaticFormula() && selection.formulaSelectorEnabled()) {
+            for (int i = 0; i < selection.formulaItems().size(); ++i) {
+                if (selection.formulaItems().at(i).text == s.formula) {
+                    if (i != selection.formulaIndex())
+                        selection.selectFormula(i);
+                    break;
+                }
+            }
+        }
+    });
+    PanelState panel = inputPanel()->state();
+    if (!s.t1.trimmed().isEmpty())
+        panel.inputs.EditStormTime = s.t1;
+    if (!s.defaultSlope.trimmed().isEmpty())
+        panel.inputs.EditHengGuanPoDu = s.defaultSlope;
+    panel.inputs.chk_CalcByInner = s.byInner;
+    inputPanel()->apply(panel);
+    MyCalcFuncMain();
+    const QString region = QStringLiteral("%1-%2").arg(s.province, s.city);
+    const QString inputs =
+        QStringLiteral("t1=%1分钟，默认坡度%2‰，%3%4")
+            .arg(s.t1, s.defaultSlope,
+                 s.byInner ? QStringLiteral("按内径计算") : QStringLiteral("按公称直径计算"),
+                 s.mainFormulaOnly ? QStringLiteral("，总公式优先") : QString());
+    statusBar()->showMessage(
+        regionFound
+            ? QStringLiteral("已按数据文件恢复计算设置：%1，%2，%3").arg(region, s.formula, inputs)
+            : QStringLiteral("数据文件的地区“%1”不在列表中，地区保持不变；已恢复%2").arg(region, inputs));
+}
+
+void TFormStormCalc::closeEvent(QCloseEvent *event)
+{
+    if (m_segmentPanel && !m_segmentPanel->confirmClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 template <typename Handler> void TFormStormCalc::runSelection(Handler handler)
@@ -561,9 +633,13 @@ void TFormStormCalc::MyCalcFuncMain()
 {
     CalcInputs in = inputPanel()->state().inputs;
     in.IsLoading = IsLoading;
-    showOutcome(m_session->calculate(in));
+    // Mode 4 between runs shows the formula of the line's head, at t = t1.
+    const bool line = in.mode == CalcMode::OutdoorDetailed;
+    showOutcome(line ? CalculateLineHead(*m_session, in) : m_session->calculate(in));
     if (!m_mirroring)
         mirrorSelection(false);
+    if (line && !IsLoading && m_segmentPanel)
+        m_segmentPanel->noteSettings();
 }
 
 void TFormStormCalc::showOutcome(const CalcOutcome &outcome)
@@ -659,6 +735,9 @@ void TFormStormCalc::DeferredStart()
     IsLoading = false;
     MyCalcFuncMain();
     m_started = true;
+    // A line that a run ended without saving is offered back.
+    if (written && m_session->isOpen())
+        m_segmentPanel->offerRecovery();
     Q_EMIT startupFinished();
 }
 

@@ -18,6 +18,7 @@ class TFormAreaDefine;
 class TFormMyHint;
 class SegmentPanel;
 struct CalcOutcome;
+struct LineSettings;
 
 namespace Ui {
 class TFormStormCalc;
@@ -99,6 +100,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    // A modified detailed line asks to be saved first; 取消 keeps the window open.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate();
@@ -106,6 +109,9 @@ private:
     void setUpMenus();
     void connectSelectors();
     void setUpSegmentPanel();
+    // The region, formula, t1, default slope and switches a data file names, selected and shown,
+    // and a word about it in the status line.
+    void applyLineSettings(const LineSettings &settings);
     // 显示适用范围图示 ticked: the area picture of the region; unticked: the area window destroyed.
     void menu_ShowAreaDefineClick(bool checked);
     void dockAreaWindow();

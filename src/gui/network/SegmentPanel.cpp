@@ -4,18 +4,23 @@
 
 #include "LanhengError.h"
 #include "app/InputPanel.h"
+#include "catalogue/RegionSelection.h"
 #include "network/CalcBook.h"
 #include "network/CalcNetwork.h"
 #include "network/DetailDataFile.h"
+#include "network/ProjectInfoDialog.h"
 #include "network/SegmentTableModel.h"
 #include "network/UnitAddDetailData.h"
 #include "network/UnitDetailCalc.h"
+#include "platform/AppPaths.h"
 #include "platform/Trash.h"
 #include "session/NetworkSession.h"
 #include "session/Session.h"
 #include "widgets/MessageHelpers.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -23,6 +28,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -33,6 +39,8 @@ constexpr int kRowHeight = 22;
 constexpr int kMaterialColumnWidth = 120;
 const QString kWidestMaterial = QStringLiteral("梯形明沟 n=0.025 m=1.5");
 constexpr int kEnlargedHeight = 518;
+// The copy of a modified line follows the last change after this pause.
+constexpr int kAutosaveDelayMs = 2000;
 
 // One file dialog of the panel. Qt takes a filter's patterns from the parentheses at its end; the
 // names shown are the system's own.
@@ -56,9 +64,13 @@ QString runFileDialog(QWidget *parent, QFileDialog::AcceptMode accept, const QSt
 
 SegmentPanel::SegmentPanel(Session &session, InputPanel *inputs, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::SegmentPanel>()), m_session(session), m_inputs(inputs),
-      m_model(new SegmentTableModel(m_table, this))
+      m_model(new SegmentTableModel(m_table, this)), m_autosave(new QTimer(this))
 {
     ui->setupUi(this);
+    m_autosave->setSingleShot(true);
+    m_autosave->setInterval(kAutosaveDelayMs);
+    connect(m_autosave, &QTimer::timeout, this, &SegmentPanel::writeAutosave);
+    connect(ui->btn_ProjectInfo, &QPushButton::clicked, this, &SegmentPanel::editProjectInfo);
     setUpTable();
     setUpMenu();
     for (QPushButton *button : {ui->btn_XiangSuan1, ui->btn_XiangSuan2, ui->btn_XiangSuan3,
@@ -192,11 +204,17 @@ void SegmentPanel::refresh()
 {
     // Any change of the table ends what the last run said about its formulas.
     m_model->setFormulaUses({});
-    refreshWith(CheckNetworkDesign(m_table, m_session.pipes()));
+    // Stale results are not checked: the findings would be those of the old numbers.
+    refreshWith(m_table.results() == SegmentTable::Results::Stale
+                    ? QList<DesignFinding>()
+                    : CheckNetworkDesign(m_table, m_session.pipes()));
 }
 
-void SegmentPanel::refreshWith(const QList<DesignFinding> &findings)
+void SegmentPanel::refreshWith(QList<DesignFinding> findings)
 {
+    const bool stale = m_table.results() == SegmentTable::Results::Stale;
+    if (stale)
+        findings.clear();
     m_model->setFindings(findings);
     m_model->tableChanged();
     ui->edt_TotalPipeLength->setText(m_table.totalLength);
@@ -215,6 +233,13 @@ void SegmentPanel::refreshWith(const QList<DesignFinding> &findings)
     bool computed = false;
     for (int r = 0; r < m_table.rowCount() && !computed; ++r)
         computed = !m_table.cell(r, SegmentTable::Capacity).trimmed().isEmpty();
+    if (stale) {
+        ui->lbl_DesignCheck->setText(
+            QStringLiteral("计算结果已过期（%1），请重新计算").arg(m_table.staleReason()));
+        ui->lbl_DesignCheck->setStyleSheet(QStringLiteral("color: #b00000;"));
+        return;
+    }
+    ui->lbl_DesignCheck->setStyleSheet(QString());
     ui->lbl_DesignCheck->setText(computed || !findings.isEmpty() ? DesignCheckSummary(findings)
                                                                  : QStringLiteral("设计校核：尚无计算结果"));
 }
@@ -331,6 +356,8 @@ void SegmentPanel::writeRow(const EditorFields &checked, EditorMode mode)
 {
     const int row =
         WriteEditorRow(m_table, checked, mode, currentRow(), m_inputs->state().inputs.chk_CalcByInner);
+    if (row >= 0)
+        changed();
     refresh();
     if (mode == EditorMode::Add)
         setCurrentRow(row);
@@ -346,6 +373,7 @@ void SegmentPanel::DeleteSegmentRow()
     if (!MessageHelpers::askOkCancel(window(), text, QStringLiteral("删除"), true))
         return;
     m_table.deleteRow(row);
+    changed();
     refresh();
     setCurrentRow(std::min(row, m_table.rowCount() - 1));
 }
@@ -354,6 +382,7 @@ void SegmentPanel::MoveSegmentRowUp()
 {
     const int row = currentRow();
     if (m_table.moveRowUp(row)) {
+        changed();
         refresh();
         setCurrentRow(row - 1);
     }
@@ -363,6 +392,7 @@ void SegmentPanel::MoveSegmentRowDown()
 {
     const int row = currentRow();
     if (m_table.moveRowDown(row)) {
+        changed();
         refresh();
         setCurrentRow(row + 1);
     }
@@ -374,6 +404,7 @@ void SegmentPanel::ClearAllData()
                                      QStringLiteral("确认"), true))
         return;
     m_table.clear();
+    changed();
     refresh();
 }
 
@@ -420,20 +451,26 @@ void SegmentPanel::mni_MaxXiangSuanAreaClick(bool checked)
     delete enlarged;
 }
 
-void SegmentPanel::SaveDetailData()
+bool SegmentPanel::SaveDetailData()
 {
     if (m_table.isEmpty()) {
         MessageHelpers::showInformation(window(), DetailDataFile::emptyTableMessage());
-        return;
+        return false;
     }
     const QString chosen = chooseSaveFile(DetailDataFile::proposedName());
     if (chosen.trimmed().isEmpty())
-        return;
+        return false;
+    const LineSettings settings = currentSettings();
     try {
-        DetailDataFile::save(m_table, DetailDataFile::targetPath(chosen), m_session.site().webAddress);
+        DetailDataFile::save(m_table, DetailDataFile::targetPath(chosen), m_session.site().webAddress,
+                             &settings);
     } catch (const LanhengError &e) {
         MessageHelpers::showError(window(), e.message());
+        return false;
     }
+    m_modified = false;
+    removeAutosave();
+    return true;
 }
 
 void SegmentPanel::LoadDetailData()
@@ -445,8 +482,9 @@ void SegmentPanel::LoadDetailData()
     const QString chosen = chooseOpenFile();
     if (chosen.trimmed().isEmpty() || !QFileInfo::exists(chosen))
         return;
+    std::optional<LineSettings> stored;
     try {
-        if (DetailDataFile::loadFile(m_table, chosen) == DetailDataFile::LoadResult::NotDataFile) {
+        if (DetailDataFile::loadFile(m_table, chosen, &stored) == DetailDataFile::LoadResult::NotDataFile) {
             MessageHelpers::showErrorWithTitle(window(), DetailDataFile::notDataFileMessage(),
                                                QStringLiteral("错误"));
             return;
@@ -455,18 +493,40 @@ void SegmentPanel::LoadDetailData()
         MessageHelpers::showError(window(), e.message());
         return;
     }
+    finishLoad(stored);
+    m_modified = false;
+    removeAutosave();
+}
+
+void SegmentPanel::finishLoad(const std::optional<LineSettings> &stored)
+{
+    if (stored && applySettings) {
+        m_applying = true;
+        applySettings(*stored);
+        m_applying = false;
+    }
+    m_settings = currentSettings();
+    // Results of a file that does not name its settings count as computed under the window's.
+    if (!m_table.runSettings())
+        m_table.setResultState(m_table.results(), m_table.staleReason(), m_table.lastRunRecheck(),
+                               m_settings);
+    // A region of the file that is not listed here leaves another one selected.
+    m_table.noteSettings(m_settings);
     refresh();
 }
 
-void SegmentPanel::CalcNetwork(bool recheck)
+bool SegmentPanel::CalcNetwork(bool recheck)
 {
     const NetworkRunResult result = CalculateNetwork(m_session, m_table, m_inputs->state().inputs, recheck);
     if (result.refused) {
         m_inputs->showBalloon(result.input, result.balloonText);
-        return;
+        return false;
     }
     if (result.outcome.kind == NetworkOutcome::Empty)
-        return;
+        return false;
+    m_settings = currentSettings();
+    m_table.markComputed(recheck, m_settings);
+    changed();
     // A stopped run checks only the segments above the stop.
     m_model->setFormulaUses(result.outcome.formulas);
     refreshWith(result.outcome.findings);
@@ -474,7 +534,9 @@ void SegmentPanel::CalcNetwork(bool recheck)
     if (result.outcome.kind == NetworkOutcome::Stopped) {
         setCurrentRow(result.outcome.stopRow);
         MessageHelpers::showErrorWithTitle(window(), result.outcome.message, QStringLiteral("错误"));
+        return false;
     }
+    return true;
 }
 
 void SegmentPanel::ExportCalcBook()
@@ -483,8 +545,16 @@ void SegmentPanel::ExportCalcBook()
         MessageHelpers::showInformation(window(), CalcBookEmptyMessage());
         return;
     }
-    const CalcBookHeader header =
+    if (m_table.results() == SegmentTable::Results::Stale) {
+        if (!MessageHelpers::askOkCancel(window(), QStringLiteral("计算结果已过期，重新计算后输出？"),
+                                         QStringLiteral("询问")))
+            return;
+        if (!CalcNetwork(m_table.lastRunRecheck()))
+            return;
+    }
+    CalcBookHeader header =
         CalcBookHeaderOf(m_session, m_inputs->state().inputs.pipeMaterial, m_model->formulaUses());
+    header.project = m_table.project;
     const QString chosen = chooseBookFile(ProposedCalcBookName(header.province, header.city));
     if (chosen.isEmpty())
         return;
@@ -505,6 +575,164 @@ void SegmentPanel::ExportCalcBook()
         return;
     }
     openDocument(target);
+}
+
+LineSettings SegmentPanel::currentSettings() const
+{
+    const CalcInputs in = m_inputs->state().inputs;
+    const RegionSelection &selection = m_session.selection();
+    LineSettings s;
+    s.province = selection.selectedProvinceText();
+    s.city = selection.selectedCityText();
+    s.mainFormulaOnly = selection.showMainFormulaOnly();
+    // A city that chooses by P and t moves its selector itself, segment by segment.
+    const int index = selection.formulaIndex();
+    if (!selection.formulaSelectorEnabled())
+        s.formula = automaticFormula();
+    else if (index >= 0 && index < selection.formulaItems().size())
+        s.formula = selection.formulaItems().at(index).text;
+    s.t1 = in.EditStormTime;
+    s.defaultSlope = in.EditHengGuanPoDu;
+    s.byInner = in.chk_CalcByInner;
+    return s;
+}
+
+void SegmentPanel::noteSettings()
+{
+    if (m_applying)
+        return;
+    const LineSettings now = currentSettings();
+    if (now == m_settings)
+        return;
+    m_settings = now;
+    const SegmentTable::Results before = m_table.results();
+    m_table.noteSettings(now);
+    if (!m_table.isEmpty())
+        changed();
+    if (m_table.results() != before)
+        refresh();
+}
+
+void SegmentPanel::noteFormulaEdited()
+{
+    if (m_table.results() != SegmentTable::Results::Current)
+        return;
+    m_table.markStale(QStringLiteral("暴雨强度公式已修改"));
+    changed();
+    refresh();
+}
+
+void SegmentPanel::changed()
+{
+    m_modified = true;
+    m_autosave->start();
+}
+
+bool SegmentPanel::confirmClose()
+{
+    if (!m_modified)
+        return true;
+    if (m_table.isEmpty()) {
+        removeAutosave();
+        return true;
+    }
+    switch (MessageHelpers::askSaveDiscardCancel(window(), QStringLiteral("室外详算数据已修改，是否保存？"),
+                                                 QStringLiteral("询问"))) {
+    case MessageHelpers::SaveAnswer::Save:
+        return SaveDetailData();
+    case MessageHelpers::SaveAnswer::Discard:
+        m_modified = false;
+        removeAutosave();
+        return true;
+    case MessageHelpers::SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+QString SegmentPanel::autosavePath()
+{
+    try {
+        return AppPaths::settingsFolder() + QStringLiteral("室外详算自动保存.txt");
+    } catch (const LanhengError &) {
+        return QString();
+    }
+}
+
+void SegmentPanel::writeAutosave()
+{
+    m_autosave->stop();
+    if (!m_modified)
+        return;
+    if (m_table.isEmpty()) {
+        removeAutosave();
+        return;
+    }
+    const QString path = autosavePath();
+    if (path.isEmpty())
+        return;
+    // A copy that cannot be written is no reason to interrupt the user; the next change tries again.
+    try {
+        DetailDataFile::save(m_table, path, m_session.site().webAddress, &m_settings);
+    } catch (const LanhengError &) {
+    }
+}
+
+void SegmentPanel::removeAutosave()
+{
+    m_autosave->stop();
+    const QString path = autosavePath();
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+bool SegmentPanel::offerRecovery()
+{
+    const QString path = autosavePath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    const QString time = QFileInfo(path).lastModified().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    if (!MessageHelpers::askOkCancel(
+            window(), QStringLiteral("发现上次未保存的室外详算数据（%1），是否恢复？").arg(time),
+            QStringLiteral("询问"))) {
+        removeAutosave();
+        return false;
+    }
+    if (showLine)
+        showLine();
+    std::optional<LineSettings> stored;
+    try {
+        if (DetailDataFile::loadFile(m_table, path, &stored) == DetailDataFile::LoadResult::NotDataFile) {
+            removeAutosave();
+            return false;
+        }
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(window(), e.message());
+        return false;
+    }
+    finishLoad(stored);
+    // Still not saved anywhere but in the copy.
+    m_modified = true;
+    return true;
+}
+
+ProjectInfoDialog *SegmentPanel::projectInfoDialog() const
+{
+    return m_projectDialog;
+}
+
+void SegmentPanel::editProjectInfo()
+{
+    if (!m_projectDialog)
+        m_projectDialog = new ProjectInfoDialog(window());
+    m_projectDialog->setInfo(m_table.project);
+    if (m_projectDialog->exec() != QDialog::Accepted)
+        return;
+    const ProjectInfo info = m_projectDialog->info();
+    if (info == m_table.project)
+        return;
+    m_table.project = info;
+    changed();
 }
 
 void SegmentPanel::resizeEvent(QResizeEvent *event)

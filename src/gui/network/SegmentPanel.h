@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/DesignChecks.h"
+#include "network/LineSettings.h"
 #include "network/SegmentEditor.h"
 #include "network/SegmentTable.h"
 
@@ -9,8 +10,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class InputPanel;
+class ProjectInfoDialog;
+class QTimer;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -68,10 +72,42 @@ public:
     // F11: the panel in its own window, or back.
     void mni_MaxXiangSuanAreaClick(bool checked);
 
-    void SaveDetailData();
+    // True when the file was written.
+    bool SaveDetailData();
     void LoadDetailData();
-    void CalcNetwork(bool recheck);
+    // True when every segment was computed.
+    bool CalcNetwork(bool recheck);
+    // Stale results are computed again, with the last run's kind, once the user agrees.
     void ExportCalcBook();
+
+    // The line's settings as the window shows them now: region, formula entry, t1, default slope
+    // and the two switches.
+    LineSettings currentSettings() const;
+    // After every main calculation in mode 4: current results computed under other settings
+    // become stale.
+    void noteSettings();
+    // A formula was changed in the formula dialog: results computed with it no longer hold.
+    void noteFormulaEdited();
+    // The table, its results or its settings changed since the line was last saved or loaded.
+    bool isModified() const { return m_modified; }
+    // Before the window closes: a modified line asks "保存 / 不保存 / 取消"; false when the window
+    // must stay open.
+    bool confirmClose();
+    // The automatic copy of a modified line, written about two seconds after each change; empty
+    // when the settings folder cannot be had.
+    static QString autosavePath();
+    void writeAutosave();
+    void removeAutosave();
+    // At start-up: offers the copy that a run ended without saving left behind; true when restored.
+    bool offerRecovery();
+    // 工程信息: the project's fields in a small dialog.
+    void editProjectInfo();
+    ProjectInfoDialog *projectInfoDialog() const;
+
+    // Set by the window: shows the settings a data file names (region, formula, t1, default slope,
+    // switches) and says so; and brings the panel into view before a copy is restored.
+    std::function<void(const LineSettings &settings)> applySettings;
+    std::function<void()> showLine;
 
     // The file dialogs (a proposed name in, the chosen file out; empty when cancelled), the opening
     // of the finished book and the removal of an old one: the system's by default.
@@ -96,8 +132,12 @@ private:
     void writeRow(const EditorFields &checked, EditorMode mode);
     void layOutButtons();
     // refresh() with the findings of a run instead of those of the table as it stands.
-    void refreshWith(const QList<DesignFinding> &findings);
+    void refreshWith(QList<DesignFinding> findings);
     void fitCheckList();
+    // Something a save would keep changed: the line is modified and its copy is due.
+    void changed();
+    // After the table was read from a file: its settings shown, the results checked against them.
+    void finishLoad(const std::optional<LineSettings> &stored);
 
     std::unique_ptr<Ui::SegmentPanel> ui;
     Session &m_session;
@@ -107,4 +147,9 @@ private:
     QMenu *m_menu = nullptr;
     QPointer<TFormAddDetailData> m_editor;
     QPointer<TFormDetailCalc> m_enlarged;
+    QPointer<ProjectInfoDialog> m_projectDialog;
+    QTimer *m_autosave;
+    LineSettings m_settings; // as last noted in mode 4
+    bool m_modified = false;
+    bool m_applying = false; // a file's settings are being shown: the steps are not changes
 };

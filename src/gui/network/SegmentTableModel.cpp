@@ -37,6 +37,12 @@ QVariant SegmentTableModel::data(const QModelIndex &index, int role) const
                 return tip;
         }
         return {};
+    case Qt::ForegroundRole:
+        // Results that no longer hold are greyed until the next run.
+        if (m_table.results() == SegmentTable::Results::Stale &&
+            m_table.isResultCell(index.row(), index.column()))
+            return staleForeground();
+        return {};
     case Qt::BackgroundRole:
         // The number column stands fixed beside the data, drawn like the header.
         if (index.column() == SegmentTable::Number)
@@ -107,6 +113,11 @@ QColor SegmentTableModel::rowTint(int row) const
     if (it == m_levels.cend())
         return {};
     return tint(*it);
+}
+
+QColor SegmentTableModel::staleForeground()
+{
+    return QColor(160, 160, 160);
 }
 
 QColor SegmentTableModel::tint(DesignFinding::Level level)

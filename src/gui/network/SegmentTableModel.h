@@ -42,6 +42,8 @@ public:
     QColor rowTint(int row) const;
     // The tint of a level.
     static QColor tint(DesignFinding::Level level);
+    // The text of a result cell while the results are stale.
+    static QColor staleForeground();
 
 private:
     QHash<int, DesignFinding::Level> m_levels;

@@ -10,6 +10,7 @@ namespace MessageHelpers {
 namespace {
 bool g_headless = false;
 bool g_headlessAnswer = false;
+SaveAnswer g_headlessSaveAnswer = SaveAnswer::Cancel;
 int g_shown = 0;
 
 void show(QWidget *parent, QMessageBox::Icon icon, const QString &text, const QString &title)
@@ -84,6 +85,35 @@ bool askOkCancel(QWidget *parent, const QString &text, const QString &title, boo
 void setHeadlessAnswer(bool ok)
 {
     g_headlessAnswer = ok;
+}
+
+SaveAnswer askSaveDiscardCancel(QWidget *parent, const QString &text, const QString &title)
+{
+    ++g_shown;
+    if (g_headless) {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        return g_headlessSaveAnswer;
+    }
+    QMessageBox box(QMessageBox::Question, title, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveAnswer::Save;
+    case QMessageBox::Discard:
+        return SaveAnswer::Discard;
+    default:
+        return SaveAnswer::Cancel;
+    }
+}
+
+void setHeadlessSaveAnswer(SaveAnswer answer)
+{
+    g_headlessSaveAnswer = answer;
 }
 
 } // namespace MessageHelpers

@@ -28,4 +28,11 @@ void showInformationWithTitle(QWidget *parent, const QString &text, const QStrin
 bool askOkCancel(QWidget *parent, const QString &text, const QString &title, bool warningIcon = false);
 void setHeadlessAnswer(bool ok);
 
+// A question before unsaved work is dropped: 保存, 不保存 and 取消, 取消 the default and the answer of
+// Esc and the close button. Headless, it is answered as setHeadlessSaveAnswer says (取消 unless told
+// otherwise).
+enum class SaveAnswer { Save, Discard, Cancel };
+SaveAnswer askSaveDiscardCancel(QWidget *parent, const QString &text, const QString &title);
+void setHeadlessSaveAnswer(SaveAnswer answer);
+
 } // namespace MessageHelpers

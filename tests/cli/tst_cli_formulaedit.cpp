@@ -62,8 +62,9 @@ void TestCliFormulaEdit::addListCalculateModifyDelete()
     QCOMPARE(readFile(customFile(dir)), GbkText::encode(u"50001|江苏|无锡|4369|2011|0.811||8|0.711\r\n"_s));
 
     QCOMPARE(Run(dir, {u"formulas"_s, u"江苏"_s, u"无锡"_s}, &out), 0);
-    QCOMPARE(out,
-             u"[江苏-无锡] 共包括1个公式\n公式一 自定义\tq=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\t50001\n"_s);
+    QCOMPARE(
+        out,
+        u"[江苏-无锡] 共包括1个公式\n公式一 自定义\tq=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\t50001\t自定义\n"_s);
     QCOMPARE(Run(dir, {u"intensity"_s, u"江苏"_s, u"无锡"_s, u"-P"_s, u"5"_s, u"-t"_s, u"10"_s}, &out), 0);
     const double q = 2011 * (1 + 0.811 * std::log10(5.0)) / std::pow(18.0, 0.711);
     QVERIFY(out.startsWith(u"公式：q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\nq = "_s));
@@ -89,8 +90,9 @@ void TestCliFormulaEdit::changedCatalogueFormula()
     QString out, err;
     QCOMPARE(Run(dir, {u"formula"_s, u"modify"_s, u"301"_s, u"--n"_s, u"0.7"_s}, &out, &err), 0);
     QCOMPARE(Run(dir, {u"formulas"_s, u"上海"_s, u"上海"_s}, &out), 0);
-    QCOMPARE(out,
-             u"[上海-上海] 共包括1个公式\n公式一 自定义\tq=1600(1+0.846lgP)/(t+7.0)^0.7 (L/s.ha)\t301\n"_s);
+    QCOMPARE(
+        out,
+        u"[上海-上海] 共包括1个公式\n公式一 自定义\tq=1600(1+0.846lgP)/(t+7.0)^0.7 (L/s.ha)\t301\t自定义\n"_s);
     QCOMPARE(Run(dir, {u"formula"_s, u"delete"_s, u"301"_s}), 0);
     QCOMPARE(readFile(customFile(dir)), QByteArray("0|301\r\n"));
     QCOMPARE(Run(dir, {u"formula"_s, u"delete"_s, u"301"_s}, &out, &err), 1);
@@ -178,8 +180,9 @@ void TestCliFormulaEdit::unusableLinesAreNamedAndSkipped()
     QString out, err;
     QCOMPARE(Run(dir, {u"formulas"_s, u"江苏"_s, u"无锡"_s}, &out, &err), 0);
     QCOMPARE(err, u"自定义公式文件第1、2行的格式有误，已跳过。\n"_s);
-    QCOMPARE(out,
-             u"[江苏-无锡] 共包括1个公式\n公式一 自定义\tq=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\t50002\n"_s);
+    QCOMPARE(
+        out,
+        u"[江苏-无锡] 共包括1个公式\n公式一 自定义\tq=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\t50002\t自定义\n"_s);
 
     // A later write keeps the skipped lines as they were.
     const QByteArray before = readFile(customFile(dir));

@@ -2,9 +2,9 @@
 // huge texts. The book is written or refused with a message, and every XML part of a written book
 // is well-formed.
 //
-// Input: lines of cells separated by tabs; the first line holds the five header texts. An input
-// starting with an odd byte is read as UTF-16, so that texts can hold lone surrogates; otherwise
-// as UTF-8.
+// Input: lines of cells separated by tabs; the first line holds the five header texts and the
+// four project fields. An input starting with an odd byte is read as UTF-16, so that texts can
+// hold lone surrogates; otherwise as UTF-8.
 #include "FuzzSupport.h"
 #include "LanhengError.h"
 #include "network/CalcBook.h"
@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList lines = decode(FuzzInput(data, size)).split(QLatin1Char('\n'));
     const QStringList head = lines.value(0).split(QLatin1Char('\t'));
     CalcBookData book;
-    book.header = {head.value(0), head.value(1), head.value(2), head.value(3), head.value(4)};
+    book.header = {head.value(0), head.value(1),
+                   head.value(2), head.value(3),
+                   head.value(4), {head.value(5), head.value(6), head.value(7), head.value(8)}};
     for (qsizetype i = 1; i < lines.size(); ++i)
         book.rows.append(lines.at(i).split(QLatin1Char('\t')));
 

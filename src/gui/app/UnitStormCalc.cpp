@@ -54,6 +54,8 @@
 namespace {
 const int kClientWidth = 459;
 const int kClientHeight = 623;
+// A word in the status line stays until the user has had time to read it, then makes room.
+const int kStatusMessageMs = 20000;
 
 // Refills a selector only when its items changed, so that an open list is not disturbed.
 void setItems(QComboBox *box, const QStringList &items, int index)
@@ -563,7 +565,8 @@ void TFormStormCalc::applyLineSettings(const LineSettings &s)
     statusBar()->showMessage(
         regionFound
             ? QStringLiteral("已按数据文件恢复计算设置：%1，%2，%3").arg(region, s.formula, inputs)
-            : QStringLiteral("数据文件的地区“%1”不在列表中，地区保持不变；已恢复%2").arg(region, inputs));
+            : QStringLiteral("数据文件的地区“%1”不在列表中，地区保持不变；已恢复%2").arg(region, inputs),
+        kStatusMessageMs);
 }
 
 void TFormStormCalc::closeEvent(QCloseEvent *event)

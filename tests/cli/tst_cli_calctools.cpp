@@ -35,6 +35,19 @@ void TestCliCalcTools::commands_data()
         << words("eval 2*P") << 1 << QString() << QStringLiteral("出错：无法识别的数值!\n");
     QTest::newRow("eval empty text") << QStringList{QStringLiteral("eval"), QString()} << 1 << QString()
                                      << QStringLiteral("出错：无效的表达式\n");
+    QTest::newRow("eval division by zero")
+        << words("eval 1/0") << 1 << QString() << QStringLiteral("出错：数学运算出错：除数为0\n");
+    QTest::newRow("eval zero divisor")
+        << words("eval 5/(2-2)") << 1 << QString() << QStringLiteral("出错：数学运算出错：除数为0\n");
+    QTest::newRow("eval lone parenthesis")
+        << words("eval )") << 1 << QString() << QStringLiteral("出错：表达式有误：括号不匹配，多了“)”\n");
+    QTest::newRow("eval trailing operator")
+        << words("eval 1+") << 1 << QString() << QStringLiteral("出错：表达式有误：运算符“+”后缺少数值\n");
+    QTest::newRow("eval doubled operator")
+        << words("eval 2^^2") << 1 << QString() << QStringLiteral("出错：表达式有误：运算符“^”后缺少数值\n");
+    QTest::newRow("eval signed negative base")
+        << words("eval (-1)^0.5") << 1 << QString()
+        << QStringLiteral("出错：数学运算出错：负数不能开非整数次方\n");
     QTest::newRow("eval domain error") << words("eval (0-8)^0.5") << 1 << QString()
                                        << QStringLiteral("出错：数学运算出错：负数不能开非整数次方\n");
 

@@ -68,8 +68,8 @@ void TestCliCalcTools::commands_data()
     QTest::newRow("ditch by flow in m3/s")
         << words(ditch) + words("--flow 0.0936 --unit m3/s") << 0
         << QStringLiteral("有效水深：0.200 m  流速：1.17 m/s\n") << QString();
-    QTest::newRow("ditch deeper than 1000 m") << words(ditch) + words("--flow 1e9") << 0
-                                              << QStringLiteral("有效水深大于1000m，取消计算\n") << QString();
+    QTest::newRow("ditch deeper than 1000 m") << words(ditch) + words("--flow 1e9") << 1 << QString()
+                                              << QStringLiteral("有效水深大于1000m，取消计算\n");
     QTest::newRow("ditch width not a number")
         << words("ditch --width abc --roughness x --gradient 0.005 --depth 0.2") << 1 << QString()
         << QStringLiteral("出错：[沟宽]数值有误，请检查！\n");

@@ -208,6 +208,9 @@ void TestCliNetwork::stops_data()
                                      << u"该文件不是室外详细计算数据文件！！\n"_s;
     QTest::newRow("t1 zero") << QStringList{u"--t1"_s, u"0"_s} << u"input"_s << 1 << false
                              << u"出错：[地面集水t1(分钟)]数值有误，请检查！\n"_s;
+    QTest::newRow("no segment") << QStringList{} << u"empty"_s << 1 << false << u"出错：数据文件“"_s;
+    QTest::newRow("negative return period")
+        << QStringList{} << u"negativeP"_s << 1 << true << u"出错：重现期P必须大于0（现为-3）\n"_s;
     QTest::newRow("missing file") << QStringList{} << u"none"_s << 1 << false << u"出错：无法读取文件“"_s;
     QTest::newRow("unknown option") << QStringList{u"--depth"_s, u"1"_s} << u"input"_s << 2 << false
                                     << u"未知的选项：--depth\n"_s;
@@ -225,6 +228,10 @@ void TestCliNetwork::stops()
         table.setCell(1, T::Material, u"钢筋混凝土管"_s);
         table.setCell(1, T::Area, u"900.0000"_s);
     }
+    if (content == u"empty"_s)
+        table = SegmentTable();
+    if (content == u"negativeP"_s)
+        table.setCell(0, T::ReturnPeriod, u"-3"_s);
     if (content == u"junk"_s) {
         file = m_dir.filePath(u"junk.txt"_s);
         QFile junk(file);

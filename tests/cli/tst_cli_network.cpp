@@ -15,6 +15,7 @@
 #include "session/NetworkSession.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void stops_data();
     void stops();
     void checkPrintsFindingsAndExitStatus();
+    void runningOutOfMemoryIsReported();
 
 private:
     QString write(const QString &name, const SegmentTable &table);
@@ -293,6 +295,20 @@ void TestCliNetwork::checkPrintsFindingsAndExitStatus()
     QVERIFY(QFile::exists(saved));
     // The same re-check without --check keeps status 0.
     QCOMPARE(RunCli({u"network"_s, kCity, kCity, computed, u"--recheck"_s}, &out, &err), 0);
+}
+
+// /dev/zero as a data file is read until memory runs out: under a limit of 1.5 GB of address
+// space the command says so and exits 1 instead of aborting.
+void TestCliNetwork::runningOutOfMemoryIsReported()
+{
+    QProcess process;
+    process.start(u"/bin/sh"_s, {u"-c"_s, u"ulimit -v 1500000 && exec \"$0\" \"$@\""_s,
+                                 QStringLiteral(LANHENG_CLI), u"network"_s, kCity, kCity, u"/dev/zero"_s});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(error.startsWith(u"出错："_s), qPrintable(error));
 }
 
 QTEST_APPLESS_MAIN(TestCliNetwork)

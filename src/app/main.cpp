@@ -4,6 +4,7 @@
 //                                exits; message boxes go to stderr and make the exit status 1
 
 #include "app/UnitStormCalc.h"
+#include "base/ExceptionMessage.h"
 #include "platform/SiteSettings.h"
 #include "platform/TerminationSignals.h"
 #include "widgets/MessageHelpers.h"
@@ -13,11 +14,12 @@
 #include <QIcon>
 #include <QLocale>
 
-int main(int argc, char *argv[])
+#include <cstdio>
+
+namespace {
+
+int runProgram(QApplication &app)
 {
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale::c());
-    QtTranslations::install(&app);
     const SiteSettings site = SiteSettings::load(SiteSettings::defaultPath());
     QApplication::setApplicationName(QStringLiteral("澜衡 ") + site.webAddress);
     QApplication::setDesktopFileName(QStringLiteral("cn.tarmon.lanheng"));
@@ -44,4 +46,30 @@ int main(int argc, char *argv[])
     if (quitAfterStart && MessageHelpers::shownCount() > 0 && status == 0)
         status = 1;
     return status;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale::c());
+    QtTranslations::install(&app);
+    try {
+        return runProgram(app);
+    } catch (...) {
+        // The handlers of user actions catch their own errors; what still arrives here (out of
+        // memory included) is reported rather than ending the program with an abort.
+        const QString message = QStringLiteral("出错：") + CurrentExceptionMessage();
+        std::fputs(message.toUtf8().constData(), stderr);
+        std::fputc('\n', stderr);
+        if (!MessageHelpers::isHeadless()) {
+            try {
+                MessageHelpers::showErrorWithTitle(nullptr, message, QStringLiteral("错误"));
+            } catch (...) {
+                // Nothing more can be shown; the message is on stderr.
+            }
+        }
+        return 1;
+    }
 }

@@ -63,6 +63,11 @@ int RunDitch(CliContext &, const QStringList &args)
         PrintError(answer.balloonText);
         return 1;
     }
+    // No depth carries the flow: a failure, as the pipe tool's for a flow no diameter carries.
+    if (!answer.solved) {
+        PrintError(answer.resultLine);
+        return 1;
+    }
     PrintLine(answer.resultLine);
     return 0;
 }

@@ -14,6 +14,8 @@
 #include "session/ModeTable.h"
 #include "session/NetworkSession.h"
 
+#include <QDir>
+
 #include <cstdio>
 
 using namespace CliSelection;
@@ -68,6 +70,10 @@ int RunNetwork(CliContext &context, const QStringList &args)
         PrintError(DetailDataFile::notDataFileMessage());
         return 1;
     }
+    // A file without segments would compute an empty table and look like success.
+    if (table.isEmpty())
+        throw LanhengError(QStringLiteral("数据文件“%1”中没有管段，无法计算")
+                               .arg(QDir::toNativeSeparators(parsed.positional().at(2))));
 
     // The panel as the window shows it after switching to mode 4: its defaults (t1, default slope)
     // and its preselected default material.

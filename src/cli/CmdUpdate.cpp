@@ -70,6 +70,11 @@ int RunUpdate(CliContext &context, const QStringList &words)
     if (!report.removeAfterExit.isEmpty() && !UpdateHandOver::removeAfterExit(folder, report.removeAfterExit))
         PrintError(QStringLiteral("无法删除旧版本的文件：") +
                    report.removeAfterExit.join(QStringLiteral("、")));
+    // A file that could not be put in place keeps the old release's files: not an upgrade.
+    if (!report.skipped.isEmpty()) {
+        PrintError(QStringLiteral("出错：升级没有完成，旧版本的文件已保留"));
+        return 1;
+    }
     PrintLine(QStringLiteral("已升级到版本 %1").arg(description.version));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "CliContext.h"
 
 #include "LanhengError.h"
+#include "base/ExceptionMessage.h"
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
@@ -149,8 +150,9 @@ int main(int argc, char *argv[])
         } catch (const UsageError &e) {
             PrintError(e.message);
             return 2;
-        } catch (const LanhengError &e) {
-            PrintError(QStringLiteral("出错：") + e.message());
+        } catch (...) {
+            // LanhengError, and anything else (out of memory included): a message, never an abort.
+            PrintError(QStringLiteral("出错：") + CurrentExceptionMessage());
             return 1;
         }
     }

@@ -35,6 +35,19 @@ void TestCliCalcTools::commands_data()
         << words("eval 2*P") << 1 << QString() << QStringLiteral("出错：无法识别的数值!\n");
     QTest::newRow("eval empty text") << QStringList{QStringLiteral("eval"), QString()} << 1 << QString()
                                      << QStringLiteral("出错：无效的表达式\n");
+    QTest::newRow("eval division by zero")
+        << words("eval 1/0") << 1 << QString() << QStringLiteral("出错：数学运算出错：除数为0\n");
+    QTest::newRow("eval zero divisor")
+        << words("eval 5/(2-2)") << 1 << QString() << QStringLiteral("出错：数学运算出错：除数为0\n");
+    QTest::newRow("eval lone parenthesis")
+        << words("eval )") << 1 << QString() << QStringLiteral("出错：表达式有误：括号不匹配，多了“)”\n");
+    QTest::newRow("eval trailing operator")
+        << words("eval 1+") << 1 << QString() << QStringLiteral("出错：表达式有误：运算符“+”后缺少数值\n");
+    QTest::newRow("eval doubled operator")
+        << words("eval 2^^2") << 1 << QString() << QStringLiteral("出错：表达式有误：运算符“^”后缺少数值\n");
+    QTest::newRow("eval signed negative base")
+        << words("eval (-1)^0.5") << 1 << QString()
+        << QStringLiteral("出错：数学运算出错：负数不能开非整数次方\n");
     QTest::newRow("eval domain error") << words("eval (0-8)^0.5") << 1 << QString()
                                        << QStringLiteral("出错：数学运算出错：负数不能开非整数次方\n");
 
@@ -55,8 +68,8 @@ void TestCliCalcTools::commands_data()
     QTest::newRow("ditch by flow in m3/s")
         << words(ditch) + words("--flow 0.0936 --unit m3/s") << 0
         << QStringLiteral("有效水深：0.200 m  流速：1.17 m/s\n") << QString();
-    QTest::newRow("ditch deeper than 1000 m") << words(ditch) + words("--flow 1e9") << 0
-                                              << QStringLiteral("有效水深大于1000m，取消计算\n") << QString();
+    QTest::newRow("ditch deeper than 1000 m") << words(ditch) + words("--flow 1e9") << 1 << QString()
+                                              << QStringLiteral("有效水深大于1000m，取消计算\n");
     QTest::newRow("ditch width not a number")
         << words("ditch --width abc --roughness x --gradient 0.005 --depth 0.2") << 1 << QString()
         << QStringLiteral("出错：[沟宽]数值有误，请检查！\n");

@@ -7,9 +7,12 @@
 #include "platform/GbkText.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -50,6 +53,7 @@ private Q_SLOTS:
     void refusals();
     void importIsAllOrNothing();
     void unusableLinesAreNamedAndSkipped();
+    void twoProcessesAddingLoseNothing();
 };
 
 void TestCliFormulaEdit::addListCalculateModifyDelete()
@@ -190,6 +194,44 @@ void TestCliFormulaEdit::unusableLinesAreNamedAndSkipped()
     QCOMPARE(out, u"50003\n"_s);
     QCOMPARE(readFile(customFile(dir)),
              before + GbkText::encode(u"50003|江苏|无锡|4369|2011|0.811||8|0.711\r\n"_s));
+}
+
+// Two programs adding to one file at once (two windows, a window and a script): each add reads,
+// edits and replaces the file under one lock, so every id printed is in the file, once.
+void TestCliFormulaEdit::twoProcessesAddingLoseNothing()
+{
+    QTemporaryDir dir;
+    const int rounds = 20;
+    const QStringList args = QStringList{u"--program-folder"_s, dir.path(), u"formula"_s, u"add"_s} + kWuxi;
+    QList<int> printed;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess first, second;
+        first.start(QStringLiteral(LANHENG_CLI), args);
+        second.start(QStringLiteral(LANHENG_CLI), args);
+        for (QProcess *process : {&first, &second}) {
+            QVERIFY(process->waitForFinished(60000));
+            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+            bool ok = false;
+            printed << QString::fromUtf8(process->readAllStandardOutput()).trimmed().toInt(&ok);
+            QVERIFY(ok);
+        }
+    }
+    const QSet<int> distinct(printed.cbegin(), printed.cend());
+    QCOMPARE(distinct.size(), printed.size()); // no id given twice
+
+    QList<int> stored;
+    for (const QString &line : CustomFormulaFile::Document::read(customFile(dir)).lines()) {
+        int id = 0;
+        QVERIFY(CustomFormulaFile::lineId(line, &id));
+        stored << id;
+    }
+    std::sort(printed.begin(), printed.end());
+    QCOMPARE(stored.size(), 2 * rounds); // no add lost
+    std::sort(stored.begin(), stored.end());
+    QCOMPARE(stored, printed);
+    // Each program removes its lock when done.
+    QVERIFY(!QFile::exists(customFile(dir) + u".lock"_s));
 }
 
 QTEST_APPLESS_MAIN(TestCliFormulaEdit)

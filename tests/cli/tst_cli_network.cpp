@@ -15,6 +15,7 @@
 #include "session/NetworkSession.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void stops_data();
     void stops();
     void checkPrintsFindingsAndExitStatus();
+    void runningOutOfMemoryIsReported();
 
 private:
     QString write(const QString &name, const SegmentTable &table);
@@ -215,6 +217,9 @@ void TestCliNetwork::stops_data()
                                      << u"该文件不是室外详细计算数据文件！！\n"_s;
     QTest::newRow("t1 zero") << QStringList{u"--t1"_s, u"0"_s} << u"input"_s << 1 << false
                              << u"出错：[地面集水t1(分钟)]数值有误，请检查！\n"_s;
+    QTest::newRow("no segment") << QStringList{} << u"empty"_s << 1 << false << u"出错：数据文件“"_s;
+    QTest::newRow("negative return period")
+        << QStringList{} << u"negativeP"_s << 1 << true << u"出错：重现期P必须大于0（现为-3）\n"_s;
     QTest::newRow("missing file") << QStringList{} << u"none"_s << 1 << false << u"出错：无法读取文件“"_s;
     QTest::newRow("unknown option") << QStringList{u"--depth"_s, u"1"_s} << u"input"_s << 2 << false
                                     << u"未知的选项：--depth\n"_s;
@@ -232,6 +237,10 @@ void TestCliNetwork::stops()
         table.setCell(1, T::Material, u"钢筋混凝土管"_s);
         table.setCell(1, T::Area, u"900.0000"_s);
     }
+    if (content == u"empty"_s)
+        table = SegmentTable();
+    if (content == u"negativeP"_s)
+        table.setCell(0, T::ReturnPeriod, u"-3"_s);
     if (content == u"junk"_s) {
         file = m_dir.filePath(u"junk.txt"_s);
         QFile junk(file);
@@ -293,6 +302,20 @@ void TestCliNetwork::checkPrintsFindingsAndExitStatus()
     QVERIFY(QFile::exists(saved));
     // The same re-check without --check keeps status 0.
     QCOMPARE(RunCli({u"network"_s, kCity, kCity, computed, u"--recheck"_s}, &out, &err), 0);
+}
+
+// /dev/zero as a data file is read until memory runs out: under a limit of 1.5 GB of address
+// space the command says so and exits 1 instead of aborting.
+void TestCliNetwork::runningOutOfMemoryIsReported()
+{
+    QProcess process;
+    process.start(u"/bin/sh"_s, {u"-c"_s, u"ulimit -v 1500000 && exec \"$0\" \"$@\""_s,
+                                 QStringLiteral(LANHENG_CLI), u"network"_s, kCity, kCity, u"/dev/zero"_s});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(error.startsWith(u"出错："_s), qPrintable(error));
 }
 
 QTEST_APPLESS_MAIN(TestCliNetwork)

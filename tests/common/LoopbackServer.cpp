@@ -3,6 +3,9 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 LoopbackServer::Response LoopbackServer::Response::text(const QByteArray &body, int status)
 {
@@ -90,11 +93,27 @@ void LoopbackServer::read(QTcpSocket *socket)
         return;
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(response.status) + (response.status < 400 ? " OK" : " Error") +
-        "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n";
+        "\r\nContent-Length: " +
+        QByteArray::number(response.announcedLength >= 0 ? response.announcedLength : response.body.size()) +
+        "\r\nConnection: close\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     head += "\r\n";
     socket->write(head);
+    if (response.mode == Response::Mode::Trickle) {
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = response.body] {
+            if (*sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(response.trickleIntervalMs);
+        return;
+    }
     if (response.mode == Response::Mode::Normal) {
         socket->write(response.body);
         socket->disconnectFromHost();

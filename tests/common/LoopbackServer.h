@@ -36,9 +36,12 @@ public:
             NeverAnswer,  // reads the request and says nothing
             CloseHalfway, // announces the body's length, sends half of it and closes
             Stall,        // announces the body's length, sends half of it and waits
+            Trickle,      // announces the body's length and sends it a byte every trickleIntervalMs
         };
         int status = 200;
         QByteArray body;
+        qint64 announcedLength = -1; // the Content-Length sent instead of the body's, when set
+        int trickleIntervalMs = 100;
         QList<QPair<QByteArray, QByteArray>> headers;
         Mode mode = Mode::Normal;
 

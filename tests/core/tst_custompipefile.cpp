@@ -10,7 +10,10 @@
 #include "platform/IniProfile.h"
 
 #include <QFile>
+
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 Q_DECLARE_METATYPE(PipeMaterialTexts)
 Q_DECLARE_METATYPE(PipeMaterialCheck::Field)
@@ -66,6 +69,7 @@ private Q_SLOTS:
     void refusedSaveWritesNothing();
     void sectionWithAnOldTypeStillLoads_data();
     void sectionWithAnOldTypeStillLoads();
+    void concurrentSavesLoseNothing();
 
 private:
     std::unique_ptr<FixtureCatalogue> m_fixture;
@@ -379,6 +383,38 @@ void TestCustomPipeFile::sectionWithAnOldTypeStillLoads()
     QVERIFY(texts);
     QCOMPARE(texts->type, type);
     QVERIFY(PipeTypeNames().contains(type));
+}
+
+// Two editors saving at once (two windows): each save reads, edits and replaces the file under one
+// lock, so no section another one wrote is lost.
+void TestCustomPipeFile::concurrentSavesLoseNothing()
+{
+    const int saves = 25;
+    std::atomic<int> failures{0};
+    auto editor = [&](const QString &prefix) {
+        for (int k = 0; k < saves; ++k) {
+            PipeMaterialTexts texts = material({QStringLiteral("150"), QStringLiteral("200")},
+                                               {QStringLiteral("140"), QStringLiteral("190")});
+            texts.name = prefix + QString::number(k);
+            try {
+                if (!SaveCustomPipe(m_file, texts).ok())
+                    ++failures;
+            } catch (const LanhengError &) {
+                ++failures;
+            }
+        }
+    };
+    std::thread first(editor, QStringLiteral("甲管"));
+    std::thread second(editor, QStringLiteral("乙管"));
+    first.join();
+    second.join();
+    QCOMPARE(failures.load(), 0);
+    const QStringList sections = IniProfile::load(m_file).sectionNames();
+    QCOMPARE(sections.size(), 2 + 2 * saves); // the two of the fixture and every save
+    for (int k = 0; k < saves; ++k) {
+        QVERIFY(sections.contains(QStringLiteral("甲管%1").arg(k)));
+        QVERIFY(sections.contains(QStringLiteral("乙管%1").arg(k)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCustomPipeFile)

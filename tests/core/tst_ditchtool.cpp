@@ -74,6 +74,8 @@ void TestDitchTool::resultLines()
     const DitchToolAnswer answer = AnswerDitchQuestion(inputs);
     QCOMPARE(answer.kind, DitchToolAnswer::Done);
     QCOMPARE(answer.resultLine, line);
+    // The command line exits 1 on the line that says no depth was found.
+    QCOMPARE(answer.solved, !line.contains(QStringLiteral("取消计算")));
 }
 
 void TestDitchTool::refusedInputs_data()

@@ -31,22 +31,52 @@ void TestFormula::calc_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("error"); // empty when a value is expected
 
-    const QString unbalanced = QStringLiteral("Unbalanced stack or queue operation");
     const QString unknown = QStringLiteral("无法识别的数值!");
     QTest::newRow("empty") << QString() << 0.0 << QStringLiteral("无效的表达式");
-    QTest::newRow("three blanks") << QStringLiteral("   ") << 0.0 << QString();
+    QTest::newRow("three blanks") << QStringLiteral("   ") << 0.0 << QStringLiteral("无效的表达式");
     QTest::newRow("number") << QStringLiteral("5") << 5.0 << QString();
     QTest::newRow("pi constant") << QStringLiteral("\u220F") << 3.1415926 << QString();
     QTest::newRow("e constant") << QStringLiteral("e") << 2.71828 << QString();
     QTest::newRow("leading minus") << QStringLiteral("-3+5") << 2.0 << QString();
     QTest::newRow("leading plus") << QStringLiteral("+4*2") << 8.0 << QString();
-    QTest::newRow("sign after operator") << QStringLiteral("2*-3") << 0.0 << unbalanced;
-    QTest::newRow("sign after parenthesis") << QStringLiteral("(-3)") << 0.0 << unbalanced;
-    QTest::newRow("sign after leading blank") << QStringLiteral(" -3") << 0.0 << unbalanced;
-    QTest::newRow("trailing operator") << QStringLiteral("2+") << 0.0 << unbalanced;
-    QTest::newRow("leading star") << QStringLiteral("*3") << 0.0 << unbalanced;
-    QTest::newRow("division by zero") << QStringLiteral("7/0") << 0.0 << QString();
-    QTest::newRow("zero by zero") << QStringLiteral("0/0") << 0.0 << QString();
+    // A sign may stand wherever a value may; it binds tighter than * and looser than ^.
+    QTest::newRow("sign after operator") << QStringLiteral("2*-3") << -6.0 << QString();
+    QTest::newRow("sign after parenthesis") << QStringLiteral("(-3)") << -3.0 << QString();
+    QTest::newRow("sign after leading blank") << QStringLiteral(" -3") << -3.0 << QString();
+    QTest::newRow("sign before power") << QStringLiteral("-2^2") << -4.0 << QString();
+    QTest::newRow("negative exponent") << QStringLiteral("2^-1") << 0.5 << QString();
+    QTest::newRow("two signs") << QStringLiteral("2--3") << 5.0 << QString();
+    QTest::newRow("sign before group") << QStringLiteral("-(2+3)*2") << -10.0 << QString();
+    // Syntax errors say what is missing; none of them is a value.
+    const QString syntax = QStringLiteral("表达式有误：");
+    QTest::newRow("trailing operator")
+        << QStringLiteral("2+") << 0.0 << syntax + QStringLiteral("运算符“+”后缺少数值");
+    QTest::newRow("trailing operator 1+")
+        << QStringLiteral("1+") << 0.0 << syntax + QStringLiteral("运算符“+”后缺少数值");
+    QTest::newRow("doubled power") << QStringLiteral("2^^2") << 0.0
+                                   << syntax + QStringLiteral("运算符“^”后缺少数值");
+    QTest::newRow("sign alone") << QStringLiteral("-") << 0.0
+                                << syntax + QStringLiteral("运算符“-”后缺少数值");
+    QTest::newRow("leading star") << QStringLiteral("*3") << 0.0
+                                  << syntax + QStringLiteral("运算符“*”前缺少数值");
+    QTest::newRow("star after parenthesis")
+        << QStringLiteral("(*3)") << 0.0 << syntax + QStringLiteral("运算符“*”前缺少数值");
+    QTest::newRow("empty parentheses")
+        << QStringLiteral("()") << 0.0 << syntax + QStringLiteral("括号内缺少数值");
+    QTest::newRow("lone opening parenthesis")
+        << QStringLiteral("(") << 0.0 << syntax + QStringLiteral("括号内缺少数值");
+    QTest::newRow("lone closing parenthesis")
+        << QStringLiteral(")") << 0.0 << syntax + QStringLiteral("括号不匹配，多了“)”");
+    QTest::newRow("stray closing parenthesis")
+        << QStringLiteral("2)+3") << 0.0 << syntax + QStringLiteral("括号不匹配，多了“)”");
+    QTest::newRow("unclosed parenthesis")
+        << QStringLiteral("(2+3") << 0.0 << syntax + QStringLiteral("括号不匹配，缺少“)”");
+    QTest::newRow("two values no operator")
+        << QStringLiteral("(2)(3)") << 0.0 << syntax + QStringLiteral("两个数值之间缺少运算符");
+    QTest::newRow("value after group")
+        << QStringLiteral("(2)3") << 0.0 << syntax + QStringLiteral("两个数值之间缺少运算符");
+    QTest::newRow("group after value")
+        << QStringLiteral("2(3)") << 0.0 << syntax + QStringLiteral("两个数值之间缺少运算符");
     QTest::newRow("power is left-associative") << QStringLiteral("2^3^2") << 64.0 << QString();
     QTest::newRow("minus is left-associative") << QStringLiteral("8-3-2") << 3.0 << QString();
     QTest::newRow("division is left-associative") << QStringLiteral("8/4/2") << 1.0 << QString();
@@ -56,9 +86,6 @@ void TestFormula::calc_data()
     QTest::newRow("natural log by e") << QStringLiteral("eg2.71828") << 1.0 << QString();
     QTest::newRow("log binds tighter than times") << QStringLiteral("2*10g1000") << 6.0 << QString();
     QTest::newRow("blanks inside numbers") << QStringLiteral("1 0 g 1 0 0") << 2.0 << QString();
-    QTest::newRow("stray closing parenthesis") << QStringLiteral("2)+3") << 5.0 << QString();
-    QTest::newRow("unclosed parenthesis") << QStringLiteral("(2+3") << 0.0 << unknown;
-    QTest::newRow("two values no operator") << QStringLiteral("(2)(3)") << 0.0 << QString();
     QTest::newRow("number glued to constant") << QStringLiteral("2\u220F") << 0.0 << unknown;
     QTest::newRow("letter not replaced") << QStringLiteral("P") << 0.0 << unknown;
     QTest::newRow("constants are case-sensitive") << QStringLiteral("E") << 0.0 << unknown;
@@ -97,6 +124,14 @@ void TestFormula::mathDomainIsAnError_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
+    QTest::newRow("division by zero") << QStringLiteral("7/0") << QStringLiteral("数学运算出错：除数为0");
+    QTest::newRow("zero by zero") << QStringLiteral("0/0") << QStringLiteral("数学运算出错：除数为0");
+    QTest::newRow("divisor that is zero")
+        << QStringLiteral("5/(2-2)") << QStringLiteral("数学运算出错：除数为0");
+    QTest::newRow("signed negative base")
+        << QStringLiteral("(-1)^0.5") << QStringLiteral("数学运算出错：负数不能开非整数次方");
+    QTest::newRow("log of a signed negative")
+        << QStringLiteral("10g-3") << QStringLiteral("数学运算出错：对数的真数必须大于0");
     QTest::newRow("root of a negative")
         << QStringLiteral("(0-8)^0.5") << QStringLiteral("数学运算出错：负数不能开非整数次方");
     QTest::newRow("log of zero") << QStringLiteral("10g0")
@@ -132,7 +167,7 @@ void TestFormula::evaluatorIsReusableAfterAnError()
 {
     const TFormula formula;
     QVERIFY_THROWS_EXCEPTION(LanhengError, formula.Calc(QStringLiteral("(2+3")));
-    QVERIFY_THROWS_EXCEPTION(LanhengError, formula.Calc(QStringLiteral("2*-3")));
+    QVERIFY_THROWS_EXCEPTION(LanhengError, formula.Calc(QStringLiteral("2*+*3")));
     // Nothing of the failed runs is left on the stacks.
     QCOMPARE(formula.Calc(QStringLiteral("2+3")), 5.0);
     QCOMPARE(formula.Calc(QStringLiteral("4")), 4.0);

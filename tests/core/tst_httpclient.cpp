@@ -48,6 +48,17 @@ Response answer(const LoopbackServer::Request &request)
         response.mode = path == "/halfway" ? Response::Mode::CloseHalfway : Response::Mode::Stall;
         return response;
     }
+    if (path == "/trickle") { // 100 bytes, one every 100 ms: never silent for 0.3 s, done after 10 s
+        Response response = Response::text(QByteArray(100, 't'));
+        response.mode = Response::Mode::Trickle;
+        return response;
+    }
+    if (path == "/announces-2GiB") {
+        Response response = Response::text("x");
+        response.announcedLength = qint64(2) * 1024 * 1024 * 1024;
+        response.mode = Response::Mode::Stall;
+        return response;
+    }
     if (path == "/big")
         return Response::text(QByteArray(3 * 1024 * 1024, 'b'));
     if (path == "/upload")
@@ -70,6 +81,7 @@ private Q_SLOTS:
     void refusedConnection();
     void cookiesFollowARedirect();
     void downloadIntoAFileWithProgress();
+    void downloadDeadlineFollowsTheAnnouncedSize();
     void abortFromTheProgressCallback();
     void multipartUpload();
     // Last: it ends the application's event loops.
@@ -80,6 +92,9 @@ private:
     {
         HttpClient::Options options;
         options.transferTimeoutMs = 300;
+        options.answerDeadlineMs = 1000;
+        options.downloadDeadlineBaseMs = 1000;
+        options.minDownloadBytesPerSecond = 1000;
         return options;
     }
     std::unique_ptr<LoopbackServer> m_server;
@@ -108,6 +123,9 @@ void TestHttpClient::failures_data()
     QTest::newRow("stalls halfway") << u"/stall"_s << qint64(1000000) << u"服务器在 0.3 秒内没有回答"_s;
     QTest::newRow("answer too long") << u"/big"_s << qint64(1024 * 1024)
                                      << u"服务器的回答超过 1048576 字节"_s;
+    QTest::newRow("announces more than the limit")
+        << u"/announces-2GiB"_s << qint64(512) * 1024 * 1024 << u"服务器的回答超过 536870912 字节"_s;
+    QTest::newRow("trickles") << u"/trickle"_s << qint64(1000) << u"服务器在 1 秒内没有传完回答"_s;
 }
 
 void TestHttpClient::failures()
@@ -116,12 +134,17 @@ void TestHttpClient::failures()
     QFETCH(qint64, maxBytes);
     QFETCH(QString, error);
     HttpClient client(quick());
+    QElapsedTimer elapsed;
+    elapsed.start();
     try {
         client.get(m_server->url(path), maxBytes);
         QFAIL("no error raised");
     } catch (const LanhengError &raised) {
         QCOMPARE(raised.message(), error);
     }
+    // Every failure comes within the client's bounds (a second at most here), not when the server
+    // has finished.
+    QVERIFY2(elapsed.elapsed() < 5000, QByteArray::number(elapsed.elapsed()));
     QVERIFY(!client.wasAborted());
     // The redirect loop is bounded (Qt may send a request again on a connection the server closed).
     QVERIFY2(m_server->requests().size() <= 2 * (HttpClient::Options{}.maxRedirects + 1),
@@ -166,6 +189,23 @@ void TestHttpClient::downloadIntoAFileWithProgress()
     QCOMPARE(last, qint64(3 * 1024 * 1024));
     QCOMPARE(total, qint64(3 * 1024 * 1024));
     QCOMPARE(QFileInfo(path).size(), qint64(3 * 1024 * 1024));
+}
+
+// A download may take the base time and its announced size at the slowest rate accepted: 100 bytes
+// at 1000 bytes a second add 0.1 s to the second of the test's base.
+void TestHttpClient::downloadDeadlineFollowsTheAnnouncedSize()
+{
+    QTemporaryDir dir;
+    HttpClient client(quick());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    try {
+        client.download(m_server->url(u"/trickle"_s), dir.filePath(u"slow.bin"_s), 1000);
+        QFAIL("no error raised");
+    } catch (const LanhengError &raised) {
+        QCOMPARE(raised.message(), u"服务器在 1.1 秒内没有传完回答"_s);
+    }
+    QVERIFY2(elapsed.elapsed() >= 1000 && elapsed.elapsed() < 5000, QByteArray::number(elapsed.elapsed()));
 }
 
 // The window's "取消" arrives while the transfer runs; the progress callback stands in for it.

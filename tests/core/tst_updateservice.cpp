@@ -77,7 +77,8 @@ private Q_SLOTS:
     void installsARealSignedPackage();
     void refusedPackages_data();
     void refusedPackages();
-    void hostileEntriesAreSkipped();
+    void unsafePackagesAreRefusedWhole_data();
+    void unsafePackagesAreRefusedWhole();
     void cancelDuringTheDownload();
     void programFolderNotWritable();
 
@@ -356,31 +357,53 @@ void TestUpdateService::refusedPackages()
         QVERIFY(m_server->requests().isEmpty()); // nothing is fetched that could not be verified
 }
 
-// A signed package whose entries or list lines try to leave the program folder: those are skipped
-// and listed, the rest is installed, nothing is written elsewhere.
-void TestUpdateService::hostileEntriesAreSkipped()
+// A signed package with an entry or a list line that would have to be skipped (it leaves the
+// program folder, is a link, or names a file the package lacks) is refused whole: nothing of the
+// program folder changes and nothing is written elsewhere.
+void TestUpdateService::unsafePackagesAreRefusedWhole_data()
 {
-    serveSignedPackage(u"hostile"_s,
-                       {{u"update.ini"_s, "lanheng\r\n..\\escaped-list\r\n/etc/x\r\nupdate.ini\r\n"},
-                        {u"lanheng"_s, "program 2.14", 0100755},
-                        {u"../escaped-entry"_s, "evil"},
-                        {u"/etc/x"_s, "evil"},
-                        {u"res/../../escaped-res"_s, "evil"},
-                        {u"link"_s, "/etc/passwd", 0120777}},
-                       *m_key);
-    const QStringList outside = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    UpdateService updates = service(m_key->publicKey());
-    const UpdateReport report = updates.install(m_server->url(u"/hostile.zip"_s).toString());
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<QString>("named");
+    const Entry program{u"lanheng"_s, "program 2.14", 0100755};
+    const Entry list{u"update.ini"_s, "lanheng\r\nupdate.ini\r\n"};
+    QTest::newRow("entry leaving the folder") << QList<Entry>{list, program, {u"../escaped-entry"_s, "evil"}}
+                                              << u"“../escaped-entry”：路径越出程序文件夹"_s;
+    QTest::newRow("absolute entry") << QList<Entry>{list, program, {u"/etc/x"_s, "evil"}}
+                                    << u"“/etc/x”：绝对路径"_s;
+    QTest::newRow("entry through res/..") << QList<Entry>{list, program, {u"res/../../escaped-res"_s, "evil"}}
+                                          << u"“res/../../escaped-res”：路径越出程序文件夹"_s;
+    QTest::newRow("link entry") << QList<Entry>{list, program, {u"link"_s, "/etc/passwd", 0120777}}
+                                << u"“link”：符号链接"_s;
+    QTest::newRow("list line leaving the folder")
+        << QList<Entry>{{u"update.ini"_s, "lanheng\r\n..\\escaped-list\r\nupdate.ini\r\n"}, program}
+        << u"“..\\escaped-list”：路径越出程序文件夹"_s;
+    QTest::newRow("absolute list line")
+        << QList<Entry>{{u"update.ini"_s, "lanheng\r\n/etc/x\r\nupdate.ini\r\n"}, program}
+        << u"“/etc/x”：绝对路径"_s;
+    QTest::newRow("list line without its file")
+        << QList<Entry>{{u"update.ini"_s, "lanheng\r\nlanheng-cli\r\nupdate.ini\r\n"}, program}
+        << u"“lanheng-cli”：升级包中没有这个文件"_s;
+}
 
-    QCOMPARE(report.installed, (QStringList{u"lanheng"_s, u"update.ini"_s}));
-    QCOMPARE(report.skipped,
-             (QStringList{u"“../escaped-entry”：路径越出程序文件夹"_s, u"“/etc/x”：绝对路径"_s,
-                          u"“res/../../escaped-res”：路径越出程序文件夹"_s, u"“link”：符号链接"_s,
-                          u"“..\\escaped-list”：路径越出程序文件夹"_s, u"“/etc/x”：绝对路径"_s}));
-    QCOMPARE(read(m_program + u"/lanheng"_s), QByteArray("program 2.14"));
-    QVERIFY(!QFile::exists(m_program + u"/link"_s));
+void TestUpdateService::unsafePackagesAreRefusedWhole()
+{
+    QFETCH(QList<Entry>, entries);
+    QFETCH(QString, named);
+    serveSignedPackage(u"hostile"_s, entries, *m_key);
+    const QStringList outside = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QMap<QString, QByteArray> before = snapshot(m_program);
+    UpdateService updates = service(m_key->publicKey());
+    try {
+        updates.install(m_server->url(u"/hostile.zip"_s).toString());
+        QFAIL("the package was installed");
+    } catch (const LanhengError &raised) {
+        QVERIFY2(raised.message().startsWith(u"升级包不完整或含有不安全的条目，未作任何改动："_s),
+                 qPrintable(raised.message()));
+        QVERIFY2(raised.message().contains(named), qPrintable(raised.message()));
+    }
+    QCOMPARE(snapshot(m_program), before);
+    QVERIFY(!QDir(m_program + u"/update"_s).exists());
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outside);
-    QVERIFY(!QFile::exists(m_program + u"/../escaped-entry"_s));
 }
 
 void TestUpdateService::cancelDuringTheDownload()

@@ -308,8 +308,21 @@ void StormCalc::CalcIntervalVariables()
     }
 }
 
+namespace {
+
+// The data file's cells reach the formula without the input boxes' checks; a return period that is
+// not positive would otherwise surface as a logarithm or power error of the evaluator.
+void requirePositiveReturnPeriod(double P)
+{
+    if (!(P > 0))
+        throw LanhengError(QStringLiteral("重现期P必须大于0（现为%1）").arg(FormatG(P)));
+}
+
+} // namespace
+
 QString StormCalc::EvalParameter(const QString &text)
 {
+    requirePositiveReturnPeriod(AllData.A_重现期);
     QString s = text.toUpper();
     s.replace(QStringLiteral("LN"), QStringLiteral("*eg"), Qt::CaseInsensitive);
     s.replace(QStringLiteral("LG"), QStringLiteral("*10g"), Qt::CaseInsensitive);
@@ -349,6 +362,7 @@ void StormCalc::EvaluateIntensity()
     if (unit == 0)
         throw LanhengError(QStringLiteral("公式的类型%1没有指定计算结果的单位").arg(f.Formula_Type));
 
+    requirePositiveReturnPeriod(d.A_重现期);
     QString s = f.A_计算公式;
     s.replace(QStringLiteral("T"), FormatPlain(d.A_降雨历时), Qt::CaseInsensitive);
     s.replace(QStringLiteral("P"), FormatPlain(d.A_重现期), Qt::CaseInsensitive);

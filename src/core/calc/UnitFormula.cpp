@@ -13,8 +13,11 @@ namespace {
 
 const QString kEmptyFormulaMessage = QStringLiteral("无效的表达式");
 const QString kUnknownValueMessage = QStringLiteral("无法识别的数值!");
-// The text of the collection error that an operator without two operands has always shown.
-const QString kUnbalancedMessage = QStringLiteral("Unbalanced stack or queue operation");
+
+[[noreturn]] void throwSyntax(const QString &reason)
+{
+    throw LanhengError(QStringLiteral("表达式有误：") + reason);
+}
 
 bool isOperatorChar(QChar c)
 {
@@ -33,25 +36,23 @@ bool isOperatorChar(QChar c)
     }
 }
 
-// The operators that take two values; '(' and ')' never reach the evaluation as operators.
-bool isArithmeticOperator(QChar c)
-{
-    return c != u'(' && c != u')' && isOperatorChar(c);
-}
+// A '(' waiting on the operator stack has priority 0, so every operator goes on top of it. A sign
+// in front of a value binds tighter than * and / but looser than ^ and g: -2^2 is -(2^2) and
+// 10g-3 is the logarithm of -3.
+constexpr int kSignPriority = 5;
 
-// A '(' waiting on the operator stack has priority 0, so every operator goes on top of it.
 int OperatorPriority(QChar c)
 {
     switch (c.unicode()) {
     case u'+':
     case u'-':
-        return 1;
+        return 2;
     case u'*':
     case u'/':
-        return 2;
+        return 4;
     case u'^':
     case u'g':
-        return 3;
+        return 6;
     default:
         return 0;
     }
@@ -76,8 +77,9 @@ double ApplyOperator(QChar op, double l, double r)
         result = l * r;
         break;
     case u'/':
-        // A zero divisor gives 0 rather than an error: the formulas rely on it.
-        result = r == 0 ? 0 : l / r;
+        if (r == 0)
+            throwMath(QStringLiteral("除数为0"));
+        result = l / r;
         break;
     case u'^':
         if (l < 0 && r != std::trunc(r))
@@ -153,80 +155,141 @@ double TokenValue(QStringView token, const QHash<QString, double> &constants)
     throw LanhengError(kUnknownValueMessage);
 }
 
-// One pass, left to right, over a text without blanks. Tokens are views into the text: value
-// tokens, and single operator characters. An unmatched '(' ends up in the list and fails later
-// as a value.
-QList<QStringView> ToPostfix(QStringView text)
+struct Token
 {
-    QList<QStringView> postfix;
-    std::vector<qsizetype> operators; // positions of the operator characters in text
+    enum Kind { Value, Binary, Negate };
+    QStringView text;
+    Kind kind;
+};
+
+QString quoted(QChar c)
+{
+    return QStringLiteral("“") + c + QStringLiteral("”");
+}
+
+// One pass, left to right, over a text without blanks, checking the grammar on the way: a value
+// (or a group, or a sign and a value) must stand before and after every operator of two operands,
+// parentheses must pair, and two values need an operator between them.
+QList<Token> ToPostfix(QStringView text)
+{
+    struct Pending
+    {
+        qsizetype pos;
+        bool sign; // a '-' in front of a value rather than a subtraction
+    };
+    QList<Token> postfix;
+    std::vector<Pending> operators;
     qsizetype pendingStart = -1;
+    bool expectValue = true;
+    qsizetype open = 0; // '(' waiting for their ')'
+    QChar lastOperator; // the operator before an expected value; null at the start and after '('
     auto flush = [&](qsizetype end) {
         if (pendingStart >= 0) {
-            postfix.append(text.mid(pendingStart, end - pendingStart));
+            postfix.append({text.mid(pendingStart, end - pendingStart), Token::Value});
             pendingStart = -1;
+            expectValue = false;
         }
     };
+    auto missingValue = [&](QChar next) {
+        if (!lastOperator.isNull())
+            throwSyntax(QStringLiteral("运算符") + quoted(lastOperator) + QStringLiteral("后缺少数值"));
+        if (next == u')')
+            throwSyntax(QStringLiteral("括号内缺少数值"));
+        throwSyntax(QStringLiteral("运算符") + quoted(next) + QStringLiteral("前缺少数值"));
+    };
+    auto priorityOf = [&](const Pending &p) {
+        return p.sign ? kSignPriority : OperatorPriority(text[p.pos]);
+    };
+
     for (qsizetype pos = 0; pos < text.size(); ++pos) {
         const QChar c = text[pos];
         if (!isOperatorChar(c)) {
-            if (pendingStart < 0)
+            if (pendingStart < 0) {
+                if (!expectValue)
+                    throwSyntax(QStringLiteral("两个数值之间缺少运算符"));
                 pendingStart = pos;
+            }
             continue;
         }
         flush(pos);
         if (c == u'(') {
-            operators.push_back(pos);
+            if (!expectValue)
+                throwSyntax(QStringLiteral("两个数值之间缺少运算符"));
+            operators.push_back({pos, false});
+            ++open;
+            lastOperator = QChar();
         } else if (c == u')') {
-            // Pops down to the matching '(' (dropped); without one the stack is emptied.
-            while (!operators.empty()) {
-                const qsizetype top = operators.back();
+            if (open == 0)
+                throwSyntax(QStringLiteral("括号不匹配，多了") + quoted(c));
+            if (expectValue)
+                missingValue(c);
+            --open;
+            // Pops down to the matching '(', which is dropped.
+            for (;;) {
+                const Pending top = operators.back();
                 operators.pop_back();
-                if (text[top] == u'(')
+                if (!top.sign && text[top.pos] == u'(')
                     break;
-                postfix.append(text.mid(top, 1));
+                postfix.append({text.mid(top.pos, 1), top.sign ? Token::Negate : Token::Binary});
             }
+        } else if (expectValue) {
+            // Only a sign may stand where a value is expected; '+' changes nothing.
+            if (c != u'+' && c != u'-')
+                missingValue(c);
+            if (c == u'-')
+                operators.push_back({pos, true});
+            lastOperator = c;
         } else {
-            // Equal priority pops: every operator is left-associative.
+            // Equal priority pops: every operator of two operands is left-associative.
             const int priority = OperatorPriority(c);
-            while (!operators.empty() && priority <= OperatorPriority(text[operators.back()])) {
-                postfix.append(text.mid(operators.back(), 1));
+            while (!operators.empty() && priority <= priorityOf(operators.back())) {
+                const Pending top = operators.back();
+                postfix.append({text.mid(top.pos, 1), top.sign ? Token::Negate : Token::Binary});
                 operators.pop_back();
             }
-            operators.push_back(pos);
+            operators.push_back({pos, false});
+            expectValue = true;
+            lastOperator = c;
         }
     }
     flush(text.size());
+    if (expectValue) {
+        if (lastOperator.isNull())
+            throwSyntax(QStringLiteral("括号内缺少数值"));
+        throwSyntax(QStringLiteral("运算符") + quoted(lastOperator) + QStringLiteral("后缺少数值"));
+    }
     while (!operators.empty()) {
-        postfix.append(text.mid(operators.back(), 1));
+        const Pending top = operators.back();
         operators.pop_back();
+        if (!top.sign && text[top.pos] == u'(')
+            throwSyntax(QStringLiteral("括号不匹配，缺少“)”"));
+        postfix.append({text.mid(top.pos, 1), top.sign ? Token::Negate : Token::Binary});
     }
     return postfix;
 }
 
-double EvaluatePostfix(const QList<QStringView> &postfix, const QHash<QString, double> &constants)
+// The grammar was checked on the way to the postfix list, so every operator finds its operands.
+double EvaluatePostfix(const QList<Token> &postfix, const QHash<QString, double> &constants)
 {
-    if (postfix.size() == 1)
-        return TokenValue(postfix.first(), constants);
     std::vector<double> values;
     values.reserve(size_t(postfix.size()));
-    // Without any operator (no tokens, or values side by side) the result is 0.
-    double result = 0;
-    for (const QStringView token : postfix) {
-        if (token.size() == 1 && isArithmeticOperator(token[0])) {
-            if (values.size() < 2)
-                throw LanhengError(kUnbalancedMessage);
+    for (const Token &token : postfix) {
+        switch (token.kind) {
+        case Token::Value:
+            values.push_back(TokenValue(token.text, constants));
+            break;
+        case Token::Negate:
+            values.back() = -values.back();
+            break;
+        case Token::Binary: {
             const double r = values.back();
             values.pop_back();
-            const double l = values.back();
-            values.pop_back();
-            result = ApplyOperator(token[0], l, r);
-            values.push_back(result);
-        } else {
-            values.push_back(TokenValue(token, constants));
+            values.back() = ApplyOperator(token.text[0], values.back(), r);
+            break;
+        }
         }
     }
-    return result;
+    return values.back();
 }
 
 } // namespace
@@ -239,16 +302,13 @@ TFormula::TFormula()
 
 double TFormula::Calc(const QString &AFormulaStr) const
 {
-    if (AFormulaStr.isEmpty())
-        throw LanhengError(kEmptyFormulaMessage);
-    // A sign is accepted only in front of the whole text, as 0 + … or 0 - ….
     QString text;
-    text.reserve(AFormulaStr.size() + 1);
-    if (AFormulaStr.front() == u'+' || AFormulaStr.front() == u'-')
-        text.append(u'0');
+    text.reserve(AFormulaStr.size());
     for (const QChar c : AFormulaStr) {
         if (c != u' ')
             text.append(c);
     }
+    if (text.isEmpty())
+        throw LanhengError(kEmptyFormulaMessage);
     return EvaluatePostfix(ToPostfix(text), ConstValue);
 }

@@ -3,6 +3,7 @@
 #include "CatalogueDatabase.h"
 #include "LanhengError.h"
 #include "base/NumericHelpers.h"
+#include "platform/FileEditLock.h"
 #include "platform/GbkText.h"
 #include "platform/IniProfile.h"
 
@@ -171,6 +172,8 @@ PipeMaterialCheck SaveCustomPipe(const QString &customPipeFile, const PipeMateri
     std::transform(material.innerDiameters.cbegin(), material.innerDiameters.cend(),
                    std::back_inserter(inner), trimmed);
     const QString section = material.name.trimmed();
+    // Read, edit and replace under one lock, so that another program's change is never lost.
+    const FileEditLock lock(customPipeFile);
     IniProfile file = IniProfile::load(customPipeFile);
     file.writeString(section, QStringLiteral("Diamter"), JoinPipeList(nominal));
     file.writeString(section, QStringLiteral("InnerDiamter"), JoinPipeList(inner));

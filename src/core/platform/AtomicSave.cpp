@@ -8,14 +8,17 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #ifdef Q_OS_LINUX
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -114,10 +117,16 @@ bool saveThroughUnnamedFile(const QString &path, const QByteArray &bytes,
         return false;
     // Held until the file has its name, so that no other save takes it for a left-over one.
     ::flock(fd.get(), LOCK_EX);
-    // The file keeps the permissions the old one had.
+    // The new file takes the owner, group and permissions of the one it replaces, so that its owner
+    // can still read it after an administrator saved it. The owner first: a change of owner clears
+    // the set-id bits.
     struct stat old;
-    if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0)
-        ::fchmod(fd.get(), old.st_mode & 07777);
+    if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0) {
+        if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0)
+            throw FileWriteRefused(path, QStringLiteral("无法保留原文件的所有者和组"));
+        if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
+            throw FileWriteRefused(path, QStringLiteral("无法保留原文件的权限"));
+    }
 
     const char *data = bytes.constData();
     qint64 left = bytes.size();
@@ -154,6 +163,39 @@ bool saveThroughUnnamedFile(const QString &path, const QByteArray &bytes,
 
 #endif
 
+// A save replaces a regular file and nothing else: renaming a file over a device, a pipe or a
+// folder would take its place. It also refuses a file that its user could not write where it
+// stands; the folder's permission alone would let the rename replace a read-only file. The
+// administrator, whom the system lets write anything, is held to the permission bits.
+void checkReplaceable(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0)
+        return; // a new file, or one the save itself reports
+    if (S_ISDIR(info.st_mode))
+        throw FileWriteRefused(path, QStringLiteral("同名的文件夹已存在"));
+    if (!S_ISREG(info.st_mode))
+        throw FileWriteRefused(
+            path, QStringLiteral("这不是普通文件（是设备、管道或套接字），不能用保存的文件替换"));
+    const bool writable = ::geteuid() == 0 ? (info.st_mode & 0222) != 0
+                                           : ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0;
+    if (!writable)
+        throw FileWriteRefused(path, QStringLiteral("文件为只读，不能替换"));
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    if (info.isDir())
+        throw FileWriteRefused(path, QStringLiteral("同名的文件夹已存在"));
+    if (!info.isFile())
+        throw FileWriteRefused(path, QStringLiteral("这不是普通文件，不能用保存的文件替换"));
+    if (!info.isWritable())
+        throw FileWriteRefused(path, QStringLiteral("文件为只读，不能替换"));
+#endif
+}
+
 } // namespace
 
 void SaveFileAtomically(const QString &path, const QByteArray &bytes)
@@ -164,6 +206,7 @@ void SaveFileAtomically(const QString &path, const QByteArray &bytes)
 void SaveFileAtomically(const QString &path, const QByteArray &bytes,
                         const std::function<void()> &beforeReplace)
 {
+    checkReplaceable(path);
 #ifdef Q_OS_LINUX
     if (saveThroughUnnamedFile(path, bytes, beforeReplace))
         return;

@@ -48,3 +48,8 @@ LanhengError FileWriteError(const QString &path, const QString &platformText)
     return LanhengError(QStringLiteral("无法写入文件“%1”：%2")
                             .arg(QDir::toNativeSeparators(path), withOriginal(reason, platformText)));
 }
+
+LanhengError FileWriteRefused(const QString &path, const QString &reason)
+{
+    return LanhengError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), reason));
+}

@@ -11,3 +11,5 @@ class QFileDevice;
 // ("无法读取文件“…”：这是一个文件夹，不是文件（file to open is a directory）").
 LanhengError FileReadError(const QString &path, const QFileDevice &file);
 LanhengError FileWriteError(const QString &path, const QString &platformText);
+// A file that is not written on purpose ("无法写入文件“…”：文件为只读，不能替换").
+LanhengError FileWriteRefused(const QString &path, const QString &reason);

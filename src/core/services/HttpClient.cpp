@@ -4,6 +4,7 @@
 #include "platform/FileErrors.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,9 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
+
+#include <limits>
 
 HttpClient::HttpClient(Options options)
     : m_options(options), m_manager(std::make_unique<QNetworkAccessManager>())
@@ -56,7 +60,7 @@ void HttpClient::download(const QUrl &url, const QString &path, qint64 maxBytes,
     try {
         run(
             m_manager->get(request(url)), maxBytes,
-            [&](const QByteArray &chunk) { return file.write(chunk) == chunk.size(); }, progress);
+            [&](const QByteArray &chunk) { return file.write(chunk) == chunk.size(); }, progress, true);
     } catch (const LanhengError &) {
         file.close();
         throw;
@@ -104,7 +108,15 @@ void HttpClient::abort()
     }
 }
 
-void HttpClient::run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, const Progress &progress)
+qint64 HttpClient::downloadDeadlineMs(qint64 bytes) const
+{
+    const qint64 rate = qMax<qint64>(m_options.minDownloadBytesPerSecond, 1);
+    return m_options.downloadDeadlineBaseMs + qMax<qint64>(bytes, 0) / rate * 1000 +
+           qMax<qint64>(bytes, 0) % rate * 1000 / rate;
+}
+
+void HttpClient::run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, const Progress &progress,
+                     bool deadlineBySize)
 {
     if (m_reply) {
         reply->abort();
@@ -114,11 +126,16 @@ void HttpClient::run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, co
     m_reply = reply;
     m_aborted = false;
 
+    // What the network has received and this loop has not yet read stays within this bound; the
+    // connection waits meanwhile.
+    reply->setReadBufferSize(m_options.readBufferBytes);
+
     qint64 received = 0;
     bool tooLarge = false;
     bool sinkFailed = false;
+    bool pastDeadline = false;
     const auto take = [&] {
-        if (tooLarge || sinkFailed || !reply->isOpen())
+        if (tooLarge || sinkFailed || pastDeadline || !reply->isOpen())
             return;
         const QByteArray chunk = reply->readAll();
         received += chunk.size();
@@ -131,6 +148,33 @@ void HttpClient::run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, co
         }
     };
     QEventLoop loop;
+    // The time-out of the request counts only silence; this bounds the whole answer.
+    QElapsedTimer started;
+    started.start();
+    qint64 deadlineMs = deadlineBySize ? downloadDeadlineMs(maxBytes) : m_options.answerDeadlineMs;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        pastDeadline = true;
+        reply->abort();
+    });
+    deadline.start(int(qMin<qint64>(deadlineMs, std::numeric_limits<int>::max())));
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!announced.isValid() || tooLarge)
+            return;
+        // A length above the limit is refused before anything of the body is read.
+        if (announced.toLongLong() > maxBytes) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
+        if (deadlineBySize) {
+            deadlineMs = downloadDeadlineMs(announced.toLongLong());
+            const qint64 left = qMax<qint64>(deadlineMs - started.elapsed(), 0);
+            deadline.start(int(qMin<qint64>(left, std::numeric_limits<int>::max())));
+        }
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 done, qint64 total) {
         if (progress && !tooLarge && !sinkFailed)
@@ -163,6 +207,8 @@ void HttpClient::run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, co
         throw LanhengError(QStringLiteral("服务器的回答超过 %1 字节").arg(maxBytes));
     if (sinkFailed)
         throw LanhengError(QStringLiteral("无法保存下载的数据"));
+    if (pastDeadline)
+        throw LanhengError(QStringLiteral("服务器在 %1 秒内没有传完回答").arg(double(deadlineMs) / 1000.0));
     if (status >= 400)
         throw LanhengError(QStringLiteral("服务器返回错误 %1 %2").arg(status).arg(reason).trimmed());
     switch (error) {

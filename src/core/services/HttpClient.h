@@ -18,7 +18,11 @@ class QNetworkRequest;
 //
 // Every request carries the user agent "PluvixAgent", follows redirects (not from https to http),
 // keeps the cookies it is given for the client's life, and fails when no byte arrives for the
-// transfer time-out. Failures throw LanhengError with a message for the user.
+// transfer time-out. A server that sends a byte now and then is bounded too: an answer in memory
+// must be complete within answerDeadlineMs, a download within a deadline scaled to its announced
+// size (to the limit when it announces none). An announced length above the limit is refused
+// before the body is read, and at most readBufferBytes wait unread in memory. Failures throw
+// LanhengError with a message for the user.
 class HttpClient
 {
 public:
@@ -26,6 +30,10 @@ public:
     {
         int transferTimeoutMs = 30000; // without a byte in this time a transfer fails
         int maxRedirects = 10;
+        int answerDeadlineMs = 60000;       // get and postFile: the whole answer within this time
+        int downloadDeadlineBaseMs = 60000; // download: this time, and the size at the rate below
+        qint64 minDownloadBytesPerSecond = 32 * 1024;
+        qint64 readBufferBytes = 1024 * 1024;
     };
     // Bytes received so far and expected in all (-1 when the server does not say).
     using Progress = std::function<void(qint64 received, qint64 total)>;
@@ -57,7 +65,10 @@ public:
 
 private:
     using Sink = std::function<bool(const QByteArray &chunk)>;
-    void run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, const Progress &progress);
+    void run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, const Progress &progress,
+             bool deadlineBySize = false);
+    // The deadline of a download of that many bytes, in ms.
+    qint64 downloadDeadlineMs(qint64 bytes) const;
     QNetworkRequest request(const QUrl &url) const;
 
     Options m_options;

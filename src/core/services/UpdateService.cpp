@@ -142,13 +142,27 @@ bool UpdateService::fetchVerified(const QUrl &packageUrl, const QUrl &signatureU
     return true;
 }
 
+namespace {
+
+void refuseUnsafe(const QList<PackageArchive::SkippedEntry> &entries)
+{
+    if (entries.isEmpty())
+        return;
+    throw LanhengError(QStringLiteral("升级包不完整或含有不安全的条目，未作任何改动：") +
+                       PackageArchive::describe(entries).join(QStringLiteral("；")));
+}
+
+} // namespace
+
 void UpdateService::installVerified(const QString &updateFolder, ProgressBar &bar, UpdateReport &report)
 {
     const QString zipPath = updateFolder + kPackageName;
     const PackageArchive::UnpackResult unpacked =
         PackageArchive::unpack(zipPath, updateFolder, m_options.unpack, {kPackageName});
     QFile::remove(zipPath);
-    report.skipped << PackageArchive::describe(unpacked.skipped);
+    // A signed package with an entry that would have to be skipped is not the release its maker
+    // meant: it is refused whole, before anything of the program folder changes.
+    refuseUnsafe(unpacked.skipped);
     bar.advance(kUnpackStep);
     if (m_cancelled) {
         report.cancelled = true;
@@ -160,9 +174,16 @@ void UpdateService::installVerified(const QString &updateFolder, ProgressBar &ba
         throw LanhengError(QStringLiteral("升级包中没有文件清单 %1").arg(UpdateFileList::kPackageListName));
     const UpdateInstaller::Plan plan = UpdateInstaller::makePlan(
         UpdateFileList::parse(list.read(kMaxListBytes)), m_options.releaseFiles, updateFolder);
-    report.skipped << PackageArchive::describe(plan.skipped);
+    refuseUnsafe(plan.skipped);
     if (plan.install.isEmpty())
         throw LanhengError(QStringLiteral("升级包的文件清单是空的"));
+    QList<PackageArchive::SkippedEntry> missing;
+    for (const QString &relative : plan.install) {
+        const QFileInfo file(updateFolder + relative);
+        if (!file.isFile() || file.isSymLink())
+            missing.append({relative, QStringLiteral("升级包中没有这个文件")});
+    }
+    refuseUnsafe(missing);
 
     const UpdateInstaller::Result installed =
         UpdateInstaller::execute(plan, m_programFolder, updateFolder, m_options.runningExecutable);

@@ -8,6 +8,7 @@
 #include "catalogue/FormulaStore.h"
 #include "catalogue/RegionSelection.h"
 #include "platform/AppPaths.h"
+#include "platform/FileEditLock.h"
 #include "platform/TerminationSignals.h"
 
 #include <QDir>
@@ -153,6 +154,8 @@ int Session::storeFormula(const FormulaDraft &input, const QString &modifiedId)
     const FormulaDraft draft = input.trimmed();
     checkDraft(draft);
     const QString file = customFormulaFile();
+    // Read, edit and replace under one lock, so that another program's change is never lost.
+    const FileEditLock lock(file);
     CustomFormulaFile::Document document = CustomFormulaFile::Document::read(file);
     int id = 0;
     if (modifiedId.isNull()) {
@@ -176,6 +179,7 @@ QList<int> Session::importFormulas(const QList<FormulaDraft> &inputs)
         checkDraft(drafts.last(), QStringLiteral("第%1条公式：").arg(i + 1));
     }
     const QString file = customFormulaFile();
+    const FileEditLock lock(file);
     CustomFormulaFile::Document document = CustomFormulaFile::Document::read(file);
     const QList<int> ids = FormulaStore::AddFormulas(document, drafts);
     document.save(file);
@@ -191,6 +195,7 @@ void Session::deleteFormula(const QString &idText)
     const int id = formulaId(idText);
     const QString province = m_selection->selectedProvinceText();
     const QString file = customFormulaFile();
+    const FileEditLock lock(file);
     CustomFormulaFile::Document document = CustomFormulaFile::Document::read(file);
     FormulaStore::DeleteFormula(document, id);
     document.save(file);

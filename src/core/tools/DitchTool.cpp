@@ -75,7 +75,9 @@ DitchToolAnswer AnswerDitchQuestion(const DitchToolInputs &in)
     if (SolveDitchDepth(flow[0], B, n, i, m, depth, velocity, carried_ls))
         answer.resultLine = QStringLiteral("有效水深：%1 m  流速：%2 m/s")
                                 .arg(FormatFixed(depth, 3), FormatFixed(velocity, 2));
-    else
+    else {
         answer.resultLine = QStringLiteral("有效水深大于1000m，取消计算");
+        answer.solved = false;
+    }
     return answer;
 }

@@ -43,6 +43,7 @@ struct DitchToolAnswer
     QString input; // "edt_GouKuan", "edt_CuCaoXiShu", "edt_ShuiLiPoJiang", "edt_BianPoXiShu", …
     QString balloonText;
     QString resultLine;
+    bool solved = true; // false when resultLine says that no depth carries the flow
 };
 
 // One calculation. The inputs are read in the order width, roughness, gradient, side slope (a

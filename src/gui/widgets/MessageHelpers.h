@@ -27,5 +27,7 @@ void showInformationWithTitle(QWidget *parent, const QString &text, const QStrin
 // (Cancel unless told otherwise).
 bool askOkCancel(QWidget *parent, const QString &text, const QString &title, bool warningIcon = false);
 void setHeadlessAnswer(bool ok);
+// The least width of a box, in pixels, that leaves its title uncut in the title bar.
+int minimumBoxWidth(const QString &title);
 
 } // namespace MessageHelpers

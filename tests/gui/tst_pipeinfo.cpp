@@ -316,11 +316,17 @@ void TestPipeInfo::savingACatalogueMaterialUnchanged()
 {
     auto *list = child<QComboBox>("cbb_Pipe");
     list->setCurrentIndex(list->findText(kCastIron));
-    ModalWatcher boxes;
+    int width = 0;
+    ModalWatcher boxes([&width](QWidget *box) {
+        width = box->width();
+        ModalWatcher::press(box, QMessageBox::Ok);
+    });
     click("Button6");
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes().first().text, QStringLiteral("保存成功"));
     QCOMPARE(boxes.boxes().first().title, QStringLiteral("确认"));
+    // The short text does not make the box too narrow for its title bar.
+    QVERIFY2(width >= 240, qPrintable(QString::number(width)));
     QCOMPARE(boxes.boxes().first().icon, QMessageBox::Information);
     QCOMPARE(readBytes(m_session->customPipeFile()),
              kCustomPipes +

@@ -1,8 +1,12 @@
 #include "MessageHelpers.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace MessageHelpers {
@@ -13,6 +17,19 @@ bool g_headlessAnswer = false;
 SaveAnswer g_headlessSaveAnswer = SaveAnswer::Cancel;
 int g_shown = 0;
 
+// A box as narrow as a short text ("保存成功") leaves the window manager no room for its title next
+// to the title bar's icon and buttons: the box is made at least that wide. QMessageBox sizes
+// itself from its layout when shown, so the width goes in as a spacer.
+void fitTitle(QMessageBox &box)
+{
+    auto *layout = qobject_cast<QGridLayout *>(box.layout());
+    if (!layout)
+        return;
+    const int width = minimumBoxWidth(box.windowTitle());
+    layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), layout->rowCount(),
+                    0, 1, layout->columnCount());
+}
+
 void show(QWidget *parent, QMessageBox::Icon icon, const QString &text, const QString &title)
 {
     ++g_shown;
@@ -22,9 +39,16 @@ void show(QWidget *parent, QMessageBox::Icon icon, const QString &text, const QS
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    fitTitle(box);
     box.exec();
 }
 } // namespace
+
+int minimumBoxWidth(const QString &title)
+{
+    // The title bar's icon and its three buttons take about 150 pixels on common desktops.
+    return std::max(240, QFontMetrics(QApplication::font()).horizontalAdvance(title) + 150);
+}
 
 void setHeadless(bool headless)
 {
@@ -79,6 +103,7 @@ bool askOkCancel(QWidget *parent, const QString &text, const QString &title, boo
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
     // A wrong click must not delete or overwrite anything: Enter answers Cancel.
     box.setDefaultButton(QMessageBox::Cancel);
+    fitTitle(box);
     return box.exec() == QMessageBox::Ok;
 }
 

@@ -27,6 +27,8 @@ void showInformationWithTitle(QWidget *parent, const QString &text, const QStrin
 // (Cancel unless told otherwise).
 bool askOkCancel(QWidget *parent, const QString &text, const QString &title, bool warningIcon = false);
 void setHeadlessAnswer(bool ok);
+// The least width of a box, in pixels, that leaves its title uncut in the title bar.
+int minimumBoxWidth(const QString &title);
 
 // A question before unsaved work is dropped: 保存, 不保存 and 取消, 取消 the default and the answer of
 // Esc and the close button. Headless, it is answered as setHeadlessSaveAnswer says (取消 unless told

@@ -181,7 +181,7 @@ void saveBook(const QString &path, bool isNew)
 {
     CalcBookData data;
     data.header = {QStringLiteral("江苏省"), QStringLiteral("南京市"), QStringLiteral("钢筋混凝土管"),
-                   QStringLiteral("2"), QStringLiteral("q=…")};
+                   QStringLiteral("2"),      QStringLiteral("q=…"),    {}};
     data.rows = table(isNew).rows();
     ExportCalcBook(data, path);
 }

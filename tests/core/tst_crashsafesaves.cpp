@@ -168,9 +168,12 @@ void TestCrashSafeSaves::faultAtEveryCall()
             QVERIFY2(isNew, qPrintable(u"a failed save reported as done: "_s + where));
         killed += faulted.killed ? 1 : 0;
         refused += faulted.exitCode == 3 ? 1 : 0;
+        // The edit lock of the custom files may stay after a kill; the next edit takes it over.
         const auto listBeside = [&] {
-            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                          QDir::System);
+            QStringList names =
+                QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            names.removeAll(fileName + u".lock"_s);
+            return names;
         };
         QStringList beside = listBeside();
         if (faulted.killed && beside.size() == 2) {

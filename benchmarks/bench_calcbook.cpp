@@ -50,9 +50,12 @@ QList<QStringList> computedLine(int segments)
 
 void BM_CalcBook(benchmark::State &state)
 {
-    const CalcBookData data{{QStringLiteral("广东省"), QStringLiteral("广州市"),
-                             QStringLiteral("钢筋混凝土管"), QStringLiteral("3"),
-                             QStringLiteral("q=3618.427(1+0.438lgP)/(t+11.259)^0.750")},
+    const CalcBookData data{{QStringLiteral("广东省"),
+                             QStringLiteral("广州市"),
+                             QStringLiteral("钢筋混凝土管"),
+                             QStringLiteral("3"),
+                             QStringLiteral("q=3618.427(1+0.438lgP)/(t+11.259)^0.750"),
+                             {}},
                             computedLine(int(state.range(0)))};
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("广东省-广州市 室外详算结果.xlsx"));

@@ -763,6 +763,8 @@ void TestStormCalc::automaticChoiceWhileASelectorHoldsTypedText()
         QCOMPARE(rig.calc->AllData.City, kCity);
         QCOMPARE(rig.calc->AllData.Province, kCity);
     }
+}
+
 void TestStormCalc::formulaOutsideItsConditionsIsNoted_data()
 {
     QTest::addColumn<QString>("condition");

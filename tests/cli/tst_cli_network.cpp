@@ -10,6 +10,7 @@
 #include "network/DesignChecks.h"
 #include "network/DetailDataFile.h"
 #include "network/SegmentTable.h"
+#include "platform/GbkText.h"
 #include "platform/ZipFolder.h"
 #include "session/ModeTable.h"
 #include "session/NetworkSession.h"
@@ -220,6 +221,8 @@ void TestCliNetwork::stops_data()
     QTest::newRow("no segment") << QStringList{} << u"empty"_s << 1 << false << u"出错：数据文件“"_s;
     QTest::newRow("negative return period")
         << QStringList{} << u"negativeP"_s << 1 << true << u"出错：重现期P必须大于0（现为-3）\n"_s;
+    QTest::newRow("column line one item short") << QStringList{} << u"short"_s << 1 << false
+                                                << u"出错：数据文件第21行（管道坡降m）有2个管段，而第2行"_s;
     QTest::newRow("missing file") << QStringList{} << u"none"_s << 1 << false << u"出错：无法读取文件“"_s;
     QTest::newRow("unknown option") << QStringList{u"--depth"_s, u"1"_s} << u"input"_s << 2 << false
                                     << u"未知的选项：--depth\n"_s;
@@ -246,6 +249,16 @@ void TestCliNetwork::stops()
         QFile junk(file);
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("\x00\x01\xFF\xFE garbage\r\n", 14);
+    } else if (content == u"short"_s) {
+        // The last column line loses its last (empty) item.
+        file = write(content + u".txt"_s, table);
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QByteArray bytes = damaged.readAll();
+        const qsizetype lastLine = bytes.indexOf("\r\n" + GbkText::encode(T::headers().at(T::Fall))) + 2;
+        QVERIFY(bytes.mid(lastLine).endsWith(",,,\r\n"));
+        bytes.remove(bytes.size() - 3, 1);
+        QVERIFY(damaged.resize(0) && damaged.write(bytes) == bytes.size());
     } else if (content == u"none"_s) {
         file = m_dir.filePath(u"没有这个文件.txt"_s);
     } else {

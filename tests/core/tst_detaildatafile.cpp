@@ -84,7 +84,9 @@ private Q_SLOTS:
     void encodingsAndLineEnds();
     void notADataFileLeavesTheTable_data();
     void notADataFileLeavesTheTable();
-    void raggedAndEmptyLists();
+    void emptyLists();
+    void damagedFileIsRefused_data();
+    void damagedFileIsRefused();
     void largeFileLoads();
     void unreadableFileNamesIt();
     void settingsProjectAndResultsRoundTrip_data();
@@ -307,23 +309,12 @@ void TestDetailDataFile::notADataFileLeavesTheTable()
     QCOMPARE(DetailDataFile::notDataFileMessage(), u"该文件不是室外详细计算数据文件！！"_s);
 }
 
-void TestDetailDataFile::raggedAndEmptyLists()
+void TestDetailDataFile::emptyLists()
 {
     const QString header = u"室外详细计算文件，版本号1.10，"_s;
-    // The last matching line decides the row count; shorter columns are extended blank.
-    SegmentTable table;
-    QCOMPARE(DetailDataFile::load(table, fileBytes(header, {u"管段编号,1-2,2-3,3-4"_s, u"管段长度m,50,\"60"_s,
-                                                            u"坡度‰,1,2,3,4"_s, u"\"附加流量L/s\",\",\""_s})),
-             DetailDataFile::LoadResult::Loaded);
-    QCOMPARE(table.rowCount(), 1);
-    QCOMPARE(table.row(0).at(T::Number), u"1-2"_s);
-    QCOMPARE(table.row(0).at(T::Length), u"50"_s);
-    QCOMPARE(table.row(0).at(T::Slope), u"1"_s);
-    QCOMPARE(table.row(0).at(T::ExtraFlow), u","_s);
-
     // Lists without a data row leave the empty table, whatever the table held.
-    table = twoSegments();
-    QCOMPARE(DetailDataFile::load(table, fileBytes(header, {u"管段编号"_s, u"管段长度m,"_s, u"管段长度m"_s})),
+    SegmentTable table = twoSegments();
+    QCOMPARE(DetailDataFile::load(table, fileBytes(header, {u"管段编号"_s, u"管段长度m"_s, u"管段长度m"_s})),
              DetailDataFile::LoadResult::Loaded);
     QCOMPARE(table.rowCount(), 1);
     QVERIFY(table.isEmpty());
@@ -333,6 +324,67 @@ void TestDetailDataFile::raggedAndEmptyLists()
     table = twoSegments();
     QCOMPARE(DetailDataFile::load(table, fileBytes(header, {})), DetailDataFile::LoadResult::Loaded);
     QCOMPARE(table.rows(), twoSegments().rows());
+
+    // Blanks, tabs and commas between cells are not damage.
+    table = SegmentTable();
+    QCOMPARE(DetailDataFile::load(table,
+                                  fileBytes(header, {u"管段编号 ,\t1-2, 2-3"_s, u"管段长度m,50 ,\t60\t"_s})),
+             DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(table.rowCount(), 2);
+    QCOMPARE(table.cell(1, T::Length), u"60"_s);
+}
+
+void TestDetailDataFile::damagedFileIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QStringList good = columnLines(twoSegments());
+    const QString header = u"室外详细计算文件，版本号1.10，www.example.cn"_s;
+    // Line numbers count the header line: column c is on line c + 2.
+    QStringList lines = good;
+    lines[T::Number] = u"管段编号,1-2\u0000x,2-3"_s;
+    QTest::newRow("NUL inside a cell") << fileBytes(header, lines) << u"第2行已损坏"_s;
+    lines = good;
+    lines[T::Length] = u"管段长度m,50.00,60.0\u0001"_s;
+    QTest::newRow("control at a cell's end") << fileBytes(header, lines) << u"第3行已损坏"_s;
+    lines = good;
+    lines[T::Material] = u"管(沟)材质,钢筋混凝土管,\"梯形明沟\u0007 n=0.013 m=2\""_s;
+    QTest::newRow("control inside a quoted cell") << fileBytes(header, lines) << u"第15行已损坏"_s;
+    lines = good;
+    lines[T::Number] = u"管段编号,1-2 x,2-3"_s;
+    QTest::newRow("blank splits a bare cell") << fileBytes(header, lines) << u"第2行已损坏"_s;
+    lines = good;
+    lines[T::Fall] = u"管道坡降m,0.150"_s;
+    QTest::newRow("last column one item short")
+        << fileBytes(header, lines) << u"第21行（管道坡降m）有1个管段，而第2行（管段编号）有2个管段"_s;
+    lines = good;
+    lines[T::Length] += u",70"_s;
+    QTest::newRow("one column one item long")
+        << fileBytes(header, lines) << u"第3行（管段长度m）有3个管段，而第2行（管段编号）有2个管段"_s;
+    // In layout 1.00 the added extra flows follow line 3, which disagrees with line 2.
+    lines = good;
+    lines.removeAt(T::ExtraFlow);
+    lines[T::Number] += u",3-4"_s;
+    QTest::newRow("1.00 with a long first column")
+        << fileBytes(u"室外详细计算文件，版本号1.00，www.old.cn"_s, lines)
+        << u"第3行（管段长度m）有2个管段"_s;
+}
+
+void TestDetailDataFile::damagedFileIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    SegmentTable table = twoSegments();
+    table.setCell(0, T::Number, u"旧"_s);
+    const QList<QStringList> before = table.rows();
+    try {
+        DetailDataFile::load(table, bytes);
+        QFAIL("a damaged file was loaded");
+    } catch (const LanhengError &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        QVERIFY(error.message().contains(u"文件未载入"_s));
+    }
+    QCOMPARE(table.rows(), before);
 }
 
 void TestDetailDataFile::largeFileLoads()

@@ -1,5 +1,5 @@
-// The data file reader on any bytes, 1.00 files included: a table or "not a data file", and a
-// loaded table saves and loads again to the same cells.
+// The data file reader on any bytes, 1.00 files included: a table, "not a data file" or a damaged
+// file refused, and a loaded table saves and loads again to the same cells.
 #include "FuzzSupport.h"
 #include "LanhengError.h"
 #include "network/DetailDataFile.h"
@@ -9,8 +9,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     SegmentTable table;
-    if (DetailDataFile::load(table, FuzzInput(data, size)) != DetailDataFile::LoadResult::Loaded)
+    try {
+        if (DetailDataFile::load(table, FuzzInput(data, size)) != DetailDataFile::LoadResult::Loaded)
+            return 0;
+    } catch (const LanhengError &) {
+        // A damaged file is refused whole; the table must not have changed.
+        if (!table.isEmpty() || table.rowCount() != 1)
+            FuzzFail("a refused file changed the table");
         return 0;
+    }
     if (table.rowCount() < 1)
         FuzzFail("a loaded table without a row");
     // GBK cannot hold every character; a cell that it cannot is written as GBK's replacement, so

@@ -73,6 +73,25 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
+QString damagedLineMessage(qsizetype lineNumber)
+{
+    return QStringLiteral("数据文件第%1行已损坏：单元格中含有控制字符，或单元格被空白分开。文件未载入。")
+        .arg(lineNumber);
+}
+
+QString unevenColumnsMessage(qsizetype line, const QString &header, qsizetype rows, qsizetype firstLine,
+                             const QString &firstHeader, qsizetype firstRows)
+{
+    return QStringLiteral("数据文件第%1行（%2）有%3个管段，而第%4行（%5）有%6个管段：各列的管段数不一致，"
+                          "文件可能已损坏。文件未载入。")
+        .arg(line)
+        .arg(header)
+        .arg(rows)
+        .arg(firstLine)
+        .arg(firstHeader)
+        .arg(firstRows);
+}
+
 } // namespace
 
 namespace DetailDataFile {
@@ -117,6 +136,13 @@ QString joinList(const QStringList &items)
 
 QStringList splitList(const QString &line)
 {
+    return splitListChecked(line, nullptr);
+}
+
+QStringList splitListChecked(const QString &line, bool *separated)
+{
+    if (separated)
+        *separated = true;
     QStringList items;
     const qsizetype n = line.size();
     qsizetype p = 0;
@@ -149,6 +175,9 @@ QStringList splitList(const QString &line)
         }
         items << item;
         skipBlanks();
+        // Two items with no comma between them: a blank or control character split one cell.
+        if (separated && p < n && line.at(p) != kComma)
+            *separated = false;
         if (p < n && line.at(p) == kComma) {
             if (p + 1 == n)
                 items << QString();
@@ -226,10 +255,21 @@ LoadResult load(SegmentTable &table, const QByteArray &fileBytes, std::optional<
 
     const bool oldLayout = lines.constFirst().contains(kOldVersion);
     // Every line is matched by its first item, the header line too (it never names a column).
+    // A damaged file is refused whole: a control character or a split cell would shift the later
+    // cells into other segments.
     QList<QStringList> lists;
     lists.reserve(lines.size() + 1);
-    for (const QString &line : std::as_const(lines))
-        lists << splitList(line);
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QString &line = lines.at(k);
+        const bool control = std::any_of(line.cbegin(), line.cend(), [](QChar c) {
+            return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f;
+        });
+        bool separated = true;
+        lists << splitListChecked(line, &separated);
+        if (control || !separated)
+            throw LanhengError(damagedLineMessage(k + 1));
+    }
+    const qsizetype fileLineCount = lines.size();
     lines.clear();
     // Layout 1.00 has no extra-flow column: it loads as "0" for every segment, as many as the list
     // of the length column (line 3) has items below its header.
@@ -239,6 +279,27 @@ LoadResult load(SegmentTable &table, const QByteArray &fileBytes, std::optional<
         for (qsizetype k = 1; k < items; ++k)
             extra << QStringLiteral("0");
         lists << extra;
+    }
+
+    // Every column line holds the same number of items; a shorter or longer one is refused rather
+    // than cut or padded.
+    qsizetype firstColumnLine = -1;
+    for (qsizetype k = 0; k < lists.size(); ++k) {
+        const QStringList &items = lists.at(k);
+        if (items.isEmpty() || SegmentTable::columnOfHeader(items.constFirst()) < 0)
+            continue;
+        if (firstColumnLine < 0) {
+            firstColumnLine = k;
+            continue;
+        }
+        const qsizetype expected = lists.at(firstColumnLine).size();
+        if (items.size() != expected) {
+            // The appended extra-flow list of layout 1.00 takes its count from line 3.
+            const qsizetype lineNumber = k < fileLineCount ? k + 1 : 3;
+            throw LanhengError(unevenColumnsMessage(lineNumber, items.constFirst(), items.size() - 1,
+                                                    firstColumnLine + 1,
+                                                    lists.at(firstColumnLine).constFirst(), expected - 1));
+        }
     }
 
     QList<QStringList> rows = table.rows();

@@ -44,6 +44,9 @@ QString joinList(const QStringList &items);
 // above U+0020 up to a comma or blank; blanks after it are skipped and a comma starts the next
 // item; a comma right at the end adds one empty item.
 QStringList splitList(const QString &line);
+// The same; *separated tells whether every item was followed by a comma or the end of the line
+// (false when a blank or control character split a bare item).
+QStringList splitListChecked(const QString &line, bool *separated);
 
 // The file's text (lines ended by CR LF) and its GBK bytes. With settings, the lines of the
 // settings, the project and the results follow the columns.
@@ -71,6 +74,10 @@ enum class LoadResult {
 // caller's); the project's fields, when the file has them, replace the table's. The results take
 // the file's state; a file without it holds current results when any segment has a capacity, and
 // the settings they were computed under are the file's (unknown without them).
+//
+// A damaged file is refused whole with LanhengError naming the line, the table unchanged: a line
+// holding a control character other than a tab, a line where a blank or control character splits
+// a bare cell, and column lines that disagree in their number of items.
 LoadResult load(SegmentTable &table, const QByteArray &bytes,
                 std::optional<LineSettings> *settings = nullptr);
 // The same from a file; throws LanhengError naming the file and the system's reason when it

@@ -31,8 +31,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStyle>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -695,6 +695,8 @@ void TestSegmentPanel::eachSegmentShowsItsFormula()
     // Any change of the table ends what the run said about its formulas.
     m_panel->refresh();
     QVERIFY(tip(0).isEmpty());
+}
+
 // The totals are the sums of the loaded cells before any run.
 void TestSegmentPanel::totalsShowRightAfterLoading()
 {

@@ -219,10 +219,13 @@ void TestCliNetwork::stops_data()
     QTest::newRow("t1 zero") << QStringList{u"--t1"_s, u"0"_s} << u"input"_s << 1 << false
                              << u"出错：[地面集水t1(分钟)]数值有误，请检查！\n"_s;
     QTest::newRow("no segment") << QStringList{} << u"empty"_s << 1 << false << u"出错：数据文件“"_s;
-    QTest::newRow("negative return period")
-        << QStringList{} << u"negativeP"_s << 1 << true << u"出错：重现期P必须大于0（现为-3）\n"_s;
+    QTest::newRow("negative return period") << QStringList{} << u"negativeP"_s << 1 << true
+                                            << u"出错：管段“1-2”的重现期Y“-3”应在0.01到10000之间\n"_s;
     QTest::newRow("column line one item short") << QStringList{} << u"short"_s << 1 << false
                                                 << u"出错：数据文件第21行（管道坡降m）有2个管段，而第2行"_s;
+    QTest::newRow("length out of bounds")
+        << QStringList{} << u"hugeLength"_s << 1 << true
+        << u"出错：管段“3-4”的管段长度m“1e308”应大于0且不大于1000000000\n"_s;
     QTest::newRow("missing file") << QStringList{} << u"none"_s << 1 << false << u"出错：无法读取文件“"_s;
     QTest::newRow("unknown option") << QStringList{u"--depth"_s, u"1"_s} << u"input"_s << 2 << false
                                     << u"未知的选项：--depth\n"_s;
@@ -244,6 +247,8 @@ void TestCliNetwork::stops()
         table = SegmentTable();
     if (content == u"negativeP"_s)
         table.setCell(0, T::ReturnPeriod, u"-3"_s);
+    if (content == u"hugeLength"_s)
+        table.setCell(2, T::Length, u"1e308"_s);
     if (content == u"junk"_s) {
         file = m_dir.filePath(u"junk.txt"_s);
         QFile junk(file);

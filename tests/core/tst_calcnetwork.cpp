@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +38,7 @@ public:
     QList<Call> calls;
     int noFormulaAt = -1; // the call (0-based) that finds no formula
     int failAt = -1;
+    int infiniteAt = -1; // the call whose intensity is infinite
     double scale = 1;
 
     static double intensity(double P, double t)
@@ -58,7 +60,8 @@ public:
             return r;
         }
         r.kind = SegmentRain::Computed;
-        r.intensity_LSha = scale * intensity(P, t);
+        r.intensity_LSha =
+            k == infiniteAt ? std::numeric_limits<double>::infinity() : scale * intensity(P, t);
         r.flow_ls = psi * r.intensity_LSha * F / 10000;
         r.flow_m3s = r.flow_ls / 1000;
         return r;
@@ -512,27 +515,79 @@ void TestCalcNetwork::badCellsStopBeforeAnythingChanges_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("material"); // of row 2; blank keeps the pipe
     QTest::addColumn<QString>("message");
-    QTest::newRow("length") << int(T::Length) << u"abc"_s
+    const QString none;
+    const QString ditch = u"梯形明沟 n=0.013 m=1"_s;
+    QTest::newRow("length") << int(T::Length) << u"abc"_s << none
                             << u"出错：管段“2-3”的管段长度m“abc”不是有效的数值"_s;
-    QTest::newRow("area") << int(T::Area) << u" "_s << u"出错：管段“2-3”的本段面积ha为空"_s;
-    QTest::newRow("runoff") << int(T::RunoffCoefficient) << u"0,65"_s
+    QTest::newRow("area") << int(T::Area) << u" "_s << none << u"出错：管段“2-3”的本段面积ha为空"_s;
+    QTest::newRow("runoff") << int(T::RunoffCoefficient) << u"0,65"_s << none
                             << u"出错：管段“2-3”的径流系数“0,65”不是有效的数值"_s;
-    QTest::newRow("runoff above 1") << int(T::RunoffCoefficient) << u"1.500"_s
+    QTest::newRow("runoff above 1") << int(T::RunoffCoefficient) << u"1.500"_s << none
                                     << u"出错：管段“2-3”的径流系数“1.500”应大于0且不大于1"_s;
-    QTest::newRow("runoff 0") << int(T::RunoffCoefficient) << u"0.000"_s
+    QTest::newRow("runoff 0") << int(T::RunoffCoefficient) << u"0.000"_s << none
                               << u"出错：管段“2-3”的径流系数“0.000”应大于0且不大于1"_s;
-    QTest::newRow("slope") << int(T::Slope) << u"3‰"_s << u"出错：管段“2-3”的坡度‰“3‰”不是有效的数值"_s;
+    QTest::newRow("runoff negative") << int(T::RunoffCoefficient) << u"-0.65"_s << none
+                                     << u"出错：管段“2-3”的径流系数“-0.65”应大于0且不大于1"_s;
+    QTest::newRow("slope") << int(T::Slope) << u"3‰"_s << none
+                           << u"出错：管段“2-3”的坡度‰“3‰”不是有效的数值"_s;
+    QTest::newRow("slope negative") << int(T::Slope) << u"-3"_s << none
+                                    << u"出错：管段“2-3”的坡度‰“-3”应不小于0且不大于1000000000"_s;
+    QTest::newRow("length negative") << int(T::Length) << u"-50"_s << none
+                                     << u"出错：管段“2-3”的管段长度m“-50”应大于0且不大于1000000000"_s;
+    QTest::newRow("length zero") << int(T::Length) << u"0"_s << none
+                                 << u"出错：管段“2-3”的管段长度m“0”应大于0且不大于1000000000"_s;
+    QTest::newRow("length 1e308") << int(T::Length) << u"1e308"_s << none
+                                  << u"出错：管段“2-3”的管段长度m“1e308”应大于0且不大于1000000000"_s;
+    QTest::newRow("length overflowing")
+        << int(T::Length) << u"1e999"_s << none << u"出错：管段“2-3”的管段长度m“1e999”不是有效的数值"_s;
+    QTest::newRow("area negative") << int(T::Area) << u"-0.1"_s << none
+                                   << u"出错：管段“2-3”的本段面积ha“-0.1”应不小于0且不大于1000000000"_s;
+    QTest::newRow("extra flow negative")
+        << int(T::ExtraFlow) << u"-1000"_s << none
+        << u"出错：管段“2-3”的附加流量L/s“-1000”应不小于0且不大于1000000000"_s;
+    QTest::newRow("extra flow huge") << int(T::ExtraFlow) << u"2e9"_s << none
+                                     << u"出错：管段“2-3”的附加流量L/s“2e9”应不小于0且不大于1000000000"_s;
+    QTest::newRow("extra flow nan") << int(T::ExtraFlow) << u" nan"_s << none
+                                    << u"出错：管段“2-3”的附加流量L/s“nan”不是有效的数值"_s;
+    QTest::newRow("extra flow inf") << int(T::ExtraFlow) << u"-inf"_s << none
+                                    << u"出错：管段“2-3”的附加流量L/s“-inf”不是有效的数值"_s;
+    QTest::newRow("return period word")
+        << int(T::ReturnPeriod) << u"三"_s << none << u"出错：管段“2-3”的重现期Y“三”不是有效的数值"_s;
+    QTest::newRow("return period 1e6")
+        << int(T::ReturnPeriod) << u"1e6"_s << none << u"出错：管段“2-3”的重现期Y“1e6”应在0.01到10000之间"_s;
+    QTest::newRow("return period negative")
+        << int(T::ReturnPeriod) << u"-3"_s << none << u"出错：管段“2-3”的重现期Y“-3”应在0.01到10000之间"_s;
+    QTest::newRow("ditch width blank")
+        << int(T::Diameter) << none << ditch << u"出错：管段“2-3”的管径|沟底宽(m)为空"_s;
+    QTest::newRow("ditch width 1e300")
+        << int(T::Diameter) << u"1e300"_s << ditch
+        << u"出错：管段“2-3”的管径|沟底宽(m)“1e300”应大于0且不大于1000000000"_s;
+    QTest::newRow("ditch width negative")
+        << int(T::Diameter) << u"-0.4"_s << ditch
+        << u"出错：管段“2-3”的管径|沟底宽(m)“-0.4”应大于0且不大于1000000000"_s;
+    QTest::newRow("ditch roughness word") << int(T::Diameter) << u"0.4"_s << u"矩形明沟 n=x"_s
+                                          << u"出错：管段“2-3”的粗糙系数“矩形明沟 n=x”不是有效的数值"_s;
+    QTest::newRow("ditch roughness negative")
+        << int(T::Diameter) << u"0.4"_s << u"矩形明沟 n=-0.013"_s
+        << u"出错：管段“2-3”的粗糙系数“-0.013”应大于0且不大于1000000000"_s;
+    QTest::newRow("ditch side slope negative")
+        << int(T::Diameter) << u"0.4"_s << u"梯形明沟 n=0.013 m=-2"_s
+        << u"出错：管段“2-3”的边坡系数“-2”应不小于0且不大于1000000000"_s;
 }
 
 void TestCalcNetwork::badCellsStopBeforeAnythingChanges()
 {
     QFETCH(int, column);
     QFETCH(QString, text);
+    QFETCH(QString, material);
     Rig rig;
     SegmentTable table = tableOf({inputRow(u"50.00"_s, u"0.1000"_s, u"0.650"_s),
                                   inputRow(u"40.00"_s, u"0.1000"_s, u"0.650"_s, kPipe, QString())});
     table.setCell(1, column, text);
+    if (!material.isEmpty())
+        table.setCell(1, T::Material, material);
     const SegmentTable before = table;
     const NetworkOutcome out = rig.run(table);
     QCOMPARE(out.kind, NetworkOutcome::Stopped);
@@ -553,10 +608,6 @@ void TestCalcNetwork::stopsWhileRunningKeepEarlierRows_data()
         << u"nan"_s << u"出错：管段“2-3”的暴雨强度不是有效的数值"_s << false;
     QTest::newRow("no area anywhere")
         << u"noArea"_s << u"出错：管段“1-2”没有汇水面积（本段面积与转输面积之和不大于0）"_s << false;
-    QTest::newRow("return period") << u"P"_s << u"出错：管段“2-3”的重现期Y“三”不是有效的数值"_s << false;
-    QTest::newRow("ditch width") << u"width"_s << u"出错：管段“2-3”的管径|沟底宽(m)为空"_s << false;
-    QTest::newRow("ditch roughness") << u"roughness"_s
-                                     << u"出错：管段“2-3”的粗糙系数“矩形明沟 n=x”不是有效的数值"_s << false;
     QTest::newRow("blank material") << u"material"_s << u"出错：管段“2-3”的管(沟)材质为空"_s << false;
     QTest::newRow("unknown material")
         << u"unknown"_s << u"出错：管段“2-3”的管材“无此管”没有管径数据"_s << true;
@@ -577,15 +628,9 @@ void TestCalcNetwork::stopsWhileRunningKeepEarlierRows()
     else if (problem == u"fail"_s)
         rig.rain.failAt = 1;
     else if (problem == u"nan"_s)
-        table.setCell(1, T::ReturnPeriod, u"-1"_s); // lg of a negative P
+        rig.rain.infiniteAt = 1;
     else if (problem == u"noArea"_s)
         table.setCell(0, T::Area, u"0.0000"_s), table.setCell(1, T::Area, u"0"_s);
-    else if (problem == u"P"_s)
-        table.setCell(1, T::ReturnPeriod, u"三"_s);
-    else if (problem == u"width"_s)
-        table.setCell(1, T::Material, u"矩形明沟 n=0.013"_s);
-    else if (problem == u"roughness"_s)
-        table.setCell(1, T::Material, u"矩形明沟 n=x"_s), table.setCell(1, T::Diameter, u"0.4"_s);
     else if (problem == u"material"_s)
         table.setCell(1, T::Material, u"  "_s);
     else if (problem == u"unknown"_s)

@@ -66,6 +66,10 @@ inline constexpr double kMaxInputMagnitude = 1e9;
 // ParseDecimal for a typed design value: also false beyond ±kMaxInputMagnitude ("1e308").
 bool ParseInputNumber(const QString &text, double *value);
 
+// The return periods the main calculation accepts, in years.
+inline constexpr double kMinReturnPeriod = 0.01;
+inline constexpr double kMaxReturnPeriod = 10000;
+
 // A runoff coefficient is the fraction of the rain that runs off: 0 < ψ ≤ 1. Every reader of ψ
 // (the input boxes, the row editor, the command line and the segment cells) refuses any other.
 inline bool IsRunoffCoefficient(double psi)

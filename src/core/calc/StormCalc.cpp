@@ -17,8 +17,8 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kNoFormula = QStringLiteral("没有对应的公式");
 const QString kRepeatYearLabel = QStringLiteral("[重现期P]");
-constexpr double kMinPeriod = 0.01; // years
-constexpr double kMaxPeriod = 10000;
+constexpr double kMinPeriod = kMinReturnPeriod; // years
+constexpr double kMaxPeriod = kMaxReturnPeriod;
 constexpr double kMinDuration = 0.01; // minutes
 constexpr double kMaxDuration = 100000;
 

@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -39,8 +40,74 @@ double cellNumber(const SegmentTable &table, int row, int column)
         QStringLiteral("管段“%1”的%2“%3”不是有效的数值").arg(segmentName(table, row), header, text));
 }
 
+// The range an input cell must keep, as the input boxes hold it: beyond kMaxInputMagnitude the
+// results overflow or fill their texts with hundreds of digits.
+struct InputRange
+{
+    double min = 0;
+    bool minIncluded = false; // false: the value must exceed min
+    double max = kMaxInputMagnitude;
+};
+
+const InputRange kPositive{};
+const InputRange kNotNegative{0, true};
+const InputRange kReturnPeriods{kMinReturnPeriod, true, kMaxReturnPeriod};
+
+QString rangeText(const InputRange &range)
+{
+    if (range.minIncluded && range.min > 0)
+        return QStringLiteral("应在%1到%2之间").arg(FormatG(range.min), FormatPlain(range.max));
+    return QStringLiteral("%1%2且不大于%3")
+        .arg(range.minIncluded ? QStringLiteral("应不小于") : QStringLiteral("应大于"), FormatG(range.min),
+             FormatPlain(range.max));
+}
+
+// A number read through the input boxes' reader and checked against its range; name and text go
+// into the message. The caller has found the text to be a number.
+double bounded(const SegmentTable &table, int row, const QString &text, const InputRange &range,
+               const QString &name)
+{
+    double value = 0;
+    const bool read = ParseInputNumber(text, &value);
+    const bool aboveMin = range.minIncluded ? value >= range.min : value > range.min;
+    if (!read || !aboveMin || value > range.max)
+        throw LanhengError(QStringLiteral("管段“%1”的%2“%3”%4")
+                               .arg(segmentName(table, row), name, text.trimmed(), rangeText(range)));
+    return value;
+}
+
+// An input cell: a number within its range, or the run stops naming the segment and the column.
+double inputCell(const SegmentTable &table, int row, int column, const InputRange &range)
+{
+    cellNumber(table, row, column);
+    return bounded(table, row, table.cell(row, column), range, SegmentTable::headers().at(column));
+}
+
+// The extra flow: 0 when blank or a word, as the file has always meant; a number, finite or not,
+// must be one the input boxes take.
+double extraFlow(const SegmentTable &table, int row)
+{
+    const QString &text = table.cell(row, T::ExtraFlow);
+    const QString trimmed = text.trimmed();
+    const QString header = SegmentTable::headers().at(T::ExtraFlow);
+    double value = 0;
+    if (ParseDecimal(text, &value))
+        return bounded(table, row, text, kNotNegative, header);
+    // "nan", "inf", "1e999" and the like read as numbers by C: they are damage, not words.
+    const QByteArray latin = trimmed.toLatin1();
+    char *end = nullptr;
+    if (!trimmed.isEmpty() && QString::fromLatin1(latin) == trimmed) {
+        std::strtod(latin.constData(), &end);
+        if (end == latin.constData() + latin.size())
+            throw LanhengError(QStringLiteral("管段“%1”的%2“%3”不是有效的数值")
+                                   .arg(segmentName(table, row), header, trimmed));
+    }
+    return 0;
+}
+
 // A ditch parameter written into the material cell ("n=0.013", "m=2").
-double ditchParameter(const SegmentTable &table, int row, const QString &marker, const QString &name)
+double ditchParameter(const SegmentTable &table, int row, const QString &marker, const QString &name,
+                      const InputRange &range)
 {
     const QString &cell = table.cell(row, T::Material);
     const QString text = TextBetween(cell, marker, QStringLiteral(" "));
@@ -48,7 +115,39 @@ double ditchParameter(const SegmentTable &table, int row, const QString &marker,
     if (!cell.contains(marker) || !ParseDecimal(text, &value))
         throw LanhengError(
             QStringLiteral("管段“%1”的%2“%3”不是有效的数值").arg(segmentName(table, row), name, cell));
-    return value;
+    return bounded(table, row, text, range, name);
+}
+
+bool isDitch(const QString &material, bool *rectangular)
+{
+    *rectangular = material.contains(DitchEntryName(DitchKind::Rectangular));
+    return *rectangular || material.contains(DitchEntryName(DitchKind::Trapezoidal));
+}
+
+// Every input cell of every row, read before anything is written: a number out of its range
+// stops the run naming the segment and the column.
+void checkInputCells(const SegmentTable &t)
+{
+    for (int r = 0; r < t.rowCount(); ++r) {
+        inputCell(t, r, T::Length, kPositive);
+        inputCell(t, r, T::Area, kNotNegative);
+        inputCell(t, r, T::ReturnPeriod, kReturnPeriods);
+        const double psi = cellNumber(t, r, T::RunoffCoefficient);
+        if (!IsRunoffCoefficient(psi))
+            throw LanhengError(QStringLiteral("管段“%1”的径流系数“%2”应大于0且不大于1")
+                                   .arg(segmentName(t, r), t.cell(r, T::RunoffCoefficient)));
+        extraFlow(t, r);
+        // A flat segment is read; it carries nothing, which the run then says.
+        if (!t.cell(r, T::Slope).trimmed().isEmpty())
+            inputCell(t, r, T::Slope, kNotNegative);
+        bool rectangular = false;
+        if (isDitch(t.cell(r, T::Material), &rectangular)) {
+            ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kPositive);
+            inputCell(t, r, T::Diameter, kPositive);
+            if (!rectangular)
+                ditchParameter(t, r, QStringLiteral("m="), QStringLiteral("边坡系数"), kNotNegative);
+        }
+    }
 }
 
 QString stopMessage(const QString &before, const QString &name, const QString &after)
@@ -89,6 +188,7 @@ struct Stop
 // slopes, falls, mean runoff coefficients and the first concentration time. Throws LanhengError.
 void prepareRows(SegmentTable &t, const NetworkSettings &settings)
 {
+    checkInputCells(t);
     const int n = t.rowCount();
     double length = 0;
     for (int r = 0; r < n; ++r)
@@ -114,9 +214,6 @@ void prepareRows(SegmentTable &t, const NetworkSettings &settings)
         const double A = cellNumber(t, r, T::Area);
         const double carried = cellNumber(t, r, T::CarriedArea);
         const double psi = cellNumber(t, r, T::RunoffCoefficient);
-        if (!IsRunoffCoefficient(psi))
-            throw LanhengError(QStringLiteral("管段“%1”的径流系数“%2”应大于0且不大于1")
-                                   .arg(segmentName(t, r), t.cell(r, T::RunoffCoefficient)));
         // The mean coefficient and the rain flow divide by the area that drains through the segment.
         if (!(A + carried > 0))
             throw LanhengError(QStringLiteral("管段“%1”没有汇水面积（本段面积与转输面积之和不大于0）")
@@ -179,8 +276,8 @@ void NetworkRun::segment(int r)
 {
     const QString name = segmentName(t, r);
     const QString materialText = t.cell(r, T::Material).trimmed();
-    const bool rectangular = materialText.contains(DitchEntryName(DitchKind::Rectangular));
-    const bool ditch = rectangular || materialText.contains(DitchEntryName(DitchKind::Trapezoidal));
+    bool rectangular = false;
+    const bool ditch = isDitch(materialText, &rectangular);
 
     // The segment's values as the main calculation takes them.
     const double P = cellNumber(t, r, T::ReturnPeriod);
@@ -190,10 +287,10 @@ void NetworkRun::segment(int r)
     const double slope = cellNumber(t, r, T::Slope);
     double width = 0, roughness = 0, sideSlope = 0, depth = 0;
     if (ditch) {
-        roughness = ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"));
+        roughness = ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kPositive);
         width = cellNumber(t, r, T::Diameter);
         if (!rectangular)
-            sideSlope = ditchParameter(t, r, QStringLiteral("m="), QStringLiteral("边坡系数"));
+            sideSlope = ditchParameter(t, r, QStringLiteral("m="), QStringLiteral("边坡系数"), kNotNegative);
     } else if (materialText.isEmpty()) {
         throw LanhengError(QStringLiteral("管段“%1”的管(沟)材质为空").arg(name));
     }
@@ -209,9 +306,7 @@ void NetworkRun::segment(int r)
     formulas[r] = rain.formula;
     t.setCell(r, T::Intensity, FormatRounded(rain.intensity_LSha, 2));
     t.setCell(r, T::UnitFlow, FormatRounded(psi * rain.intensity_LSha, 2));
-    double extra_ls = 0; // the only input that falls back to 0
-    if (!ParseDecimal(t.cell(r, T::ExtraFlow), &extra_ls))
-        extra_ls = 0;
+    const double extra_ls = extraFlow(t, r); // the only input that falls back to 0
     t.setCell(r, T::DesignFlow, FormatRounded(rain.flow_ls + extra_ls, 2));
 
     if (!ditch) {

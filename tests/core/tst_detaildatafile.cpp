@@ -78,6 +78,7 @@ private Q_SLOTS:
     void splitList();
     void awkwardCellsSurviveARoundTrip();
     void saveReplacesTheFileWholeAndRefusesAnEmptyTable();
+    void textGbkCannotHoldIsSavedAsUtf8();
     void oldLayoutGetsZeroExtraFlows();
     void columnsAreMatchedByHeader();
     void encodingsAndLineEnds_data();
@@ -220,6 +221,36 @@ void TestDetailDataFile::saveReplacesTheFileWholeAndRefusesAnEmptyTable()
     // A folder that does not exist: the system's reason, nothing written.
     QVERIFY_THROWS_EXCEPTION(LanhengError,
                              DetailDataFile::save(twoSegments(), folder.filePath(u"无/a.txt"_s), kWeb));
+}
+
+void TestDetailDataFile::textGbkCannotHoldIsSavedAsUtf8()
+{
+    SegmentTable table = twoSegments();
+    table.setCell(0, T::Number, u"雨水口🌧"_s);
+    table.project.name = u"工程\u20ac"_s; // €: not in GBK either
+    LineSettings settings;
+    settings.city = u"上海"_s;
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"数据.txt"_s);
+    DetailDataFile::save(table, path, kWeb, &settings);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(!bytes.contains('?'));
+
+    SegmentTable loaded;
+    std::optional<LineSettings> loadedSettings;
+    QCOMPARE(DetailDataFile::loadFile(loaded, path, &loadedSettings), DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(loaded.rows(), table.rows());
+    QCOMPARE(loaded.project.name, table.project.name);
+    QVERIFY(loadedSettings.has_value());
+    QCOMPARE(loadedSettings->city, settings.city);
+
+    // A table GBK holds stays GBK, without a mark, as older readers expect.
+    QCOMPARE(DetailDataFile::bytes(twoSegments(), kWeb),
+             GbkText::encode(DetailDataFile::text(twoSegments(), kWeb)));
 }
 
 void TestDetailDataFile::oldLayoutGetsZeroExtraFlows()

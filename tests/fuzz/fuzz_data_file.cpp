@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (table.rowCount() < 1)
         FuzzFail("a loaded table without a row");
-    // GBK cannot hold every character; a cell that it cannot is written as GBK's replacement, so
-    // only tables GBK can hold must come back exactly.
+    // A table GBK cannot hold is written in UTF-8 behind its mark; only text no encoding holds
+    // (a lone surrogate from a UTF-16 file) may come back otherwise.
     bool encodable = true;
     for (const QStringList &row : table.rows()) {
         for (const QString &cell : row)
-            encodable = encodable && GbkText::canEncode(cell);
+            encodable = encodable && GbkText::canEncodeAs(cell, GbkText::FileEncoding::Utf8Bom);
     }
     SegmentTable reread;
     if (DetailDataFile::load(reread, DetailDataFile::bytes(table, QStringLiteral("www.example.cn"))) !=

@@ -236,7 +236,13 @@ QString text(const SegmentTable &table, const QString &webAddress, const LineSet
 
 QByteArray bytes(const SegmentTable &table, const QString &webAddress, const LineSettings *settings)
 {
-    return GbkText::encode(text(table, webAddress, settings));
+    const QString content = text(table, webAddress, settings);
+    if (GbkText::canEncode(content))
+        return GbkText::encode(content);
+    // GBK would turn what it cannot hold into "?"; UTF-8 behind its mark keeps every cell, and
+    // every reader of the file honours the mark.
+    const GbkText::FileEncoding utf8 = GbkText::FileEncoding::Utf8Bom;
+    return GbkText::byteOrderMark(utf8) + GbkText::encodeAs(content, utf8);
 }
 
 void save(const SegmentTable &table, const QString &path, const QString &webAddress,

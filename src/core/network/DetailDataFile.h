@@ -13,7 +13,8 @@ class SegmentTable;
 // The data file of the detailed line (.txt): the segment table column by column, cell texts as
 // they stand. Line 1 is the header "室外详细计算文件，版本号1.10，" followed by the maker's web
 // address; lines 2 to 21 hold columns 0 to 19, each the list of the column's cells from its header
-// text down. Written in GBK with CR LF after every line; read honouring a UTF-8 or UTF-16
+// text down. Written in GBK (UTF-8 with its mark when GBK cannot hold a cell) with CR LF after
+// every line; read honouring a UTF-8 or UTF-16
 // byte-order mark and any of CR, LF or CR LF. Columns are matched by their header text, so a
 // line of a column the table does not know is skipped; the layout 1.00 lacks the extra-flow column,
 // which loads as zeros.
@@ -48,8 +49,9 @@ QStringList splitList(const QString &line);
 // (false when a blank or control character split a bare item).
 QStringList splitListChecked(const QString &line, bool *separated);
 
-// The file's text (lines ended by CR LF) and its GBK bytes. With settings, the lines of the
-// settings, the project and the results follow the columns.
+// The file's text (lines ended by CR LF) and its bytes: GBK while GBK holds every character, else
+// UTF-8 behind its byte-order mark, so that no cell is written as "?". With settings, the lines of
+// the settings, the project and the results follow the columns.
 QString text(const SegmentTable &table, const QString &webAddress, const LineSettings *settings = nullptr);
 QByteArray bytes(const SegmentTable &table, const QString &webAddress,
                  const LineSettings *settings = nullptr);

@@ -60,6 +60,10 @@ void TestCliCalc::calculations_data()
         << QStringList{QStringLiteral("--mode"), QStringLiteral("1"), sh, sh,
                        QStringLiteral("-P"),     QStringLiteral("0")}
         << 1 << QStringList{} << QStringLiteral("出错：[重现期P]数值有误，请检查！");
+    QTest::newRow("pipe count not whole")
+        << QStringList{QStringLiteral("--mode"),  QStringLiteral("3"),  sh, sh,
+                       QStringLiteral("--count"), QStringLiteral("1.5")}
+        << 1 << QStringList{} << QStringLiteral("出错：[管道数量]数值有误，请检查！");
     QTest::newRow("runoff coefficient above 1")
         << QStringList{QStringLiteral("--mode"), QStringLiteral("3"),  sh, sh,
                        QStringLiteral("--psi"),  QStringLiteral("1.5")}

@@ -98,6 +98,9 @@ void TestCliPipe::pipe_data()
     QTest::newRow("diameter among letters")
         << QStringLiteral("--material 测试塑料管 --flow 3 --diameter x100y") << 1 << QString()
         << QStringLiteral("出错：管道材质“测试塑料管”没有管径“x100y”");
+    QTest::newRow("negative diameter")
+        << QStringLiteral("--material 测试塑料管 --flow 3 --diameter -100") << 1 << QString()
+        << QStringLiteral("出错：管道材质“测试塑料管”没有管径“-100”");
 
     QTest::newRow("flow not a number") << QStringLiteral("--material 测试管 --flow 1O --slope 10") << 1
                                        << QString() << QStringLiteral("出错：[雨水流量]数值有误，请检查！");

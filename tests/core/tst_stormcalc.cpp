@@ -578,6 +578,7 @@ void TestStormCalc::readNumberInput_data()
     QTest::newRow("ψ 1e308") << 3 << u"绵阳"_s << u"EditRunoffCoefficient"_s << u"1e308"_s
                              << bad(u"[综合径流系数ψ]"_s);
     QTest::newRow("k 1e308") << 1 << u"绵阳"_s << u"EditFlowK"_s << u"1e308"_s << bad(u"[流量校正系数k]"_s);
+    QTest::newRow("pipes 1.5") << 3 << u"绵阳"_s << u"EditPipeNum"_s << u"1.5"_s << bad(u"[管道数量]"_s);
     QTest::newRow("pipes 1e308") << 3 << u"绵阳"_s << u"EditPipeNum"_s << u"1e308"_s << bad(u"[管道数量]"_s);
     QTest::newRow("slope 1e308") << 3 << u"绵阳"_s << u"EditHengGuanPoDu"_s << u"1e308"_s
                                  << bad(u"[坡度(‰)]"_s);

@@ -213,7 +213,8 @@ bool StormCalc::readInput(const QString &text, double &target, const QString &la
     // would only lead to results that are not numbers.
     if ((input == QLatin1String("EditRepeatYear") && !(target >= kMinPeriod && target <= kMaxPeriod)) ||
         (input == QLatin1String("EditStormTime") && !(target >= kMinDuration && target <= kMaxDuration)) ||
-        (input == QLatin1String("EditRunoffCoefficient") && !IsRunoffCoefficient(target)))
+        (input == QLatin1String("EditRunoffCoefficient") && !IsRunoffCoefficient(target)) ||
+        (input == QLatin1String("EditPipeNum") && target != std::floor(target)))
         return refuseInput(out, label, input);
     return true;
 }

@@ -109,9 +109,12 @@ bool ReadDiameterText(const QString &text, const QString &prefix, double *nomina
         qsizetype k = 0;
         while (k < rest.size() && !(rest.at(k) >= QLatin1Char('0') && rest.at(k) <= QLatin1Char('9')))
             ++k;
+        // "-110" is no diameter: the sign must not be skipped like a prefix.
+        if (k > 0 && rest.at(k - 1) == QLatin1Char('-'))
+            return false;
         rest = rest.mid(k);
     }
-    return ParseDecimal(rest, nominal_mm);
+    return ParseDecimal(rest, nominal_mm) && *nominal_mm > 0;
 }
 
 QString CustomPipeFileName()

@@ -50,7 +50,7 @@ struct PipeSource
 
 // The nominal diameter (mm) written in a diameter text such as "DN400" or "400": the material's
 // prefix stripped when the text begins with it, otherwise every leading character that is not a
-// digit. False when the rest is not a number ("x110y", "1.2.3").
+// digit. False when the rest is not a positive number ("x110y", "1.2.3", "-110", "DN0").
 bool ReadDiameterText(const QString &text, const QString &prefix, double *nominal_mm);
 
 // "自定义管道.ini", the file name inside the folder of user files.

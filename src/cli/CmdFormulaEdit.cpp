@@ -147,7 +147,9 @@ int importCsv(CliContext &context, const CliArgs &args)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileReadError(path, file);
-    const QList<FormulaDraft> drafts = ReadFormulaCsv(file.readAll());
+    GbkText::FileEncoding encoding = GbkText::FileEncoding::Utf8;
+    const QList<FormulaDraft> drafts = ReadFormulaCsv(file.readAll(), &encoding);
+    PrintError(FormulaCsvEncodingNote(encoding));
     for (const int id : context.session().importFormulas(drafts))
         PrintLine(QString::number(id));
     return 0;

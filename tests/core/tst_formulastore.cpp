@@ -562,32 +562,61 @@ void TestFormulaStore::csvImport_data()
 {
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QString>("error"); // empty: imported
-    const QByteArray header = "province,city,unit,style,log,a1,c,a1c,b,n\r\n";
-    const QByteArray rows = "江苏,无锡,q,1,lg,2011,0.811,,8,0.711\r\n"
-                            "\"江苏\",\"苏州, 新区\",i-h,2,ln,20.11,,1.63,8,0.711\r\n";
-    QTest::newRow("three rows") << "\xEF\xBB\xBF" + header + rows +
-                                       "浙江,杭州,i-min,1,lg,10,0.8,,5,0.6\r\n\r\n"
-                                << QString();
-    QTest::newRow("third row invalid") << header + rows + "浙江,杭州,q,1,lg,10,0.8,,5,abc\r\n"
-                                       << u"CSV文件第4行：[n]数值有误，请检查！"_s;
-    QTest::newRow("unknown unit") << header + "浙江,杭州,L/s,1,lg,10,0.8,,5,0.6\r\n"
-                                  << u"CSV文件第2行：unit 应为 q、i-min 或 i-h"_s;
-    QTest::newRow("parameter of the other style") << header + "浙江,杭州,q,1,lg,10,0.8,7,5,0.6\r\n"
-                                                  << u"CSV文件第2行：样式一的公式不用 a1c 列"_s;
+    QTest::addColumn<QString>("note");  // how the file was read, when imported
+    const QString header = u"province,city,unit,style,log,a1,c,a1c,b,n\r\n"_s;
+    const QString rows = u"江苏,无锡,q,1,lg,2011,0.811,,8,0.711\r\n"
+                         u"\"江苏\",\"苏州, 新区\",i-h,2,ln,20.11,,1.63,8,0.711\r\n"_s;
+    const QString three = header + rows + u"浙江,杭州,i-min,1,lg,10,0.8,,5,0.6\r\n\r\n"_s;
+    const auto utf16 = [](const QString &text, bool littleEndian) {
+        QByteArray bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        for (const QChar c : text) {
+            const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+            bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+        }
+        return bytes;
+    };
+    QTest::newRow("UTF-8 with mark") << "\xEF\xBB\xBF" + three.toUtf8() << QString()
+                                     << u"按UTF-8（带BOM）编码读取CSV文件"_s;
+    QTest::newRow("UTF-8") << three.toUtf8() << QString() << u"按UTF-8编码读取CSV文件"_s;
+    QTest::newRow("GBK from Excel") << GbkText::encode(three) << QString() << u"按GBK编码读取CSV文件"_s;
+    QTest::newRow("UTF-16 LE from Excel")
+        << utf16(three, true) << QString() << u"按UTF-16 LE编码读取CSV文件"_s;
+    QTest::newRow("UTF-16 BE") << utf16(three, false) << QString() << u"按UTF-16 BE编码读取CSV文件"_s;
+    QTest::newRow("third row invalid") << (header + rows + u"浙江,杭州,q,1,lg,10,0.8,,5,abc\r\n"_s).toUtf8()
+                                       << u"CSV文件第4行：[n]数值有误，请检查！"_s << QString();
+    QTest::newRow("unknown unit") << (header + u"浙江,杭州,L/s,1,lg,10,0.8,,5,0.6\r\n"_s).toUtf8()
+                                  << u"CSV文件第2行：unit 应为 q、i-min 或 i-h"_s << QString();
+    QTest::newRow("parameter of the other style")
+        << (header + u"浙江,杭州,q,1,lg,10,0.8,7,5,0.6\r\n"_s).toUtf8()
+        << u"CSV文件第2行：样式一的公式不用 a1c 列"_s << QString();
     QTest::newRow("columns") << QByteArray("province,city,unit,style,a1,c,b,n,note\r\n")
-                             << u"CSV文件第1行：缺少列：log；未知的列：note"_s;
+                             << u"CSV文件第1行：缺少列：log；未知的列：note"_s << QString();
+    QTest::newRow("column twice") << QByteArray("province,city,unit,style,log,a1,c,b,n,City\r\n"
+                                                "a,b,q,1,lg,10,0.8,5,0.6,c\r\n")
+                                  << u"CSV文件第1行：列 city 出现了两次"_s << QString();
+    QTest::newRow("header only") << (header + u"\r\n,,,,,,,,,\r\n"_s).toUtf8()
+                                 << u"CSV文件只有列名，没有公式行"_s << QString();
+    QTest::newRow("reversed city name")
+        << (header + rows + u"浙江,\u202E州杭,i-min,1,lg,10,0.8,,5,0.6\r\n"_s).toUtf8()
+        << u"CSV文件第4行：city 列含有改变文字方向的控制字符 U+202E，请删去"_s << QString();
+    QTest::newRow("isolate in province")
+        << (header + u"\u2067浙江\u2069,杭州,i-min,1,lg,10,0.8,,5,0.6\r\n"_s).toUtf8()
+        << u"CSV文件第2行：province 列含有改变文字方向的控制字符 U+2067，请删去"_s << QString();
 }
 
 void TestFormulaStore::csvImport()
 {
     QFETCH(QByteArray, csv);
     QFETCH(QString, error);
+    QFETCH(QString, note);
     FixtureCatalogue fixture;
     const auto session = Session::open(standardCatalogue(fixture).sessionOptions());
     session->selection().fillProvinces();
     try {
-        const QList<int> ids = session->importFormulas(ReadFormulaCsv(csv));
+        GbkText::FileEncoding encoding = GbkText::FileEncoding::Gbk;
+        const QList<int> ids = session->importFormulas(ReadFormulaCsv(csv, &encoding));
         QVERIFY2(error.isEmpty(), "imported");
+        QCOMPARE(FormulaCsvEncodingNote(encoding), note);
         QCOMPARE(ids, (QList<int>{50001, 50002, 50003}));
         QCOMPARE(session->selection().CustomFormulaLines(),
                  (QStringList{u"50001|江苏|无锡|4369|2011|0.811||8|0.711"_s,

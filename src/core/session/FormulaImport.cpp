@@ -4,6 +4,8 @@
 #include "calc/FormulaCheck.h"
 #include "catalogue/CsvReader.h"
 
+#include <optional>
+
 #include <QHash>
 
 namespace {
@@ -13,6 +15,16 @@ const QStringList kRequired = {QStringLiteral("province"), QStringLiteral("city"
                                QStringLiteral("b"),        QStringLiteral("n")};
 const QStringList kParameters = {QStringLiteral("c"), QStringLiteral("a1c")};
 
+// Marks that reorder text on screen: a name holding one shows differently from what is stored.
+std::optional<char32_t> bidiControl(const QString &text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return c;
+    }
+    return std::nullopt;
+}
+
 bool isBlank(const QStringList &record)
 {
     return std::all_of(record.cbegin(), record.cend(),
@@ -21,12 +33,30 @@ bool isBlank(const QStringList &record)
 
 } // namespace
 
-QList<FormulaDraft> ReadFormulaCsv(const QByteArray &bytes)
+QString FormulaCsvEncodingNote(GbkText::FileEncoding encoding)
 {
-    QByteArray body = bytes;
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body = body.mid(3);
-    const QList<QStringList> records = ParseCsv(QString::fromUtf8(body));
+    switch (encoding) {
+    case GbkText::FileEncoding::Gbk:
+        return QStringLiteral("按GBK编码读取CSV文件");
+    case GbkText::FileEncoding::Utf8:
+        return QStringLiteral("按UTF-8编码读取CSV文件");
+    case GbkText::FileEncoding::Utf8Bom:
+        return QStringLiteral("按UTF-8（带BOM）编码读取CSV文件");
+    case GbkText::FileEncoding::Utf16LeBom:
+        return QStringLiteral("按UTF-16 LE编码读取CSV文件");
+    case GbkText::FileEncoding::Utf16BeBom:
+        return QStringLiteral("按UTF-16 BE编码读取CSV文件");
+    }
+    return QString();
+}
+
+QList<FormulaDraft> ReadFormulaCsv(const QByteArray &bytes, GbkText::FileEncoding *encoding)
+{
+    // Excel saves CSV in the ANSI code page (GBK) or, as "Unicode text", in UTF-16 with a mark.
+    const GbkText::FileEncoding read = GbkText::detectEncoding(bytes);
+    if (encoding)
+        *encoding = read;
+    const QList<QStringList> records = ParseCsv(GbkText::decodeAs(bytes, read));
     if (records.isEmpty())
         throw LanhengError(QStringLiteral("CSV文件是空的，第1行应为列名"));
 
@@ -37,6 +67,8 @@ QList<FormulaDraft> ReadFormulaCsv(const QByteArray &bytes)
         const QString name = header.at(i).trimmed().toLower();
         if (!kRequired.contains(name) && !kParameters.contains(name))
             unknown << header.at(i).trimmed();
+        else if (columns.contains(name))
+            throw LanhengError(QStringLiteral("CSV文件第1行：列 %1 出现了两次").arg(name));
         else
             columns.insert(name, i);
     }
@@ -69,6 +101,11 @@ QList<FormulaDraft> ReadFormulaCsv(const QByteArray &bytes)
         FormulaDraft draft;
         draft.province = field(QStringLiteral("province"));
         draft.city = field(QStringLiteral("city"));
+        for (const QString &column : {QStringLiteral("province"), QStringLiteral("city")}) {
+            if (const std::optional<char32_t> c = bidiControl(field(column)))
+                throw LanhengError(where + QStringLiteral("%1 列含有改变文字方向的控制字符 U+%2，请删去")
+                                               .arg(column, QString::number(uint(*c), 16).toUpper()));
+        }
         draft.unit = FormulaUnitOfWord(field(QStringLiteral("unit")));
         draft.style = FormulaStyleOfWord(field(QStringLiteral("style")));
         draft.log = FormulaLogOfWord(field(QStringLiteral("log")));
@@ -97,5 +134,7 @@ QList<FormulaDraft> ReadFormulaCsv(const QByteArray &bytes)
                 where + DraftFieldProblem(fault->field, SkeletonOf(draft.unit, draft.style, draft.log)));
         drafts << draft;
     }
+    if (drafts.isEmpty())
+        throw LanhengError(QStringLiteral("CSV文件只有列名，没有公式行"));
     return drafts;
 }

@@ -167,8 +167,18 @@ void TestCliFormulaEdit::importIsAllOrNothing()
     file.close();
     QCOMPARE(Run(dir, {u"formula"_s, u"import"_s, csv}, &out, &err), 0);
     QCOMPARE(out, u"50001\n50002\n50003\n"_s);
+    QCOMPARE(err, u"按UTF-8编码读取CSV文件\n"_s);
+
+    // What Chinese Excel saves: GBK without a mark.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(GbkText::encode(u"province,city,unit,style,log,a1,c,a1c,b,n\r\n"
+                               u"浙江,宁波,q,1,lg,2011,0.811,,8,0.6\r\n"_s));
+    file.close();
+    QCOMPARE(Run(dir, {u"formula"_s, u"import"_s, csv}, &out, &err), 0);
+    QCOMPARE(out, u"50004\n"_s);
+    QCOMPARE(err, u"按GBK编码读取CSV文件\n"_s);
     QCOMPARE(Run(dir, {u"cities"_s, u"浙江"_s}, &out), 0);
-    QCOMPARE(out, u"杭州\n"_s);
+    QCOMPARE(out, u"杭州\n宁波\n"_s);
 }
 
 // A NUL byte or a line cut short is named once by its line number and skipped; the rest of the file

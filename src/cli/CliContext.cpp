@@ -40,6 +40,9 @@ Session &CliContext::session()
         const QString skipped = m_session->loadCustomFormulas();
         if (!skipped.isEmpty())
             PrintError(skipped);
+        // A user file in a read-only folder is still read; say once where changes go instead.
+        if (!m_session->readOnlyNotice().isEmpty())
+            PrintError(m_session->readOnlyNotice());
     }
     return *m_session;
 }

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void importIsAllOrNothing();
     void unusableLinesAreNamedAndSkipped();
     void twoProcessesAddingLoseNothing();
+    void readOnlyProgramFolderKeepsItsFormulas();
 };
 
 void TestCliFormulaEdit::addListCalculateModifyDelete()
@@ -242,6 +245,57 @@ void TestCliFormulaEdit::twoProcessesAddingLoseNothing()
     QCOMPARE(stored, printed);
     // Each program removes its lock when done.
     QVERIFY(!QFile::exists(customFile(dir) + u".lock"_s));
+}
+
+// A program folder that cannot be written: its formulas stay listed, stderr names the read-only
+// file, and the next add goes to the settings folder with an id the program folder does not use.
+// Root is not stopped by permission bits, so as root lanheng-cli runs as the user nobody.
+void TestCliFormulaEdit::readOnlyProgramFolderKeepsItsFormulas()
+{
+    QTemporaryDir dir, config;
+    const QByteArray programBytes = GbkText::encode(u"50001|江苏|无锡|4369|2011|0.811||8|0.711\r\n"_s);
+    {
+        QFile file(customFile(dir));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(programBytes) == programBytes.size());
+    }
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                     QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                     QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(config.path(), all));
+    QVERIFY(QFile::setPermissions(dir.path(),
+                                  all & ~(QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)));
+
+    const auto run = [&](const QStringList &args, QString *out, QString *err) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, config.path());
+        process.setProcessEnvironment(env);
+        QStringList command = QStringList{u"--program-folder"_s, dir.path()} + args;
+        if (geteuid() == 0) {
+            command = QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s,
+                                  QStringLiteral(LANHENG_CLI)} +
+                      command;
+            process.start(u"setpriv"_s, command);
+        } else {
+            process.start(QStringLiteral(LANHENG_CLI), command);
+        }
+        process.waitForFinished(60000);
+        *out = QString::fromUtf8(process.readAllStandardOutput());
+        *err = QString::fromUtf8(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QString out, err;
+    QCOMPARE(run({u"formulas"_s, u"江苏"_s, u"无锡"_s}, &out, &err), 0);
+    QVERIFY2(out.contains(u"\t50001\t自定义"_s), qPrintable(out + err));
+    QVERIFY2(err.contains(u"自定义公式文件“%1”是只读的"_s.arg(customFile(dir))), qPrintable(err));
+    QCOMPARE(run(QStringList{u"formula"_s, u"add"_s} + kWuxi, &out, &err), 0);
+    QCOMPARE(out, u"50002\n"_s);
+    QCOMPARE(readFile(config.filePath(u"tarmon/Pluvix/"_s + CustomFormulaFile::fileName())),
+             GbkText::encode(u"50002|江苏|无锡|4369|2011|0.811||8|0.711\r\n"_s));
+    QCOMPARE(readFile(customFile(dir)), programBytes);
+    QCOMPARE(run({u"formulas"_s, u"江苏"_s, u"无锡"_s}, &out, &err), 0);
+    QVERIFY2(out.contains(u"共包括2个公式"_s), qPrintable(out));
+    QVERIFY(QFile::setPermissions(dir.path(), all));
 }
 
 QTEST_APPLESS_MAIN(TestCliFormulaEdit)

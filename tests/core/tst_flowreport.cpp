@@ -81,7 +81,7 @@ void TestFlowReport::initTestCase()
              {QStringLiteral("塑料管"), QStringLiteral("62.8"), QStringLiteral("200"),
               QStringLiteral("dn")}});
     QCOMPARE(OpenCatalogueFile(m_db, m_fixture.path(), QString()).status, CatalogueOpenStatus::Opened);
-    m_pipes = PipeSource{&m_db, m_fixture.folder() + QStringLiteral("自定义管道.ini")};
+    m_pipes = PipeSource{&m_db, m_fixture.folder() + QStringLiteral("自定义管道.ini"), {}};
 }
 
 // q = 300 L/s·ha (108 mm/h), k = 1, ψ = 1, P = 5, t = 5; flows follow from F and n.

@@ -11,12 +11,15 @@
 #include "catalogue/CustomFormulaFile.h"
 #include "catalogue/FormulaStore.h"
 #include "catalogue/RegionSelection.h"
+#include "platform/FileReplace.h"
 #include "platform/GbkText.h"
 #include "session/FormulaImport.h"
 #include "session/ModeTable.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -105,6 +108,7 @@ private Q_SLOTS:
     void modifiedCatalogueFormulaMovesToTheEnd();
     void deleteHidesCatalogueFormulas();
     void writeFailureLeavesFileAndLines();
+    void readOnlyProgramFolderKeepsItsFiles();
     void formulaWithoutUnitSaysSo();
     void csvImport_data();
     void csvImport();
@@ -539,6 +543,78 @@ void TestFormulaStore::writeFailureLeavesFileAndLines()
     QVERIFY_THROWS_EXCEPTION(LanhengError, session->deleteFormula(u"12"_s));
     QCOMPARE(session->selection().CustomFormulaLines(), lines);
     QVERIFY(!QFile::exists(session->customFormulaFile()));
+}
+
+// A program folder that became read-only still holds the user's formulas and pipes: they stay
+// listed, changes go to the settings folder, and ids stay unique across both files.
+void TestFormulaStore::readOnlyProgramFolderKeepsItsFiles()
+{
+    FixtureCatalogue fixture;
+    standardCatalogue(fixture);
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const auto restoreConfig = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+
+    QTemporaryDir program;
+    const QString programFormulas = program.filePath(CustomFormulaFile::fileName());
+    const QByteArray programBytes =
+        GbkText::encode(u"50001|江苏|无锡|4369|2011|0.811||8|0.711\r\n0|13\r\n"_s);
+    writeFile(programFormulas, programBytes);
+    writeFile(program.filePath(u"自定义管道.ini"_s),
+              GbkText::encode(u"[自用PE]\r\nDiamter=110|160\r\nInnerDiamter=100|150\r\nPrefix=dn\r\n"
+                              "CrudeRadio=0.009\r\nPipeType=塑料管\r\n"_s));
+    QVERIFY(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const auto restoreMode = qScopeGuard([&] {
+        QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+
+    SessionOptions options = fixture.sessionOptions();
+    options.programFolder = program.path();
+    // The mode bits decide, also for root, whom they do not stop.
+    options.canWriteIn = [](const QString &folder) {
+        return (QFile::permissions(folder) & QFile::WriteOwner) && FileReplace::canWriteIn(folder);
+    };
+    const QString settingsFormulas = config.path() + u"/tarmon/Pluvix/"_s + CustomFormulaFile::fileName();
+    {
+        const auto session = Session::open(options);
+        QCOMPARE(session->customFormulaFile(), settingsFormulas);
+        QVERIFY2(
+            session->readOnlyNotice().contains(QDir::toNativeSeparators(programFormulas) + u"”是只读的"_s),
+            qPrintable(session->readOnlyNotice()));
+        QVERIFY(session->readOnlyNotice().contains(u"自定义管道文件"_s));
+        QCOMPARE(session->loadCustomFormulas(), QString());
+        RegionSelection &selection = session->selection();
+        selection.fillProvinces();
+        QVERIFY(selection.provinceItems().contains(u"江苏"_s));
+        QCOMPARE(itemTexts(selection), QStringList{u"公式一 总公式"_s}); // 13 stays deleted
+        QVERIFY(session->pipeMaterials().contains(u"自用PE"_s));
+        QCOMPARE(ReadPipeMaterial(session->pipes(), u"自用PE"_s).roughness, 0.009);
+
+        QCOMPARE(session->storeFormula(draftOf(u"江苏"_s, u"苏州"_s)), 50002);
+        FormulaDraft changed = draftOf(u"江苏"_s, u"无锡"_s);
+        changed.b = u"9"_s;
+        QCOMPARE(session->storeFormula(changed, u"50001"_s), 50001);
+        QCOMPARE(selection.selectedFormula()->b, u"9"_s);
+        QCOMPARE(readFile(settingsFormulas),
+                 GbkText::encode(u"50002|江苏|苏州|4369|2011|0.811||8|0.711\r\n"
+                                 "50001|江苏|无锡|4369|2011|0.811||9|0.711\r\n"_s));
+        QCOMPARE(readFile(programFormulas), programBytes);
+        try {
+            session->deleteFormula(u"50001"_s);
+            QFAIL("deleted");
+        } catch (const LanhengError &e) {
+            QCOMPARE(e.message(), u"公式50001保存在只读的文件“%1”中，无法删除"_s.arg(
+                                      QDir::toNativeSeparators(programFormulas)));
+        }
+    }
+    // The next run lists both files' formulas and gives an id neither uses.
+    const auto session = Session::open(options);
+    session->loadCustomFormulas();
+    QCOMPARE(session->selection().CustomFormulaLines().first(), u"0|13"_s);
+    QCOMPARE(session->importFormulas({draftOf(u"江苏"_s, u"常州"_s)}), QList<int>{50003});
+    QVERIFY(session->findFormula(50002));
 }
 
 void TestFormulaStore::formulaWithoutUnitSaysSo()

@@ -510,7 +510,7 @@ void TestPipes::unreadableSourcesAreReportedAsSuch()
     QVERIFY_THROWS_EXCEPTION(LanhengError, LoadPipeMaterials(open.source));
 
     CatalogueDatabase closed;
-    const PipeSource noDatabase{&closed, QString()};
+    const PipeSource noDatabase{&closed, QString(), {}};
     QVERIFY_THROWS_EXCEPTION(
         LanhengError, FindMinDiameter(noDatabase, QStringLiteral("测试管"), true, 0.0, 1.0, 10.0, &sizing));
     QVERIFY_THROWS_EXCEPTION(LanhengError, LoadPipeMaterials(noDatabase));

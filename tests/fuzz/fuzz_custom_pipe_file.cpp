@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = FuzzWriteScratchFile(QStringLiteral("自定义管道.ini"), FuzzInput(data, size));
-    const PipeSource source{nullptr, path};
+    const PipeSource source{nullptr, path, {}};
     const QStringList names = AddCustomPipes(path, {});
     for (const QString &name : names) {
         try {

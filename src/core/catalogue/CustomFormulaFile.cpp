@@ -197,7 +197,7 @@ Contents parse(const QStringList &lines)
     return contents;
 }
 
-QString malformedLinesMessage(const QList<int> &lineNumbers)
+QString malformedLinesMessage(const QList<int> &lineNumbers, const QString &path)
 {
     if (lineNumbers.isEmpty())
         return {};
@@ -208,7 +208,10 @@ QString malformedLinesMessage(const QList<int> &lineNumbers)
     QString which = numbers.join(QStringLiteral("、"));
     if (lineNumbers.size() > shown)
         which += QStringLiteral("等共%1").arg(lineNumbers.size());
-    return QStringLiteral("自定义公式文件第%1行的格式有误，已跳过。").arg(which);
+    const QString file = path.isEmpty()
+                             ? QStringLiteral("自定义公式文件")
+                             : QStringLiteral("自定义公式文件“%1”").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("%1第%2行的格式有误，已跳过。").arg(file, which);
 }
 
 } // namespace CustomFormulaFile

@@ -79,7 +79,8 @@ struct Contents
 };
 Contents parse(const QStringList &lines);
 
-// The one message that names the lines that were skipped; empty when there is none.
-QString malformedLinesMessage(const QList<int> &lineNumbers);
+// The one message that names the lines that were skipped; empty when there is none. A path is
+// named when the user's formulas come from more than one file.
+QString malformedLinesMessage(const QList<int> &lineNumbers, const QString &path = QString());
 
 } // namespace CustomFormulaFile

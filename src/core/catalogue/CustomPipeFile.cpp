@@ -60,18 +60,16 @@ std::optional<PipeMaterialTexts> ReadPipeMaterialTexts(const PipeSource &source,
 {
     if (name.trimmed().isEmpty())
         return std::nullopt;
-    if (!source.customPipeFile.isEmpty() && QFile::exists(source.customPipeFile)) {
-        const IniProfile file = IniProfile::load(source.customPipeFile);
-        if (file.hasSection(name)) {
-            PipeMaterialTexts texts;
-            texts.name = name;
-            texts.nominalDiameters = SplitPipeList(file.readString(name, QStringLiteral("Diamter")));
-            texts.innerDiameters = SplitPipeList(file.readString(name, QStringLiteral("InnerDiamter")));
-            texts.prefix = file.readString(name, QStringLiteral("Prefix"));
-            texts.roughness = file.readString(name, QStringLiteral("CrudeRadio"));
-            texts.type = CustomSectionType(source, name, file.readString(name, QStringLiteral("PipeType")));
-            return texts;
-        }
+    if (const std::optional<IniProfile> custom = CustomPipeSection(source, name)) {
+        const IniProfile &file = *custom;
+        PipeMaterialTexts texts;
+        texts.name = name;
+        texts.nominalDiameters = SplitPipeList(file.readString(name, QStringLiteral("Diamter")));
+        texts.innerDiameters = SplitPipeList(file.readString(name, QStringLiteral("InnerDiamter")));
+        texts.prefix = file.readString(name, QStringLiteral("Prefix"));
+        texts.roughness = file.readString(name, QStringLiteral("CrudeRadio"));
+        texts.type = CustomSectionType(source, name, file.readString(name, QStringLiteral("PipeType")));
+        return texts;
     }
     if (!source.catalogue)
         return std::nullopt;

@@ -39,16 +39,16 @@ int NextFreeId(const QStringList &lines)
     return id;
 }
 
-int AddFormula(CustomFormulaFile::Document &document, const FormulaDraft &draft)
+int AddFormula(CustomFormulaFile::Document &document, const FormulaDraft &draft,
+               const QStringList &otherLines)
 {
-    const int id = NextFreeId(document.lines());
-    document.append(FormulaLine(QString::number(id), draft));
-    return id;
+    return AddFormulas(document, {draft}, otherLines).first();
 }
 
-QList<int> AddFormulas(CustomFormulaFile::Document &document, const QList<FormulaDraft> &drafts)
+QList<int> AddFormulas(CustomFormulaFile::Document &document, const QList<FormulaDraft> &drafts,
+                       const QStringList &otherLines)
 {
-    QSet<int> used = usedIds(document.lines());
+    QSet<int> used = usedIds(document.lines() + otherLines);
     QList<int> ids;
     int id = kFirstUserId;
     for (const FormulaDraft &draft : drafts) {

@@ -17,10 +17,13 @@ inline constexpr int kCatalogueIdLimit = 50000;
 // The smallest integer above 50000 that no line uses as its id.
 int NextFreeId(const QStringList &lines);
 
-// Appends the draft's line with the next free id; returns the id.
-int AddFormula(CustomFormulaFile::Document &document, const FormulaDraft &draft);
+// Appends the draft's line with the next free id; returns the id. otherLines are the lines of the
+// user's formula files in other places (a read-only program folder): their ids are taken too.
+int AddFormula(CustomFormulaFile::Document &document, const FormulaDraft &draft,
+               const QStringList &otherLines = {});
 // Adds the drafts in order, each with the next free id; returns the ids.
-QList<int> AddFormulas(CustomFormulaFile::Document &document, const QList<FormulaDraft> &drafts);
+QList<int> AddFormulas(CustomFormulaFile::Document &document, const QList<FormulaDraft> &drafts,
+                       const QStringList &otherLines = {});
 // Removes every line with the id and appends the draft's line with it: a catalogue formula changed by
 // the user (id below 50000) or the user's own.
 void ModifyFormula(CustomFormulaFile::Document &document, int id, const FormulaDraft &draft);

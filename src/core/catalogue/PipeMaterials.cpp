@@ -137,11 +137,7 @@ PipeMaterial ReadPipeMaterial(const PipeSource &source, const QString &name)
         return material;
     std::optional<IniProfile> custom;
     try {
-        if (!source.customPipeFile.isEmpty() && QFile::exists(source.customPipeFile)) {
-            const IniProfile file = IniProfile::load(source.customPipeFile);
-            if (file.hasSection(name))
-                custom = file;
-        }
+        custom = CustomPipeSection(source, name);
     } catch (const LanhengError &e) {
         throw materialError(name, e.message());
     }
@@ -171,6 +167,18 @@ PipeMaterial ReadPipeMaterial(const PipeSource &source, const QString &name)
     }
 }
 
+std::optional<IniProfile> CustomPipeSection(const PipeSource &source, const QString &name)
+{
+    for (const QString &path : QStringList{source.customPipeFile} + source.otherCustomPipeFiles) {
+        if (path.isEmpty() || !QFile::exists(path))
+            continue;
+        IniProfile file = IniProfile::load(path);
+        if (file.hasSection(name))
+            return file;
+    }
+    return std::nullopt;
+}
+
 QStringList LoadPipeMaterials(const PipeSource &source)
 {
     QStringList names;
@@ -180,7 +188,10 @@ QStringList LoadPipeMaterials(const PipeSource &source)
         for (qsizetype i = 0; i < rows.size(); ++i)
             names << rows.text(i, QStringLiteral("PipeName"));
     }
-    return AddCustomPipes(source.customPipeFile, names);
+    names = AddCustomPipes(source.customPipeFile, names);
+    for (const QString &other : source.otherCustomPipeFiles)
+        names = AddCustomPipes(other, names);
+    return names;
 }
 
 QStringList AddCustomPipes(const QString &customPipeFile, QStringList names)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/IniProfile.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class CatalogueDatabase;
 
@@ -46,7 +50,14 @@ struct PipeSource
 {
     const CatalogueDatabase *catalogue = nullptr; // may be null: the custom file alone
     QString customPipeFile;                       // the folder of user files + CustomPipeFileName()
+    // Custom pipe files of the other place (a read-only program folder): read after customPipeFile,
+    // never written.
+    QStringList otherCustomPipeFiles;
 };
+
+// The custom pipe file that holds a section of the name: customPipeFile first, then the others;
+// nothing when none does. Throws LanhengError when a file exists but cannot be read.
+std::optional<IniProfile> CustomPipeSection(const PipeSource &source, const QString &name);
 
 // The nominal diameter (mm) written in a diameter text such as "DN400" or "400": the material's
 // prefix stripped when the text begins with it, otherwise every leading character that is not a
@@ -84,5 +95,5 @@ QStringList LoadPipeMaterials(const PipeSource &source);
 
 // The names with the custom file's sections appended that are not listed yet (compared without
 // regard to case), taken from the last section to the first. A missing file adds nothing; an
-// unreadable one throws LanhengError.
+// unreadable one throws LanhengError. LoadPipeMaterials appends those of every custom file.
 QStringList AddCustomPipes(const QString &customPipeFile, QStringList names);

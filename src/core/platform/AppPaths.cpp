@@ -20,7 +20,7 @@ static QString withSlash(QString path)
     return path;
 }
 
-QString settingsFolder()
+QString settingsFolderPath()
 {
 #ifdef Q_OS_WIN
     // The roaming application-data folder; Qt's locations name the local one or add the app name.
@@ -30,7 +30,12 @@ QString settingsFolder()
 #else
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 #endif
-    const QString folder = withSlash(base) + QStringLiteral("tarmon/Pluvix/");
+    return withSlash(base) + QStringLiteral("tarmon/Pluvix/");
+}
+
+QString settingsFolder()
+{
+    const QString folder = settingsFolderPath();
     if (!QDir().mkpath(folder))
         throw LanhengError(QStringLiteral("无法创建设置文件夹“%1”").arg(QDir::toNativeSeparators(folder)));
     return folder;
@@ -47,9 +52,11 @@ QString programFolder()
     return QFileInfo::exists(installed + QStringLiteral("site.ini")) ? installed : beside;
 }
 
-QString userFilesFolder(const QString &programFolder, const std::function<QString()> &settingsFolder)
+QString userFilesFolder(const QString &programFolder, const std::function<QString()> &settingsFolder,
+                        const std::function<bool(const QString &)> &canWriteIn)
 {
-    return FileReplace::canWriteIn(programFolder) ? withSlash(programFolder) : settingsFolder();
+    const bool writable = canWriteIn ? canWriteIn(programFolder) : FileReplace::canWriteIn(programFolder);
+    return writable ? withSlash(programFolder) : settingsFolder();
 }
 
 void seedPicturesFolder(const QString &programFolder)

@@ -9,6 +9,7 @@
 #include "catalogue/RegionSelection.h"
 #include "platform/AppPaths.h"
 #include "platform/FileEditLock.h"
+#include "platform/FileReplace.h"
 #include "platform/TerminationSignals.h"
 
 #include <QDir>
@@ -24,6 +25,51 @@ QString withSlash(QString folder)
     return folder;
 }
 
+bool exists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// A program folder that became read-only (a copy on a share, an installed folder) still holds the
+// user's files: they are read from there, and changes go to the settings folder. Files left in the
+// settings folder while the program folder was read-only are read as well.
+QStringList otherUserFolders(const QString &programFolder, const QString &userFilesFolder)
+{
+    QStringList folders;
+    for (const QString &folder : {programFolder, AppPaths::settingsFolderPath()}) {
+        if (!sameFolder(folder, userFilesFolder) && !folders.contains(folder))
+            folders << folder;
+    }
+    return folders;
+}
+
+QStringList existingFiles(const QStringList &folders, const QString &fileName)
+{
+    QStringList files;
+    for (const QString &folder : folders) {
+        if (exists(folder + fileName))
+            files << folder + fileName;
+    }
+    return files;
+}
+
+bool holdsId(const QStringList &lines, int id)
+{
+    for (const QString &line : lines) {
+        int lineId = 0;
+        if (!CustomFormulaFile::isIgnorable(line) && CustomFormulaFile::lineId(line, &lineId) && lineId == id)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Session::Session(const SessionOptions &options)
@@ -31,11 +77,35 @@ Session::Session(const SessionOptions &options)
       m_site(SiteSettings::load(options.siteFile.isEmpty() ? SiteSettings::defaultPath() : options.siteFile)),
       m_programFolder(
           withSlash(options.programFolder.isEmpty() ? AppPaths::programFolder() : options.programFolder)),
-      m_userFilesFolder(AppPaths::userFilesFolder(m_programFolder, &AppPaths::settingsFolder)),
-      m_pipes{&m_db, m_userFilesFolder + CustomPipeFileName()},
+      m_userFilesFolder(
+          AppPaths::userFilesFolder(m_programFolder, &AppPaths::settingsFolder, options.canWriteIn)),
+      m_otherUserFolders(otherUserFolders(m_programFolder, m_userFilesFolder)),
+      m_pipes{&m_db, m_userFilesFolder + CustomPipeFileName(),
+              existingFiles(m_otherUserFolders, CustomPipeFileName())},
       m_selection(std::make_unique<RegionSelection>(m_db)),
       m_calc(std::make_unique<StormCalc>(*m_selection, m_pipes))
 {
+    QStringList notices;
+    for (const QString &folder : std::as_const(m_otherUserFolders)) {
+        const QString formulas = folder + CustomFormulaFile::fileName();
+        const QString pipes = folder + CustomPipeFileName();
+        if (!(exists(formulas) || exists(pipes)) || canWriteIn(folder))
+            continue;
+        if (exists(formulas))
+            notices << QStringLiteral(
+                           "自定义公式文件“%1”是只读的，其中的公式照常列出，新的公式和修改保存在“%2”")
+                           .arg(QDir::toNativeSeparators(formulas),
+                                QDir::toNativeSeparators(customFormulaFile()));
+        if (exists(pipes))
+            notices << QStringLiteral("自定义管道文件“%1”是只读的，其中的管材照常列出，修改保存在“%2”")
+                           .arg(QDir::toNativeSeparators(pipes), QDir::toNativeSeparators(customPipeFile()));
+    }
+    m_readOnlyNotice = notices.join(QStringLiteral("；"));
+}
+
+bool Session::canWriteIn(const QString &folder) const
+{
+    return m_options.canWriteIn ? m_options.canWriteIn(folder) : FileReplace::canWriteIn(folder);
 }
 
 Session::~Session()
@@ -71,6 +141,25 @@ QString Session::customFormulaFile() const
 QString Session::customPipeFile() const
 {
     return m_pipes.customPipeFile;
+}
+
+QStringList Session::customFormulaFiles() const
+{
+    QStringList files;
+    for (const QString &folder : m_otherUserFolders)
+        files << folder + CustomFormulaFile::fileName();
+    return files << customFormulaFile();
+}
+
+QStringList Session::otherFormulaLines() const
+{
+    QStringList lines;
+    for (const QString &folder : m_otherUserFolders) {
+        const QString file = folder + CustomFormulaFile::fileName();
+        if (exists(file))
+            lines << CustomFormulaFile::readLines(file);
+    }
+    return lines;
 }
 
 void Session::writeCatalogue()
@@ -121,12 +210,40 @@ QStringList Session::pipeMaterials() const
 
 QString Session::loadCustomFormulas()
 {
-    const QString file = customFormulaFile();
-    const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink())
+    QList<std::pair<QString, QStringList>> files;
+    for (const QString &file : customFormulaFiles()) {
+        if (exists(file))
+            files.append({file, CustomFormulaFile::readLines(file)});
+    }
+    if (files.isEmpty())
         return {};
-    m_selection->setCustomFormulaLines(CustomFormulaFile::readLines(file));
-    return CustomFormulaFile::malformedLinesMessage(m_selection->customContents().malformedLines);
+    if (files.size() == 1) {
+        m_selection->setCustomFormulaLines(files.first().second);
+        return CustomFormulaFile::malformedLinesMessage(m_selection->customContents().malformedLines);
+    }
+    // Only the first deleted-formulas line counts, so the files' deleted ids are gathered into one.
+    QStringList deletedIds;
+    QStringList lines;
+    QStringList skipped;
+    for (const auto &[file, fileLines] : std::as_const(files)) {
+        const CustomFormulaFile::Contents contents = CustomFormulaFile::parse(fileLines);
+        for (const QString &id : contents.deletedIds) {
+            if (!deletedIds.contains(id))
+                deletedIds << id;
+        }
+        for (const QString &line : fileLines) {
+            if (CustomFormulaFile::isIgnorable(line) ||
+                CustomFormulaFile::splitFields(line).first().trimmed() != QLatin1String("0"))
+                lines << line;
+        }
+        if (const QString message = CustomFormulaFile::malformedLinesMessage(contents.malformedLines, file);
+            !message.isEmpty())
+            skipped << message;
+    }
+    if (!deletedIds.isEmpty())
+        lines.prepend(CustomFormulaFile::joinFields(QStringList{QStringLiteral("0")} + deletedIds));
+    m_selection->setCustomFormulaLines(lines);
+    return skipped.join(QLatin1Char('\n'));
 }
 
 namespace {
@@ -159,7 +276,7 @@ int Session::storeFormula(const FormulaDraft &input, const QString &modifiedId)
     CustomFormulaFile::Document document = CustomFormulaFile::Document::read(file);
     int id = 0;
     if (modifiedId.isNull()) {
-        id = FormulaStore::AddFormula(document, draft);
+        id = FormulaStore::AddFormula(document, draft, otherFormulaLines());
     } else {
         id = formulaId(modifiedId);
         FormulaStore::ModifyFormula(document, id, draft);
@@ -181,7 +298,7 @@ QList<int> Session::importFormulas(const QList<FormulaDraft> &inputs)
     const QString file = customFormulaFile();
     const FileEditLock lock(file);
     CustomFormulaFile::Document document = CustomFormulaFile::Document::read(file);
-    const QList<int> ids = FormulaStore::AddFormulas(document, drafts);
+    const QList<int> ids = FormulaStore::AddFormulas(document, drafts, otherFormulaLines());
     document.save(file);
     loadCustomFormulas();
     m_selection->fillProvinces();
@@ -195,6 +312,26 @@ void Session::deleteFormula(const QString &idText)
     const int id = formulaId(idText);
     const QString province = m_selection->selectedProvinceText();
     const QString file = customFormulaFile();
+    // A user's formula kept in the other place goes from there too; a catalogue id is hidden by the
+    // deleted-formulas line of the file written here, whatever the other files hold.
+    QStringList elsewhere;
+    if (id >= FormulaStore::kCatalogueIdLimit) {
+        for (const QString &folder : std::as_const(m_otherUserFolders)) {
+            const QString other = folder + CustomFormulaFile::fileName();
+            if (!exists(other) || !holdsId(CustomFormulaFile::readLines(other), id))
+                continue;
+            if (!canWriteIn(folder))
+                throw LanhengError(QStringLiteral("公式%1保存在只读的文件“%2”中，无法删除")
+                                       .arg(QString::number(id), QDir::toNativeSeparators(other)));
+            elsewhere << other;
+        }
+    }
+    for (const QString &other : std::as_const(elsewhere)) {
+        const FileEditLock otherLock(other);
+        CustomFormulaFile::Document document = CustomFormulaFile::Document::read(other);
+        FormulaStore::DeleteFormula(document, id);
+        document.save(other);
+    }
     const FileEditLock lock(file);
     CustomFormulaFile::Document document = CustomFormulaFile::Document::read(file);
     FormulaStore::DeleteFormula(document, id);

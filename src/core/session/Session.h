@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,9 @@ struct SessionOptions
     QString catalogueSource; // a catalogue database file used instead of the built-in one
     // The resource that holds the built-in catalogue; tests name a missing one.
     QString builtInCatalogue = QStringLiteral(":/STORM");
+    // Whether a file can be created in a folder; empty: tried for real (FileReplace::canWriteIn).
+    // Tests that run as root, whom permission bits do not stop, give one that honours the bits.
+    std::function<bool(const QString &folder)> canWriteIn = {};
 };
 
 // One run of the program's core, shared by the window, every command of lanheng-cli, the benchmarks
@@ -51,12 +55,20 @@ public:
     static std::unique_ptr<Session> open(const SessionOptions &options = {});
 
     const SiteSettings &site() const { return m_site; }
-    // Both end in "/". The user's custom files live in the user-files folder: the program folder
-    // when it can be written, else the settings folder.
+    // Both end in "/". The user's custom files are written in the user-files folder: the program
+    // folder when it can be written, else the settings folder. They are read from both places.
     const QString &programFolder() const { return m_programFolder; }
     const QString &userFilesFolder() const { return m_userFilesFolder; }
+    // The files that edits write.
     QString customFormulaFile() const;
     QString customPipeFile() const;
+    // Every custom formula file that is read, in reading order: those of the other place first, the
+    // one edits write last, so that its lines win over lines of the same id.
+    QStringList customFormulaFiles() const;
+    // Names each user file that is read but lies in a folder that cannot be written (a read-only
+    // program folder) and where changes go instead; empty when there is none. Said once per run,
+    // in the window's status bar or on lanheng-cli's stderr.
+    const QString &readOnlyNotice() const { return m_readOnlyNotice; }
     // The temporary copy of the catalogue; empty before writeCatalogue().
     const QString &catalogueFile() const { return m_catalogueFile; }
 
@@ -82,10 +94,11 @@ public:
 
     // The pipe materials: the catalogue's, then the user's custom ones. Throws LanhengError.
     QStringList pipeMaterials() const;
-    // Reads the custom formula file into the selection model (a missing file leaves the lines as
-    // they are). Lines that cannot be used are kept but ignored: the result is the one message that
-    // names them, empty when there is none. Throws LanhengError when the file exists but cannot be
-    // read; the lines then stay as they were.
+    // Reads the custom formula files into the selection model (no file at all leaves the lines as
+    // they are). With files in both places, their formula lines follow one deleted-formulas line
+    // that holds the ids of both. Lines that cannot be used are kept but ignored: the result is the
+    // one message that names them, empty when there is none. Throws LanhengError when a file exists
+    // but cannot be read; the lines then stay as they were.
     QString loadCustomFormulas();
 
     // ----- the user's formulas: the formula dialog and `lanheng-cli formula` -----
@@ -96,6 +109,8 @@ public:
     // an id that is not an integer, or a file that cannot be read or written; the file and the
     // selection then stay as they were.
     //
+    // Ids are kept unique across the files of both places.
+    //
     // Adds the draft with the smallest free id above 50000 (modifiedId empty), or stores it as the
     // changed formula of modifiedId, replacing every line of that id. Returns the id.
     int storeFormula(const FormulaDraft &draft, const QString &modifiedId = QString());
@@ -103,6 +118,7 @@ public:
     QList<int> importFormulas(const QList<FormulaDraft> &drafts);
     // Deletes the formula of the id: its lines go, and a catalogue id is listed on the
     // deleted-formulas line. The province selected before stays selected while it has formulas.
+    // A user's formula that also has lines in a file that cannot be written is refused, naming it.
     void deleteFormula(const QString &id);
 
     // A formula as the selector lists would show it, found by id: the user's line of that id (the
@@ -126,11 +142,16 @@ public:
 private:
     // Selects province, city and the formula item of the id, each when it is listed.
     void selectStored(const QString &province, const QString &city, int id);
+    bool canWriteIn(const QString &folder) const;
+    // The lines of the custom formula files other than the one edits write.
+    QStringList otherFormulaLines() const;
 
     SessionOptions m_options;
     SiteSettings m_site;
     QString m_programFolder;
     QString m_userFilesFolder;
+    QStringList m_otherUserFolders; // where user files are read but not written
+    QString m_readOnlyNotice;
     QString m_catalogueFile;
     CatalogueDatabase m_db;
     CatalogueOpenResult m_facts;

@@ -326,7 +326,7 @@ void TFormStormCalc::ShareFormula()
 {
     try {
         FormulaShare::Request request = m_formulaDialog->shareRequest();
-        request.customFormulaLines = CustomFormulaFile::readLines(m_session->customFormulaFile());
+        request.customFormulaLines = m_session->selection().CustomFormulaLines();
         const QUrl address = ServerAddress::url(m_session->site().serverAddress, ServerAddress::kUploadPath);
         QString answer;
         {
@@ -775,6 +775,9 @@ void TFormStormCalc::OpenCatalogue()
         m_startDegraded = true;
         MessageHelpers::showError(this, e.message());
     }
+    // A user file in a read-only folder is still read: say once, and where changes go instead.
+    if (!m_session->readOnlyNotice().isEmpty())
+        statusBar()->showMessage(m_session->readOnlyNotice());
     runSelection([this] { m_session->selection().fillProvinces(); });
 }
 

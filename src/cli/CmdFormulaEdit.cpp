@@ -144,11 +144,8 @@ int importCsv(CliContext &context, const CliArgs &args)
 {
     args.expectPositional(2, kUsage);
     const QString path = args.positional().at(1);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileReadError(path, file);
     GbkText::FileEncoding encoding = GbkText::FileEncoding::Utf8;
-    const QList<FormulaDraft> drafts = ReadFormulaCsv(file.readAll(), &encoding);
+    const QList<FormulaDraft> drafts = ReadFormulaCsvFile(path, &encoding);
     PrintError(FormulaCsvEncodingNote(encoding));
     for (const int id : context.session().importFormulas(drafts))
         PrintLine(QString::number(id));

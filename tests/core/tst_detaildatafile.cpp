@@ -399,6 +399,20 @@ void TestDetailDataFile::damagedFileIsRefused_data()
     QTest::newRow("1.00 with a long first column")
         << fileBytes(u"室外详细计算文件，版本号1.00，www.old.cn"_s, lines)
         << u"第3行（管段长度m）有2个管段"_s;
+    // Bounds counted before a line is split or the lines are listed.
+    lines = good;
+    lines[T::Length] = u"管段长度m"_s + u",1"_s.repeated(DetailDataFile::kMaxSegments + 1);
+    QTest::newRow("more items than segments allowed")
+        << fileBytes(header, lines) << u"第3行的项数超过了200000个管段的上限"_s;
+    lines = good;
+    lines[T::Length] = u"管段长度m"_s + u",1"_s.repeated(DetailDataFile::kMaxSegments);
+    lines[T::Number] = u"管段编号"_s + u",x"_s.repeated(DetailDataFile::kMaxSegments - 1);
+    QTest::newRow("the last segment allowed passes the count")
+        << fileBytes(header, lines)
+        << u"第3行（管段长度m）有200000个管段，而第2行（管段编号）有199999个管段"_s;
+    QTest::newRow("more lines than a data file has")
+        << fileBytes(header, good + QStringList(DetailDataFile::kMaxLines, QString()))
+        << u"数据文件的行数超过了1000行的上限"_s;
 }
 
 void TestDetailDataFile::damagedFileIsRefused()
@@ -420,16 +434,25 @@ void TestDetailDataFile::damagedFileIsRefused()
 
 void TestDetailDataFile::largeFileLoads()
 {
+    // Every cell filled with a long text, as a computed ditch line has them.
     SegmentTable big;
     big.setRowCount(100000);
     for (int r = 0; r < big.rowCount(); ++r) {
-        big.setCell(r, T::Length, u"30.00"_s);
+        for (int c = T::Length; c < T::kColumns; ++c)
+            big.setCell(r, c, u"1234.5678"_s);
         big.setCell(r, T::Material, u"梯形明沟 n=0.013 m=2"_s);
     }
     big.renumber();
     const QByteArray bytes = DetailDataFile::bytes(big, kWeb);
+    // The bound leaves room for twice as many segments.
+    QVERIFY2(2 * bytes.size() < DetailDataFile::kMaxFileBytes, QByteArray::number(bytes.size()));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"大.txt"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
     SegmentTable table;
-    QCOMPARE(DetailDataFile::load(table, bytes), DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(DetailDataFile::loadFile(table, path), DetailDataFile::LoadResult::Loaded);
     QCOMPARE(table.rowCount(), 100000);
     QCOMPARE(table.cell(99999, T::Number), u"100000-100001"_s);
     QCOMPARE(table.cell(99999, T::Material), u"梯形明沟 n=0.013 m=2"_s);

@@ -46,13 +46,7 @@ Document Document::read(const QString &path)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileReadError(path, file);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileReadError(path, file);
-    return fromBytes(bytes);
+    return fromBytes(ReadFileWithin(path, kMaxFileBytes, QStringLiteral("自定义公式文件")));
 }
 
 Document Document::fromBytes(const QByteArray &bytes)

@@ -13,13 +13,17 @@ namespace CustomFormulaFile {
 // The file name inside the user-files folder.
 QString fileName();
 
+// A formula line takes about 80 bytes: this is room for 50 000 formulas, and keeps the line list of
+// a hostile file within a few hundred megabytes.
+inline constexpr qint64 kMaxFileBytes = qint64(4) * 1024 * 1024;
+
 // The file as it was read, edited line by line and written back whole: in the encoding it was read
 // in (a new file: GBK), lines ending in CR LF, and every line nobody changed with its own bytes.
 class Document
 {
 public:
     // A missing file is an empty GBK document. Throws LanhengError naming the file when the path
-    // exists but cannot be read as a file (a folder, no permission).
+    // exists but cannot be read as a file (a folder, no permission) or is larger than kMaxFileBytes.
     static Document read(const QString &path);
     static Document fromBytes(const QByteArray &bytes);
 

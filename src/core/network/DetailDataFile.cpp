@@ -3,6 +3,7 @@
 #include "LanhengError.h"
 #include "network/SegmentTable.h"
 #include "platform/AtomicSave.h"
+#include "platform/FileErrors.h"
 #include "platform/GbkText.h"
 
 #include <QDir>
@@ -255,10 +256,16 @@ void save(const SegmentTable &table, const QString &path, const QString &webAddr
 
 LoadResult load(SegmentTable &table, const QByteArray &fileBytes, std::optional<LineSettings> *settings)
 {
-    QStringList lines = splitLines(GbkText::decodeWithBom(fileBytes));
-    if (lines.isEmpty() || !lines.constFirst().contains(kMarker))
+    const QString text = GbkText::decodeWithBom(fileBytes);
+    qsizetype firstEnd = 0;
+    while (firstEnd < text.size() && text.at(firstEnd) != QLatin1Char('\n') &&
+           text.at(firstEnd) != QLatin1Char('\r'))
+        ++firstEnd;
+    if (!QStringView(text).left(firstEnd).contains(kMarker))
         return LoadResult::NotDataFile;
-
+    if (text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) > 2 * kMaxLines)
+        throw LanhengError(QStringLiteral("数据文件的行数超过了%1行的上限，文件未载入。").arg(kMaxLines));
+    QStringList lines = splitLines(text);
     const bool oldLayout = lines.constFirst().contains(kOldVersion);
     // Every line is matched by its first item, the header line too (it never names a column).
     // A damaged file is refused whole: a control character or a split cell would shift the later
@@ -270,6 +277,11 @@ LoadResult load(SegmentTable &table, const QByteArray &fileBytes, std::optional<
         const bool control = std::any_of(line.cbegin(), line.cend(), [](QChar c) {
             return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f;
         });
+        // Counted before splitting: a line of millions of items would take gigabytes as a list.
+        if (line.count(kComma) >= kMaxSegments + 1)
+            throw LanhengError(QStringLiteral("数据文件第%1行的项数超过了%2个管段的上限，文件未载入。")
+                                   .arg(k + 1)
+                                   .arg(kMaxSegments));
         bool separated = true;
         lists << splitListChecked(line, &separated);
         if (control || !separated)
@@ -368,15 +380,7 @@ LoadResult load(SegmentTable &table, const QByteArray &fileBytes, std::optional<
 
 LoadResult loadFile(SegmentTable &table, const QString &path, std::optional<LineSettings> *settings)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw LanhengError(
-            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw LanhengError(
-            QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    return load(table, content, settings);
+    return load(table, ReadFileWithin(path, kMaxFileBytes, QStringLiteral("数据文件")), settings);
 }
 
 } // namespace DetailDataFile

@@ -26,6 +26,14 @@ class SegmentTable;
 // (计算方式: 初算 or 复算). Flags are "1" or "0".
 namespace DetailDataFile {
 
+// What a data file may hold. A line of 100 000 segments with every cell filled takes about 22 MB
+// (measured in the tests); the bounds leave room for twice that many segments and long texts, and
+// stop a damaged or hostile file before the table takes gigabytes.
+inline constexpr qint64 kMaxFileBytes = qint64(64) * 1024 * 1024;
+inline constexpr qsizetype kMaxSegments = 200000;
+// The program writes 21 column lines and a dozen more; this many lines is no data file.
+inline constexpr qsizetype kMaxLines = 1000;
+
 // "室外详算数据.txt": the name proposed in the save dialog.
 QString proposedName();
 // The chosen name with its extension (what follows the last point of the file name) replaced by
@@ -79,11 +87,12 @@ enum class LoadResult {
 //
 // A damaged file is refused whole with LanhengError naming the line, the table unchanged: a line
 // holding a control character other than a tab, a line where a blank or control character splits
-// a bare cell, and column lines that disagree in their number of items.
+// a bare cell, column lines that disagree in their number of items, and a line of more than
+// kMaxSegments items or a file of more than kMaxLines lines (both counted before splitting).
 LoadResult load(SegmentTable &table, const QByteArray &bytes,
                 std::optional<LineSettings> *settings = nullptr);
 // The same from a file; throws LanhengError naming the file and the system's reason when it
-// cannot be read, and then leaves the table unchanged.
+// cannot be read or is larger than kMaxFileBytes, and then leaves the table unchanged.
 LoadResult loadFile(SegmentTable &table, const QString &path,
                     std::optional<LineSettings> *settings = nullptr);
 

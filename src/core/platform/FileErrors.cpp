@@ -1,6 +1,7 @@
 #include "FileErrors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -52,4 +53,37 @@ LanhengError FileWriteError(const QString &path, const QString &platformText)
 LanhengError FileWriteRefused(const QString &path, const QString &reason)
 {
     return LanhengError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+LanhengError FileTooLarge(const QString &path, qint64 maxBytes, const QString &kind)
+{
+    const QString limit = maxBytes >= 1024 * 1024 && maxBytes % (1024 * 1024) == 0
+                              ? QStringLiteral("%1 MB").arg(maxBytes / (1024 * 1024))
+                              : QStringLiteral("%1 字节").arg(maxBytes);
+    return LanhengError(
+        QStringLiteral("%1“%2”超过了%3的上限，未读取").arg(kind, QDir::toNativeSeparators(path), limit));
+}
+
+QByteArray ReadFileWithin(const QString &path, qint64 maxBytes, const QString &kind)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileReadError(path, file);
+    // A regular file tells its size; a device or a pipe is read until it passes the bound.
+    if (file.size() > maxBytes)
+        throw FileTooLarge(path, maxBytes, kind);
+    QByteArray bytes;
+    constexpr qint64 kChunk = 1024 * 1024;
+    for (;;) {
+        const qint64 want = qMin(kChunk, maxBytes + 1 - bytes.size());
+        const QByteArray chunk = file.read(want);
+        if (file.error() != QFileDevice::NoError)
+            throw FileReadError(path, file);
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        if (bytes.size() > maxBytes)
+            throw FileTooLarge(path, maxBytes, kind);
+    }
+    return bytes;
 }

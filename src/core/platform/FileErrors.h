@@ -2,6 +2,7 @@
 
 #include "LanhengError.h"
 
+#include <QByteArray>
 #include <QString>
 
 class QFileDevice;
@@ -13,3 +14,11 @@ LanhengError FileReadError(const QString &path, const QFileDevice &file);
 LanhengError FileWriteError(const QString &path, const QString &platformText);
 // A file that is not written on purpose ("无法写入文件“…”：文件为只读，不能替换").
 LanhengError FileWriteRefused(const QString &path, const QString &reason);
+
+// Reads a whole file that may hold at most maxBytes. A larger file, or a device that never ends
+// (/dev/zero), is refused before more than maxBytes + 1 bytes are held, with a message that names
+// the file and what it was read as (kind: "数据文件", "自定义公式文件" …). Throws FileReadError
+// when the file cannot be read.
+QByteArray ReadFileWithin(const QString &path, qint64 maxBytes, const QString &kind);
+// The refusal ReadFileWithin throws ("数据文件“…”超过了64 MB的上限，未读取").
+LanhengError FileTooLarge(const QString &path, qint64 maxBytes, const QString &kind);

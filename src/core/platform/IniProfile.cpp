@@ -77,12 +77,7 @@ IniProfile IniProfile::load(const QString &path)
     QFile file(path);
     if (!file.exists())
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileReadError(path, file);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileReadError(path, file);
-    return fromBytes(bytes);
+    return fromBytes(ReadFileWithin(path, kMaxFileBytes, QStringLiteral("文件")));
 }
 
 qsizetype IniProfile::findSection(const QString &section) const

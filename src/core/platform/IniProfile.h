@@ -24,9 +24,13 @@
 class IniProfile
 {
 public:
+    // The program's INI files (settings, custom pipes, site) hold kilobytes; a file past this is
+    // refused rather than read line by line into memory.
+    static constexpr qint64 kMaxFileBytes = qint64(4) * 1024 * 1024;
+
     static IniProfile fromBytes(const QByteArray &bytes);
-    // A missing file gives an empty profile; an existing file that cannot be read throws
-    // LanhengError naming the file.
+    // A missing file gives an empty profile; an existing file that cannot be read or is larger
+    // than kMaxFileBytes throws LanhengError naming the file.
     static IniProfile load(const QString &path);
 
     // The value, or the fallback when the section or key is missing.

@@ -3,6 +3,7 @@
 #include "LanhengError.h"
 #include "calc/FormulaCheck.h"
 #include "catalogue/CsvReader.h"
+#include "platform/FileErrors.h"
 
 #include <optional>
 
@@ -137,4 +138,9 @@ QList<FormulaDraft> ReadFormulaCsv(const QByteArray &bytes, GbkText::FileEncodin
     if (drafts.isEmpty())
         throw LanhengError(QStringLiteral("CSV文件只有列名，没有公式行"));
     return drafts;
+}
+
+QList<FormulaDraft> ReadFormulaCsvFile(const QString &path, GbkText::FileEncoding *encoding)
+{
+    return ReadFormulaCsv(ReadFileWithin(path, kMaxFormulaCsvBytes, QStringLiteral("CSV文件")), encoding);
 }

@@ -17,5 +17,10 @@
 // named by its row in the file (the header is row 1), so that nothing is imported.
 // The encoding read is stored in *encoding when given.
 QList<FormulaDraft> ReadFormulaCsv(const QByteArray &bytes, GbkText::FileEncoding *encoding = nullptr);
+// A row of a formula takes about 100 bytes: room for 40 000 formulas in one import.
+inline constexpr qint64 kMaxFormulaCsvBytes = qint64(4) * 1024 * 1024;
+// The same from a file: throws LanhengError naming the file when it cannot be read or is larger
+// than kMaxFormulaCsvBytes.
+QList<FormulaDraft> ReadFormulaCsvFile(const QString &path, GbkText::FileEncoding *encoding = nullptr);
 // The line telling the user how the file was read, e.g. "按GBK编码读取CSV文件".
 QString FormulaCsvEncodingNote(GbkText::FileEncoding encoding);

@@ -119,6 +119,17 @@ void TestCliFormulaEdit::refusals_data()
         << QStringList{u"formula"_s, u"add"_s} + styleTwoWithC << 2 << u"样式二的公式用 --a1c，不用 --c\n"_s;
     QTest::newRow("formula that cannot calculate")
         << QStringList{u"formula"_s, u"add"_s} + badB << 1 << u"出错：[b]数值有误，请检查！\n"_s;
+    QStringList negativeC = kWuxi;
+    negativeC[13] = u"-0.5"_s;
+    QTest::newRow("negative c names c")
+        << QStringList{u"formula"_s, u"add"_s} + negativeC << 1
+        << u"出错：[C]不能为负数：暴雨强度不会随重现期增大而减小，请检查！\n"_s;
+    QStringList hugeA1 = kWuxi;
+    hugeA1[11] = u"1"_s + QString(300, u'0');
+    QTest::newRow("a1 of 10^300")
+        << QStringList{u"formula"_s, u"add"_s} + hugeA1 << 1
+        << u"出错：公式在P=1年、t=5min时的暴雨强度为1.61e+299 L/(s·ha)，不在1～10000 L/(s·ha)的合理范围内，"
+           u"请检查[167A1]、[b]与[n]！\n"_s;
     QTest::newRow("automatic city")
         << QStringList{u"formula"_s, u"modify"_s, u"1001"_s, u"--n"_s, u"1"_s} << 1
         << u"出错：广东-深圳（西部流域）按P-t自动选择公式，其公式不能修改或删除\n"_s;

@@ -5,6 +5,7 @@
 #include "FormulaCondition.h"
 #include "LanhengError.h"
 #include "UnitFormula.h"
+#include "base/ManningRoughness.h"
 #include "base/NumericHelpers.h"
 #include "catalogue/AutoCityType.h"
 #include "catalogue/CatalogueDatabase.h"
@@ -61,12 +62,14 @@ bool containsPOrT(const QString &text)
            text.contains(QLatin1Char('T'), Qt::CaseInsensitive);
 }
 
-// The outcome of an input that does not read: its balloon, nothing else.
-bool refuseInput(CalcOutcome &out, const QString &label, const QString &input)
+// The outcome of an input that does not read: its balloon, nothing else. The problem defaults to
+// label + "数值有误，请检查！".
+bool refuseInput(CalcOutcome &out, const QString &label, const QString &input, const QString &problem = {})
 {
     out.kind = CalcOutcome::InvalidInput;
     out.input = input;
-    out.balloonText = QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
+    out.balloonText = QStringLiteral("出错：") +
+                      (problem.isEmpty() ? label + QStringLiteral("数值有误，请检查！") : problem);
     return false;
 }
 
@@ -216,6 +219,8 @@ bool StormCalc::readInput(const QString &text, double &target, const QString &la
         (input == QLatin1String("EditRunoffCoefficient") && !IsRunoffCoefficient(target)) ||
         (input == QLatin1String("EditPipeNum") && target != std::floor(target)))
         return refuseInput(out, label, input);
+    if (input == QLatin1String("EditGouCuCaoXiShu") && !IsManningRoughness(target))
+        return refuseInput(out, label, input, ManningRoughnessProblem(label));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "network/CalcNetwork.h"
 
 #include "LanhengError.h"
+#include "base/ManningRoughness.h"
 #include "base/NumericHelpers.h"
 #include "calc/DitchHydraulics.h"
 #include "calc/DitchKind.h"
@@ -52,6 +53,7 @@ struct InputRange
 const InputRange kPositive{};
 const InputRange kNotNegative{0, true};
 const InputRange kReturnPeriods{kMinReturnPeriod, true, kMaxReturnPeriod};
+const InputRange kManningRoughness{kMinManningRoughness, true, kMaxManningRoughness};
 
 QString rangeText(const InputRange &range)
 {
@@ -142,7 +144,7 @@ void checkInputCells(const SegmentTable &t)
             inputCell(t, r, T::Slope, kNotNegative);
         bool rectangular = false;
         if (isDitch(t.cell(r, T::Material), &rectangular)) {
-            ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kPositive);
+            ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kManningRoughness);
             inputCell(t, r, T::Diameter, kPositive);
             if (!rectangular)
                 ditchParameter(t, r, QStringLiteral("m="), QStringLiteral("边坡系数"), kNotNegative);
@@ -287,7 +289,7 @@ void NetworkRun::segment(int r)
     const double slope = cellNumber(t, r, T::Slope);
     double width = 0, roughness = 0, sideSlope = 0, depth = 0;
     if (ditch) {
-        roughness = ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kPositive);
+        roughness = ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kManningRoughness);
         width = cellNumber(t, r, T::Diameter);
         if (!rectangular)
             sideSlope = ditchParameter(t, r, QStringLiteral("m="), QStringLiteral("边坡系数"), kNotNegative);

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void changedCatalogueFormula();
     void refusals_data();
     void refusals();
+    void durationWhereTPlusBVanishes();
     void importIsAllOrNothing();
     void unusableLinesAreNamedAndSkipped();
     void twoProcessesAddingLoseNothing();
@@ -152,6 +153,25 @@ void TestCliFormulaEdit::refusals()
     QCOMPARE(err, message);
     QVERIFY(out.isEmpty());
     QVERIFY(!QFile::exists(customFile(dir)));
+}
+
+// b = −3 is a formula for t ≥ 5; asked at t = 3 or below, t + b is the cause, not P.
+void TestCliFormulaEdit::durationWhereTPlusBVanishes()
+{
+    QTemporaryDir dir;
+    QStringList negativeB = kWuxi;
+    negativeB[15] = u"-3"_s;
+    QCOMPARE(Run(dir, QStringList{u"formula"_s, u"add"_s} + negativeB), 0);
+    QString out, err;
+    QCOMPARE(Run(dir, {u"intensity"_s, u"江苏"_s, u"无锡"_s, u"-P"_s, u"2"_s, u"-t"_s, u"3"_s}, &out, &err),
+             1);
+    QCOMPARE(err, u"出错：降雨历时t=3分钟时公式的t+b=0，不大于0，公式在这一历时无法计算，请加大降雨历时\n"_s);
+    QCOMPARE(Run(dir, {u"intensity"_s, u"江苏"_s, u"无锡"_s, u"-P"_s, u"2"_s, u"-t"_s, u"2.5"_s}, &out, &err),
+             1);
+    QCOMPARE(err,
+             u"出错：降雨历时t=2.5分钟时公式的t+b=-0.5，不大于0，公式在这一历时无法计算，请加大降雨历时\n"_s);
+    QCOMPARE(Run(dir, {u"intensity"_s, u"江苏"_s, u"无锡"_s, u"-P"_s, u"2"_s, u"-t"_s, u"5"_s}, &out, &err),
+             0);
 }
 
 void TestCliFormulaEdit::importIsAllOrNothing()

@@ -369,6 +369,12 @@ void StormCalc::EvaluateIntensity()
         throw LanhengError(QStringLiteral("公式的类型%1没有指定计算结果的单位").arg(f.Formula_Type));
 
     requirePositiveReturnPeriod(d.A_重现期);
+    // The base of (t + b)^n must be positive; said in these words rather than as a division by zero
+    // or a root of a negative number. A b that depends on P is left to the evaluator.
+    if (double b = 0; ParseDecimal(f.b, &b) && !(d.A_降雨历时 + b > 0))
+        throw LanhengError(QStringLiteral("降雨历时t=%1分钟时公式的t+b=%2，不大于0，公式在这一历时无法计算，"
+                                          "请加大降雨历时")
+                               .arg(FormatG(d.A_降雨历时), FormatG(d.A_降雨历时 + b)));
     QString s = f.A_计算公式;
     s.replace(QStringLiteral("T"), FormatPlain(d.A_降雨历时), Qt::CaseInsensitive);
     s.replace(QStringLiteral("P"), FormatPlain(d.A_重现期), Qt::CaseInsensitive);

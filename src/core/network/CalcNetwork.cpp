@@ -10,6 +10,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -161,6 +163,15 @@ QString pipeTooSmall(const QString &name) // M1
 {
     return stopMessage(QStringLiteral("管段"), name, QStringLiteral("流量超出了所选管材的管径上限，")) +
            kCrLf + QStringLiteral("请增加坡度或者更换管材！");
+}
+
+// A kept diameter that the material's list does not hold (typed by hand, or the material changed):
+// no flow was compared, so the message must not speak of the largest pipe.
+QString diameterNotListed(const QString &name, const QString &diameter, const QString &material)
+{
+    return stopMessage(QStringLiteral("管段"), name,
+                       QStringLiteral("的管径%1不在管材%2%3%2的管径表中，请改用表中的管径或者先初算")
+                           .arg(diameter, kQuote, material));
 }
 
 QString ditchTooShallow(const QString &name) // M2
@@ -326,6 +337,12 @@ void NetworkRun::segment(int r)
             if (kept.isEmpty() || !ReadDiameterText(kept, pipe.prefix, &nominal_mm))
                 throw Stop{noDiameter(name)};
             carried = PipeFlowAtDiameter(pipe, settings.byInner, nominal_mm, 1.0, slope, &sizing);
+            const QList<PipeMaterial::Entry> entries = pipe.entries();
+            const bool listed =
+                std::any_of(entries.cbegin(), entries.cend(),
+                            [nominal_mm](const auto &entry) { return entry.nominal_mm == nominal_mm; });
+            if (!listed)
+                throw Stop{diameterNotListed(name, kept, materialText)};
         }
         if (!carried)
             throw Stop{pipeTooSmall(name)};

@@ -106,8 +106,15 @@ int RunNetwork(CliContext &context, const QStringList &args)
     for (const QString &note : result.conditionNotes)
         PrintError(note);
     const bool check = parsed.has(QStringLiteral("--check"));
-    if (check && result.outcome.kind != NetworkOutcome::Empty)
-        printFindings(result.outcome.findings);
+    if (check && result.outcome.kind != NetworkOutcome::Empty) {
+        // A run that stopped before its first segment checked nothing: no "nothing found".
+        const int computed =
+            result.outcome.kind == NetworkOutcome::Done ? table.rowCount() : qMax(result.outcome.stopRow, 0);
+        if (computed == 0)
+            PrintLine(QStringLiteral("设计校核：没有算出任何管段，未作校核"));
+        else
+            printFindings(result.outcome.findings);
+    }
     std::fflush(stdout);
     if (result.outcome.kind == NetworkOutcome::Stopped) {
         PrintError(lf(result.outcome.message));

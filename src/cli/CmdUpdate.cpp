@@ -42,6 +42,9 @@ int RunUpdate(CliContext &context, const QStringList &words)
     QString folder = args.value(QStringLiteral("--program-folder"), options.programFolder);
     if (folder.isEmpty())
         folder = AppPaths::programFolder();
+    // Said before the server is asked: nothing can be installed there.
+    if (install)
+        UpdateService::requireProgramFolder(folder);
 
     UpdateService service(site, folder);
     const UpdateService::Check check = service.check();

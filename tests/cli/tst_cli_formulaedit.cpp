@@ -53,6 +53,7 @@ private Q_SLOTS:
     void changedCatalogueFormula();
     void refusals_data();
     void refusals();
+    void durationWhereTPlusBVanishes();
     void importIsAllOrNothing();
     void unusableLinesAreNamedAndSkipped();
     void twoProcessesAddingLoseNothing();
@@ -122,6 +123,17 @@ void TestCliFormulaEdit::refusals_data()
         << QStringList{u"formula"_s, u"add"_s} + styleTwoWithC << 2 << u"样式二的公式用 --a1c，不用 --c\n"_s;
     QTest::newRow("formula that cannot calculate")
         << QStringList{u"formula"_s, u"add"_s} + badB << 1 << u"出错：[b]数值有误，请检查！\n"_s;
+    QStringList negativeC = kWuxi;
+    negativeC[13] = u"-0.5"_s;
+    QTest::newRow("negative c names c")
+        << QStringList{u"formula"_s, u"add"_s} + negativeC << 1
+        << u"出错：[C]不能为负数：暴雨强度不会随重现期增大而减小，请检查！\n"_s;
+    QStringList hugeA1 = kWuxi;
+    hugeA1[11] = u"1"_s + QString(300, u'0');
+    QTest::newRow("a1 of 10^300")
+        << QStringList{u"formula"_s, u"add"_s} + hugeA1 << 1
+        << u"出错：公式在P=1年、t=5min时的暴雨强度为1.61e+299 L/(s·ha)，不在1～10000 L/(s·ha)的合理范围内，"
+           u"请检查[167A1]、[b]与[n]！\n"_s;
     QTest::newRow("automatic city")
         << QStringList{u"formula"_s, u"modify"_s, u"1001"_s, u"--n"_s, u"1"_s} << 1
         << u"出错：广东-深圳（西部流域）按P-t自动选择公式，其公式不能修改或删除\n"_s;
@@ -144,6 +156,25 @@ void TestCliFormulaEdit::refusals()
     QCOMPARE(err, message);
     QVERIFY(out.isEmpty());
     QVERIFY(!QFile::exists(customFile(dir)));
+}
+
+// b = −3 is a formula for t ≥ 5; asked at t = 3 or below, t + b is the cause, not P.
+void TestCliFormulaEdit::durationWhereTPlusBVanishes()
+{
+    QTemporaryDir dir;
+    QStringList negativeB = kWuxi;
+    negativeB[15] = u"-3"_s;
+    QCOMPARE(Run(dir, QStringList{u"formula"_s, u"add"_s} + negativeB), 0);
+    QString out, err;
+    QCOMPARE(Run(dir, {u"intensity"_s, u"江苏"_s, u"无锡"_s, u"-P"_s, u"2"_s, u"-t"_s, u"3"_s}, &out, &err),
+             1);
+    QCOMPARE(err, u"出错：降雨历时t=3分钟时公式的t+b=0，不大于0，公式在这一历时无法计算，请加大降雨历时\n"_s);
+    QCOMPARE(Run(dir, {u"intensity"_s, u"江苏"_s, u"无锡"_s, u"-P"_s, u"2"_s, u"-t"_s, u"2.5"_s}, &out, &err),
+             1);
+    QCOMPARE(err,
+             u"出错：降雨历时t=2.5分钟时公式的t+b=-0.5，不大于0，公式在这一历时无法计算，请加大降雨历时\n"_s);
+    QCOMPARE(Run(dir, {u"intensity"_s, u"江苏"_s, u"无锡"_s, u"-P"_s, u"2"_s, u"-t"_s, u"5"_s}, &out, &err),
+             0);
 }
 
 void TestCliFormulaEdit::importIsAllOrNothing()

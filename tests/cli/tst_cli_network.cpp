@@ -75,6 +75,7 @@ private Q_SLOTS:
     void stops_data();
     void stops();
     void checkPrintsFindingsAndExitStatus();
+    void recheckOfAnUnlistedDiameter();
     void runningOutOfMemoryIsReported();
 
 private:
@@ -279,6 +280,21 @@ void TestCliNetwork::stops()
     if (printsTable)
         QCOMPARE(out.count(u'\n'), 6);
     QVERIFY(!QFile::exists(saved)); // nothing is written after a stop
+}
+
+// DN450 is not in the concrete pipe's list: the re-check says so, and the check, having no
+// computed segment, does not claim to have found nothing.
+void TestCliNetwork::recheckOfAnUnlistedDiameter()
+{
+    SegmentTable table = threeSegments();
+    table.setCell(0, T::Diameter, u"DN450"_s);
+    const QString file = write(u"DN450.txt"_s, table);
+    QString out, err;
+    QCOMPARE(RunCli({u"network"_s, kCity, kCity, file, u"--recheck"_s, u"--check"_s}, &out, &err), 1);
+    QCOMPARE(err,
+             u"管段\"1-2\"的管径DN450不在管材\"钢筋混凝土管\"的管径表中，请改用表中的管径或者先初算\n"_s);
+    QVERIFY2(out.endsWith(u"设计校核：没有算出任何管段，未作校核\n"_s), qPrintable(out));
+    QVERIFY(!out.contains(u"未发现"_s));
 }
 
 // --check: the core's findings after the totals, one tab-separated line each; 注意 alone exits 0, a

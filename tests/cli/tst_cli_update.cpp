@@ -198,7 +198,7 @@ void TestCliUpdate::installsTheSignedPackage()
     QCOMPARE(snapshot(m_program).size(), 6);
 }
 
-enum class Refusal { OtherKey, NoKey, Truncated, NotWritable, UpToDate };
+enum class Refusal { OtherKey, NoKey, Truncated, MissingFolder, UpToDate };
 
 void TestCliUpdate::refusedInstallations_data()
 {
@@ -213,9 +213,9 @@ void TestCliUpdate::refusedInstallations_data()
         << int(Refusal::NoKey) << 1 << QString() << u"出错：没有设置升级包的公钥"_s;
     QTest::newRow("truncated package")
         << int(Refusal::Truncated) << 1 << QString() << u"出错：升级包的签名校验失败：文件已损坏或被改动"_s;
-    QTest::newRow("program folder not writable")
-        << int(Refusal::NotWritable) << 1 << QString()
-        << u"出错：这份安装由系统的软件包管理器更新，请用软件包管理器升级到新版本"_s;
+    // A mistyped folder is said to be missing, not taken for a package-managed installation.
+    QTest::newRow("program folder missing")
+        << int(Refusal::MissingFolder) << 1 << QString() << u"出错：程序文件夹“%1/no such folder”不存在\n"_s;
     QTest::newRow("already the latest version")
         << int(Refusal::UpToDate) << 0 << u"已经是最新版本了\n"_s << QString();
 }
@@ -237,8 +237,9 @@ void TestCliUpdate::refusedInstallations()
     case Refusal::Truncated:
         m_answers["/p/lanheng-2.14.zip"].body.chop(100);
         break;
-    case Refusal::NotWritable:
+    case Refusal::MissingFolder:
         folder = m_program + u"/no such folder"_s;
+        err = err.arg(QDir::toNativeSeparators(m_program));
         break;
     case Refusal::UpToDate:
         m_answers.insert(kCheckPath, Response::text("2.13|http://h/p.zip|说明@@@@"));

@@ -569,9 +569,12 @@ void TestCalcNetwork::badCellsStopBeforeAnythingChanges_data()
         << u"出错：管段“2-3”的管径|沟底宽(m)“-0.4”应大于0且不大于1000000000"_s;
     QTest::newRow("ditch roughness word") << int(T::Diameter) << u"0.4"_s << u"矩形明沟 n=x"_s
                                           << u"出错：管段“2-3”的粗糙系数“矩形明沟 n=x”不是有效的数值"_s;
-    QTest::newRow("ditch roughness negative")
-        << int(T::Diameter) << u"0.4"_s << u"矩形明沟 n=-0.013"_s
-        << u"出错：管段“2-3”的粗糙系数“-0.013”应大于0且不大于1000000000"_s;
+    QTest::newRow("ditch roughness negative") << int(T::Diameter) << u"0.4"_s << u"矩形明沟 n=-0.013"_s
+                                              << u"出错：管段“2-3”的粗糙系数“-0.013”应在0.005到0.1之间"_s;
+    QTest::newRow("ditch roughness 1e-300") << int(T::Diameter) << u"0.4"_s << u"梯形明沟 n=1e-300 m=2"_s
+                                            << u"出错：管段“2-3”的粗糙系数“1e-300”应在0.005到0.1之间"_s;
+    QTest::newRow("ditch roughness 0.5") << int(T::Diameter) << u"0.4"_s << u"矩形明沟 n=0.5"_s
+                                         << u"出错：管段“2-3”的粗糙系数“0.5”应在0.005到0.1之间"_s;
     QTest::newRow("ditch side slope negative")
         << int(T::Diameter) << u"0.4"_s << u"梯形明沟 n=0.013 m=-2"_s
         << u"出错：管段“2-3”的边坡系数“-2”应不小于0且不大于1000000000"_s;

@@ -214,8 +214,17 @@ void TestCustomPipeFile::saveCheck_data()
     t.roughness = QStringLiteral("1e308");
     QTest::newRow("roughness 1e308") << t << F::Roughness << -1
                                      << QStringLiteral("粗糙系数n“1e308”过大，不能用于计算");
-    t.roughness = QStringLiteral("1e9");
-    QTest::newRow("roughness at the limit") << t << F::None << -1 << QString();
+    // Manning's n from 0.005 to 0.1, both ends included.
+    for (const char *edge : {"0.005", "0.1"}) {
+        t.roughness = QString::fromLatin1(edge);
+        QTest::addRow("roughness %s", edge) << t << F::None << -1 << QString();
+    }
+    for (const char *absurd : {"1e-300", "0.0049", "0.11", "1e9"}) {
+        t.roughness = QString::fromLatin1(absurd);
+        QTest::addRow("roughness %s", absurd)
+            << t << F::Roughness << -1
+            << QStringLiteral("粗糙系数n“%1”应在0.005～0.1之间").arg(QString::fromLatin1(absurd));
+    }
     QTest::newRow("nominal 1e308") << material({QStringLiteral("1e308")}, {QStringLiteral("96")})
                                    << F::Nominal << 0
                                    << QStringLiteral("第1行的管径“1e308”过大，不能用于计算");

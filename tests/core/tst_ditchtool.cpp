@@ -23,6 +23,7 @@ private Q_SLOTS:
     void refusedInputs_data();
     void refusedInputs();
     void valuesAtTheLimitGiveNumbers();
+    void roughnessOutsideItsRange();
     void shapeList();
 };
 
@@ -120,7 +121,8 @@ void TestDitchTool::refusedInputs_data()
     all.roughness = all.gradient = all.sideSlope = all.depth = QStringLiteral("0");
     QTest::newRow("roughness before gradient")
         << all << QStringLiteral("edt_CuCaoXiShu") << QStringLiteral("出错：[粗糙系数]数值有误，请检查！");
-    all.roughness = all.gradient = QStringLiteral("1");
+    all.roughness = QStringLiteral("0.013");
+    all.gradient = QStringLiteral("1");
     QTest::newRow("side slope before depth")
         << all << QStringLiteral("edt_BianPoXiShu") << QStringLiteral("出错：[边坡系数]数值有误，请检查！");
     // The box of the other question is not read.
@@ -154,9 +156,26 @@ void TestDitchTool::valuesAtTheLimitGiveNumbers()
                      !line.contains(QStringLiteral("nan")),
                  qPrintable(line));
     }
-    DitchToolInputs in;
-    in.roughness = QStringLiteral("1e9"); // a tiny velocity is still a number
-    QCOMPARE(AnswerDitchQuestion(in).resultLine, QStringLiteral("流量：0.00 L/s (0.00 m3/h) 流速：0.00 m/s"));
+}
+
+// Manning's n outside 0.005 … 0.1 is refused with its range, in both questions; the ends are taken.
+void TestDitchTool::roughnessOutsideItsRange()
+{
+    for (const DitchQuestion question : {DitchQuestion::ByDepth, DitchQuestion::ByFlow}) {
+        DitchToolInputs in;
+        in.question = question;
+        for (const char *absurd : {"1e-300", "0.004", "0.2", "1e9"}) {
+            in.roughness = QString::fromLatin1(absurd);
+            const DitchToolAnswer answer = AnswerDitchQuestion(in);
+            QCOMPARE(answer.kind, DitchToolAnswer::InvalidInput);
+            QCOMPARE(answer.input, QStringLiteral("edt_CuCaoXiShu"));
+            QCOMPARE(answer.balloonText, QStringLiteral("出错：[粗糙系数]应在0.005～0.1之间，请检查！"));
+        }
+        for (const char *edge : {"0.005", "0.1"}) {
+            in.roughness = QString::fromLatin1(edge);
+            QCOMPARE(AnswerDitchQuestion(in).kind, DitchToolAnswer::Done);
+        }
+    }
 }
 
 void TestDitchTool::shapeList()

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void skeleton();
     void check_data();
     void check();
+    void implausibleIntensity_data();
+    void implausibleIntensity();
 
     void storedFormulaIsSelectedAndCalculated();
     void modifiedCatalogueFormulaMovesToTheEnd();
@@ -417,6 +419,52 @@ void TestFormulaStore::check_data()
     QTest::newRow("negative a1") << u"a1"_s << u"-2011"_s << u"出错：[167A1]数值有误，请检查！"_s;
     QTest::newRow("t + b not positive") << u"b"_s << u"-5"_s << u"出错：[b]数值有误，请检查！"_s;
     QTest::newRow("intensity vanishes") << u"n"_s << u"1000"_s << u"出错：[n]数值有误，请检查！"_s;
+    QTest::newRow("negative c") << u"c"_s << u"-0.5"_s
+                                << u"出错：[C]不能为负数：暴雨强度不会随重现期增大而减小，请检查！"_s;
+    QTest::newRow("c of zero") << u"c"_s << u"0"_s << QString();
+}
+
+// q at P = 1 must stay within 1 … 10000 L/(s·ha) from t = 5 to t = 1440, a formula in mm/min or mm/h
+// converted first. a1 = 2011, b = 8, n = 0.711 gives 324.9 at t = 5 and 11.4 at t = 1440.
+void TestFormulaStore::implausibleIntensity_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("a1");
+    QTest::addColumn<QString>("message"); // empty: stored
+    const QString tail = u" L/(s·ha)，不在1～10000 L/(s·ha)的合理范围内，请检查[%1]、[b]与[n]！"_s;
+    QTest::newRow("q fine") << int(FormulaDraft::UnitQ) << u"2011"_s << QString();
+    QTest::newRow("q too high at t = 5")
+        << int(FormulaDraft::UnitQ) << u"200000"_s
+        << u"出错：公式在P=1年、t=5min时的暴雨强度为32286.15"_s + tail.arg(u"167A1"_s);
+    QTest::newRow("q too low at t = 1440")
+        << int(FormulaDraft::UnitQ) << u"150"_s
+        << u"出错：公式在P=1年、t=1440min时的暴雨强度为0.85"_s + tail.arg(u"167A1"_s);
+    QTest::newRow("a1 of 10^300") << int(FormulaDraft::UnitQ) << u"1"_s + QString(300, u'0')
+                                  << u"出错：公式在P=1年、t=5min时的暴雨强度为1.61e+299"_s +
+                                         tail.arg(u"167A1"_s);
+    // 324.9 mm/min is 54106 L/(s·ha); the same number in mm/h is 902 L/(s·ha).
+    QTest::newRow("mm/min converted")
+        << int(FormulaDraft::UnitIMmMin) << u"2011"_s
+        << u"出错：公式在P=1年、t=5min时的暴雨强度为54106.21"_s + tail.arg(u"A1"_s);
+    QTest::newRow("mm/h fine") << int(FormulaDraft::UnitIMmH) << u"2011"_s << QString();
+    QTest::newRow("mm/h converted") << int(FormulaDraft::UnitIMmH) << u"30000"_s
+                                    << u"出错：公式在P=1年、t=5min时的暴雨强度为13452.56"_s +
+                                           tail.arg(u"A1"_s);
+}
+
+void TestFormulaStore::implausibleIntensity()
+{
+    QFETCH(int, unit);
+    QFETCH(QString, a1);
+    QFETCH(QString, message);
+    FormulaDraft draft = draftOf(u"江苏"_s, u"无锡"_s, unit);
+    draft.a1 = a1;
+    const std::optional<DraftFault> fault = CheckFormulaDraft(draft);
+    QCOMPARE(fault ? fault->message : QString(), message);
+    if (fault) {
+        QCOMPARE(fault->field, DraftField::A1);
+        QCOMPARE(u"出错："_s + fault->problem, fault->message);
+    }
 }
 
 void TestFormulaStore::check()
@@ -641,7 +689,7 @@ void TestFormulaStore::csvImport_data()
     QTest::addColumn<QString>("note");  // how the file was read, when imported
     const QString header = u"province,city,unit,style,log,a1,c,a1c,b,n\r\n"_s;
     const QString rows = u"江苏,无锡,q,1,lg,2011,0.811,,8,0.711\r\n"
-                         u"\"江苏\",\"苏州, 新区\",i-h,2,ln,20.11,,1.63,8,0.711\r\n"_s;
+                         u"\"江苏\",\"苏州, 新区\",i-h,2,ln,2011,,163,8,0.711\r\n"_s;
     const QString three = header + rows + u"浙江,杭州,i-min,1,lg,10,0.8,,5,0.6\r\n\r\n"_s;
     const auto utf16 = [](const QString &text, bool littleEndian) {
         QByteArray bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
@@ -696,7 +744,7 @@ void TestFormulaStore::csvImport()
         QCOMPARE(ids, (QList<int>{50001, 50002, 50003}));
         QCOMPARE(session->selection().CustomFormulaLines(),
                  (QStringList{u"50001|江苏|无锡|4369|2011|0.811||8|0.711"_s,
-                              u"50002|江苏|苏州, 新区|8754|20.11||1.63|8|0.711"_s,
+                              u"50002|江苏|苏州, 新区|8754|2011||163|8|0.711"_s,
                               u"50003|浙江|杭州|4386|10|0.8||5|0.6"_s}));
     } catch (const LanhengError &e) {
         QCOMPARE(e.message(), error);

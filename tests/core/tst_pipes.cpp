@@ -81,6 +81,18 @@ const char kCustomPipes[] = "; 编辑管道参数\r\n"
                             "InnerDiamter=100\r\n"
                             "Prefix=DN\r\n"
                             "PipeType=钢管\r\n"
+                            "[倒序管]\r\n"
+                            "Diamter=1000|600|300\r\n"
+                            "InnerDiamter=1000|600|300\r\n"
+                            "Prefix=DN\r\n"
+                            "CrudeRadio=0.013\r\n"
+                            "PipeType=混凝土管\r\n"
+                            "[光滑管]\r\n"
+                            "Diamter=100|200\r\n"
+                            "InnerDiamter=100|200\r\n"
+                            "Prefix=DN\r\n"
+                            "CrudeRadio=1e-300\r\n"
+                            "PipeType=钢管\r\n"
                             "[新材质乙]\r\n"
                             "Diamter=200\r\n"
                             "InnerDiamter=200\r\n"
@@ -408,6 +420,7 @@ void TestPipes::materialsComeFromCatalogueThenCustomFile()
     QCOMPARE(
         LoadPipeMaterials(open.source),
         (catalogue + QStringList{QStringLiteral("空管"), QStringLiteral("缺键管"), QStringLiteral("新材质乙"),
+                                 QStringLiteral("光滑管"), QStringLiteral("倒序管"),
                                  QStringLiteral("无糙率管"), QStringLiteral("新材质甲")}));
 
     QFile::remove(open.source.customPipeFile);
@@ -460,6 +473,13 @@ void TestPipes::damagedMaterialIsReported_data()
     QTest::newRow("custom section without roughness")
         << true << QStringLiteral("无糙率管")
         << QStringLiteral("管道参数有误：无糙率管：粗糙系数不是有效的数值");
+    // A list edited by hand into decreasing order would give DN1000 for any small flow.
+    QTest::newRow("custom section in decreasing order")
+        << true << QStringLiteral("倒序管")
+        << QStringLiteral("管道参数有误：倒序管：第2个管径600不大于前一个管径1000，管径须从小到大排列");
+    QTest::newRow("custom section with an absurd roughness")
+        << true << QStringLiteral("光滑管")
+        << QStringLiteral("管道参数有误：光滑管：粗糙系数n=1e-300不在0.005～0.1之间");
     QTest::newRow("custom section without a key")
         << true << QStringLiteral("缺键管") << QStringLiteral("管道参数有误：缺键管：缺少键“InnerDiamter”");
     QTest::newRow("custom section without diameters")

@@ -97,6 +97,7 @@ private Q_SLOTS:
 
     void checkStopsAtTheFirstBadField_data();
     void checkStopsAtTheFirstBadField();
+    void checkKeepsManningRoughnessInRange();
     void checkRewritesNumbersInShortestForm();
     void rowCells_data();
     void rowCells();
@@ -293,6 +294,23 @@ void TestSegmentTable::checkStopsAtTheFirstBadField()
     QCOMPARE(check.field, control);
     if (!control.isEmpty())
         QCOMPARE(check.balloonText, u"出错："_s + label + u"数值有误，请检查！"_s);
+}
+
+void TestSegmentTable::checkKeepsManningRoughnessInRange()
+{
+    for (const QString &text : {u"1e-300"_s, u"0.004"_s, u"0.5"_s}) {
+        EditorFields f = ditchFields(u"矩形明沟"_s);
+        f.roughness = text;
+        const EditorCheck check = CheckEditorFields(f, EditorMode::Add);
+        QVERIFY(!check.ok);
+        QCOMPARE(check.field, u"EditGouCuCaoXiShu"_s);
+        QCOMPARE(check.balloonText, u"出错：[粗糙系数]应在0.005～0.1之间，请检查！"_s);
+    }
+    for (const QString &text : {u"0.005"_s, u"0.1"_s}) {
+        EditorFields f = ditchFields(u"矩形明沟"_s);
+        f.roughness = text;
+        QVERIFY(CheckEditorFields(f, EditorMode::Add).ok);
+    }
 }
 
 void TestSegmentTable::checkRewritesNumbersInShortestForm()

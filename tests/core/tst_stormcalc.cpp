@@ -695,6 +695,16 @@ void TestStormCalc::ditchInputs()
     const CalcOutcome out = rig.run(u"3"_s, u"20"_s);
     QCOMPARE(out.kind, CalcOutcome::InvalidInput);
     QCOMPARE(out.balloonText, u"出错：[边坡系数]数值有误，请检查！"_s);
+
+    // Manning's n of 1e-300 gave velocities of 1e296 m/s.
+    rig.inputs.EditBianPoXiShu = u"2.0"_s;
+    for (const QString &roughness : {u"1e-300"_s, u"0.2"_s}) {
+        rig.inputs.EditGouCuCaoXiShu = roughness;
+        const CalcOutcome refused = rig.run(u"3"_s, u"20"_s);
+        QCOMPARE(refused.kind, CalcOutcome::InvalidInput);
+        QCOMPARE(refused.input, u"EditGouCuCaoXiShu"_s);
+        QCOMPARE(refused.balloonText, u"出错：[明沟粗糙系数]应在0.005～0.1之间，请检查！"_s);
+    }
 }
 
 void TestStormCalc::loadingComputesNothing()

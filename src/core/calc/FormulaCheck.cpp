@@ -33,15 +33,32 @@ bool isPlainDecimal(const QString &text)
     }
 }
 
-// The intensity at P = 1 and t = 5, put into the computation string as the calculation does.
-double intensityAtOneYear(const FormulaDraft &draft)
+// Durations in minutes at which a formula must give a plausible intensity: both ends of the range a
+// design uses and enough between them to catch a formula that turns inside it.
+constexpr double kCheckedDurations[] = {5,   10,  15,  20,  30,  45,  60,   90,
+                                        120, 150, 180, 240, 360, 720, 1080, 1440};
+
+// The intensity at P = 1 and duration t, put into the computation string as the calculation does,
+// in L/(s·ha) whatever unit the formula gives.
+double intensityAtOneYear(const FormulaDraft &draft, double t)
 {
     TFormulaObject formula = FormulaOfDraft(QString(), draft);
     BuildFormulaText(formula);
     QString s = formula.A_计算公式;
-    s.replace(QStringLiteral("T"), QStringLiteral("5"), Qt::CaseInsensitive);
+    s.replace(QStringLiteral("T"), FormatG(t), Qt::CaseInsensitive);
     s.replace(QStringLiteral("P"), QStringLiteral("1"), Qt::CaseInsensitive);
-    return TFormula().Calc(s);
+    const double value = TFormula().Calc(s);
+    double lsPerHa = draft.unit == FormulaDraft::UnitQ ? value : 0;
+    double mmPerMin = draft.unit == FormulaDraft::UnitIMmMin ? value : 0;
+    double mmPerHour = draft.unit == FormulaDraft::UnitIMmH ? value : 0;
+    ConvertIntensity(lsPerHa, mmPerMin, mmPerHour);
+    return lsPerHa;
+}
+
+// Sensible digits for a plausible value, and a power of ten for an absurd one.
+QString shownIntensity(double q)
+{
+    return q < 1e6 ? FormatRounded(q, 2) : QString::number(q, 'g', 3);
 }
 
 } // namespace
@@ -50,9 +67,10 @@ std::optional<DraftFault> CheckFormulaDraft(const FormulaDraft &input)
 {
     const FormulaDraft draft = input.trimmed();
     const FormulaSkeleton skeleton = SkeletonOf(draft.unit, draft.style, draft.log);
-    auto fault = [&skeleton](DraftField field) {
-        return std::optional<DraftFault>(DraftFault{field, DraftFieldMessage(field, skeleton)});
+    auto faultSaying = [](DraftField field, const QString &problem) {
+        return std::optional<DraftFault>(DraftFault{field, QStringLiteral("出错：") + problem, problem});
     };
+    auto fault = [&](DraftField field) { return faultSaying(field, DraftFieldProblem(field, skeleton)); };
 
     if (draft.province.isEmpty() || hasControlCharacters(draft.province))
         return fault(DraftField::Province);
@@ -67,21 +85,39 @@ std::optional<DraftFault> CheckFormulaDraft(const FormulaDraft &input)
             return fault(field);
     }
 
-    double q = 0;
-    try {
-        q = intensityAtOneYear(draft);
-    } catch (const LanhengError &) {
-        q = std::nan("");
-    }
-    if (std::isfinite(q) && q > 0)
-        return std::nullopt;
-    // At P = 1 the logarithm vanishes, so the numerator is a1 and the base t + b.
+    double second = 0;
+    ParseDecimal(draft.secondParameter(), &second);
+    if (second < 0)
+        return faultSaying(DraftField::Second,
+                           DraftFieldLabel(DraftField::Second, skeleton) +
+                               QStringLiteral("不能为负数：暴雨强度不会随重现期增大而减小，请检查！"));
+
     double a1 = 0, b = 0;
     ParseDecimal(draft.a1, &a1);
     ParseDecimal(draft.b, &b);
-    if (!(a1 > 0))
-        return fault(DraftField::A1);
-    if (!(5 + b > 0))
-        return fault(DraftField::B);
-    return fault(DraftField::N);
+    for (const double t : kCheckedDurations) {
+        double q = 0;
+        try {
+            q = intensityAtOneYear(draft, t);
+        } catch (const LanhengError &) {
+            q = std::nan("");
+        }
+        if (!std::isfinite(q) || q <= 0) {
+            // At P = 1 the logarithm vanishes, so the numerator is a1 and the base t + b.
+            if (!(a1 > 0))
+                return fault(DraftField::A1);
+            if (!(t + b > 0))
+                return fault(DraftField::B);
+            return fault(DraftField::N);
+        }
+        if (q < kMinPlausibleIntensity || q > kMaxPlausibleIntensity)
+            return faultSaying(
+                DraftField::A1,
+                QStringLiteral("公式在P=1年、t=%1min时的暴雨强度为%2 L/(s·ha)，不在%3～%4 "
+                               "L/(s·ha)的合理范围内，请检查%5、%6与%7！")
+                    .arg(FormatG(t), shownIntensity(q), FormatG(kMinPlausibleIntensity),
+                         FormatG(kMaxPlausibleIntensity), DraftFieldLabel(DraftField::A1, skeleton),
+                         DraftFieldLabel(DraftField::B, skeleton), DraftFieldLabel(DraftField::N, skeleton)));
+    }
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "FormulaCondition.h"
 #include "LanhengError.h"
 #include "UnitFormula.h"
+#include "base/ManningRoughness.h"
 #include "base/NumericHelpers.h"
 #include "catalogue/AutoCityType.h"
 #include "catalogue/CatalogueDatabase.h"
@@ -61,12 +62,14 @@ bool containsPOrT(const QString &text)
            text.contains(QLatin1Char('T'), Qt::CaseInsensitive);
 }
 
-// The outcome of an input that does not read: its balloon, nothing else.
-bool refuseInput(CalcOutcome &out, const QString &label, const QString &input)
+// The outcome of an input that does not read: its balloon, nothing else. The problem defaults to
+// label + "数值有误，请检查！".
+bool refuseInput(CalcOutcome &out, const QString &label, const QString &input, const QString &problem = {})
 {
     out.kind = CalcOutcome::InvalidInput;
     out.input = input;
-    out.balloonText = QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
+    out.balloonText = QStringLiteral("出错：") +
+                      (problem.isEmpty() ? label + QStringLiteral("数值有误，请检查！") : problem);
     return false;
 }
 
@@ -216,6 +219,8 @@ bool StormCalc::readInput(const QString &text, double &target, const QString &la
         (input == QLatin1String("EditRunoffCoefficient") && !IsRunoffCoefficient(target)) ||
         (input == QLatin1String("EditPipeNum") && target != std::floor(target)))
         return refuseInput(out, label, input);
+    if (input == QLatin1String("EditGouCuCaoXiShu") && !IsManningRoughness(target))
+        return refuseInput(out, label, input, ManningRoughnessProblem(label));
     return true;
 }
 
@@ -364,6 +369,12 @@ void StormCalc::EvaluateIntensity()
         throw LanhengError(QStringLiteral("公式的类型%1没有指定计算结果的单位").arg(f.Formula_Type));
 
     requirePositiveReturnPeriod(d.A_重现期);
+    // The base of (t + b)^n must be positive; said in these words rather than as a division by zero
+    // or a root of a negative number. A b that depends on P is left to the evaluator.
+    if (double b = 0; ParseDecimal(f.b, &b) && !(d.A_降雨历时 + b > 0))
+        throw LanhengError(QStringLiteral("降雨历时t=%1分钟时公式的t+b=%2，不大于0，公式在这一历时无法计算，"
+                                          "请加大降雨历时")
+                               .arg(FormatG(d.A_降雨历时), FormatG(d.A_降雨历时 + b)));
     QString s = f.A_计算公式;
     s.replace(QStringLiteral("T"), FormatPlain(d.A_降雨历时), Qt::CaseInsensitive);
     s.replace(QStringLiteral("P"), FormatPlain(d.A_重现期), Qt::CaseInsensitive);

@@ -2,6 +2,7 @@
 
 #include "CatalogueDatabase.h"
 #include "LanhengError.h"
+#include "base/ManningRoughness.h"
 #include "base/NumericHelpers.h"
 #include "platform/FileEditLock.h"
 #include "platform/GbkText.h"
@@ -130,6 +131,11 @@ PipeMaterialCheck CheckPipeMaterial(const PipeMaterialTexts &material, const QSt
     double roughness = 0;
     if (const QString problem = positiveNumberFault(material.roughness, &roughness); !problem.isEmpty())
         return fault(F::Roughness, -1, QStringLiteral("粗糙系数n") + quoted(material.roughness) + problem);
+    if (!IsManningRoughness(roughness))
+        return fault(F::Roughness, -1,
+                     QStringLiteral("粗糙系数n") + quoted(material.roughness) +
+                         QStringLiteral("应在%1～%2之间")
+                             .arg(FormatG(kMinManningRoughness), FormatG(kMaxManningRoughness)));
     return {};
 }
 

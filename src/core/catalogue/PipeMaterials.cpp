@@ -3,6 +3,7 @@
 #include "CatalogueDatabase.h"
 #include "CustomFormulaFile.h"
 #include "LanhengError.h"
+#include "base/ManningRoughness.h"
 #include "base/NumericHelpers.h"
 #include "platform/IniProfile.h"
 
@@ -87,16 +88,27 @@ QList<PipeMaterial::Entry> PipeMaterial::entries() const
     list.reserve(nominalDiameters.size());
     for (qsizetype k = 0; k < nominalDiameters.size(); ++k) {
         Entry entry;
-        if (!ParseDecimal(nominalDiameters.at(k), &entry.nominal_mm) || entry.nominal_mm <= 0)
+        if (!ParseInputNumber(nominalDiameters.at(k), &entry.nominal_mm) || entry.nominal_mm <= 0)
             throw materialError(
                 name, QStringLiteral("第%1个管径“%2”不是有效的数值").arg(k + 1).arg(nominalDiameters.at(k)));
-        if (!ParseDecimal(innerDiameters.at(k), &entry.inner_mm) || entry.inner_mm <= 0)
+        if (!ParseInputNumber(innerDiameters.at(k), &entry.inner_mm) || entry.inner_mm <= 0)
             throw materialError(
                 name, QStringLiteral("第%1个内径“%2”不是有效的数值").arg(k + 1).arg(innerDiameters.at(k)));
+        // The searches take the first diameter that carries the flow: it must be the smallest, as
+        // the pipe editor insists, also in a list edited by hand.
+        if (k > 0 && !(entry.nominal_mm > list.last().nominal_mm))
+            throw materialError(
+                name, QStringLiteral("第%1个管径%2不大于前一个管径%3，管径须从小到大排列")
+                          .arg(k + 1)
+                          .arg(nominalDiameters.at(k).trimmed(), nominalDiameters.at(k - 1).trimmed()));
         list.append(entry);
     }
     if (!list.isEmpty() && !(roughness > 0))
         throw materialError(name, QStringLiteral("粗糙系数不是有效的数值"));
+    if (!list.isEmpty() && !IsManningRoughness(roughness))
+        throw materialError(
+            name, QStringLiteral("粗糙系数n=%1不在%2～%3之间")
+                      .arg(FormatG(roughness), FormatG(kMinManningRoughness), FormatG(kMaxManningRoughness)));
     return list;
 }
 

@@ -29,8 +29,10 @@ struct PipeMaterial
         double inner_mm = 0;
     };
     // Every entry as numbers. Throws LanhengError "管道参数有误：…" naming the material and the
-    // fault when the lists differ in length, a diameter is not a positive number or, for a
-    // material with entries, the roughness is not a positive number: data a search cannot use.
+    // fault when the lists differ in length, a diameter is not a positive number, the nominal
+    // diameters do not strictly increase or, for a material with entries, the roughness is not a
+    // Manning's n within kMinManningRoughness … kMaxManningRoughness: data a search cannot use, or
+    // would use to pick a wrong pipe. These are the pipe editor's own checks.
     QList<Entry> entries() const;
 };
 

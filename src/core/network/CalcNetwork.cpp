@@ -1,6 +1,7 @@
 #include "network/CalcNetwork.h"
 
 #include "LanhengError.h"
+#include "base/ManningRoughness.h"
 #include "base/NumericHelpers.h"
 #include "calc/DitchHydraulics.h"
 #include "calc/DitchKind.h"
@@ -8,6 +9,8 @@
 #include "network/SegmentTable.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -52,6 +55,7 @@ struct InputRange
 const InputRange kPositive{};
 const InputRange kNotNegative{0, true};
 const InputRange kReturnPeriods{kMinReturnPeriod, true, kMaxReturnPeriod};
+const InputRange kManningRoughness{kMinManningRoughness, true, kMaxManningRoughness};
 
 QString rangeText(const InputRange &range)
 {
@@ -142,7 +146,7 @@ void checkInputCells(const SegmentTable &t)
             inputCell(t, r, T::Slope, kNotNegative);
         bool rectangular = false;
         if (isDitch(t.cell(r, T::Material), &rectangular)) {
-            ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kPositive);
+            ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kManningRoughness);
             inputCell(t, r, T::Diameter, kPositive);
             if (!rectangular)
                 ditchParameter(t, r, QStringLiteral("m="), QStringLiteral("边坡系数"), kNotNegative);
@@ -159,6 +163,15 @@ QString pipeTooSmall(const QString &name) // M1
 {
     return stopMessage(QStringLiteral("管段"), name, QStringLiteral("流量超出了所选管材的管径上限，")) +
            kCrLf + QStringLiteral("请增加坡度或者更换管材！");
+}
+
+// A kept diameter that the material's list does not hold (typed by hand, or the material changed):
+// no flow was compared, so the message must not speak of the largest pipe.
+QString diameterNotListed(const QString &name, const QString &diameter, const QString &material)
+{
+    return stopMessage(QStringLiteral("管段"), name,
+                       QStringLiteral("的管径%1不在管材%2%3%2的管径表中，请改用表中的管径或者先初算")
+                           .arg(diameter, kQuote, material));
 }
 
 QString ditchTooShallow(const QString &name) // M2
@@ -287,7 +300,7 @@ void NetworkRun::segment(int r)
     const double slope = cellNumber(t, r, T::Slope);
     double width = 0, roughness = 0, sideSlope = 0, depth = 0;
     if (ditch) {
-        roughness = ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kPositive);
+        roughness = ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kManningRoughness);
         width = cellNumber(t, r, T::Diameter);
         if (!rectangular)
             sideSlope = ditchParameter(t, r, QStringLiteral("m="), QStringLiteral("边坡系数"), kNotNegative);
@@ -324,6 +337,12 @@ void NetworkRun::segment(int r)
             if (kept.isEmpty() || !ReadDiameterText(kept, pipe.prefix, &nominal_mm))
                 throw Stop{noDiameter(name)};
             carried = PipeFlowAtDiameter(pipe, settings.byInner, nominal_mm, 1.0, slope, &sizing);
+            const QList<PipeMaterial::Entry> entries = pipe.entries();
+            const bool listed =
+                std::any_of(entries.cbegin(), entries.cend(),
+                            [nominal_mm](const auto &entry) { return entry.nominal_mm == nominal_mm; });
+            if (!listed)
+                throw Stop{diameterNotListed(name, kept, materialText)};
         }
         if (!carried)
             throw Stop{pipeTooSmall(name)};

@@ -1,5 +1,6 @@
 #include "network/SegmentEditor.h"
 
+#include "base/ManningRoughness.h"
 #include "base/NumericHelpers.h"
 #include "calc/DitchKind.h"
 #include "network/SegmentTable.h"
@@ -53,6 +54,7 @@ EditorCheck CheckEditorFields(EditorFields &f, EditorMode mode)
         const char *control;
         bool zeroAllowed = false; // every other field is a positive quantity
         bool fraction = false;    // ψ: not above 1 either
+        bool roughness = false;   // Manning's n: within its range
     };
     QList<Field> order = {
         {&f.length, u"[管段长度]", "edt_PipeLength"},
@@ -66,7 +68,7 @@ EditorCheck CheckEditorFields(EditorFields &f, EditorMode mode)
     const DitchKind ditch = DitchKindOf(f.material);
     if (ditch != DitchKind::None) {
         order.append({&f.width, u"[明沟底宽]", "EditGouKuan"});
-        order.append({&f.roughness, u"[粗糙系数]", "EditGouCuCaoXiShu"});
+        order.append({&f.roughness, u"[粗糙系数]", "EditGouCuCaoXiShu", false, false, true});
     }
     if (ditch == DitchKind::Trapezoidal)
         order.append({&f.sideSlope, u"[边坡系数]", "EditBianPoXiShu"});
@@ -78,13 +80,18 @@ EditorCheck CheckEditorFields(EditorFields &f, EditorMode mode)
     // be written into the row and only fail, or overflow, in the calculation.
     for (const Field &field : order) {
         double value = 0;
+        const QString label = QString::fromUtf16(field.label);
+        QString problem;
         if (!ParseInputNumber(*field.text, &value) || value < 0 || (value == 0 && !field.zeroAllowed) ||
-            (field.fraction && !IsRunoffCoefficient(value))) {
+            (field.fraction && !IsRunoffCoefficient(value)))
+            problem = label + QStringLiteral("数值有误，请检查！");
+        else if (field.roughness && !IsManningRoughness(value))
+            problem = ManningRoughnessProblem(label);
+        if (!problem.isEmpty()) {
             EditorCheck check;
             check.ok = false;
             check.field = QLatin1String(field.control);
-            check.balloonText = QStringLiteral("出错：") + QString::fromUtf16(field.label) +
-                                QStringLiteral("数值有误，请检查！");
+            check.balloonText = QStringLiteral("出错：") + problem;
             return check;
         }
         *field.text = FormatG(value);

@@ -67,12 +67,24 @@ bool UpdateService::canInstallInto(const QString &programFolder)
     return FileReplace::canWriteIn(programFolder);
 }
 
+void UpdateService::requireProgramFolder(const QString &programFolder)
+{
+    const QFileInfo info(programFolder);
+    if (!info.exists())
+        throw LanhengError(QStringLiteral("程序文件夹“%1”不存在")
+                               .arg(QDir::toNativeSeparators(QDir::cleanPath(programFolder))));
+    if (!info.isDir())
+        throw LanhengError(
+            QStringLiteral("“%1”不是文件夹").arg(QDir::toNativeSeparators(QDir::cleanPath(programFolder))));
+}
+
 UpdateReport UpdateService::install(const QString &packageAddress, const Progress &progress)
 {
     m_cancelled = false;
     UpdateReport report;
     // Everything that needs no download is checked first: a package that cannot be verified is
     // not fetched at all.
+    requireProgramFolder(m_programFolder);
     if (!canInstallInto(m_programFolder))
         throw LanhengError(kPackageManagerMessage);
     Minisign::parsePublicKey(m_site.updatePublicKey);

@@ -84,6 +84,9 @@ public:
     // False when this program's files cannot be replaced (an installation under /usr, a
     // write-protected folder): then kPackageManagerMessage is shown instead of "升级".
     static bool canInstallInto(const QString &programFolder);
+    // Throws LanhengError "程序文件夹“…”不存在" when the folder is missing or is no folder: a
+    // mistyped folder is not a package-managed installation.
+    static void requireProgramFolder(const QString &programFolder);
 
 private:
     // The position and maximum reported to the progress callback.

@@ -1,6 +1,7 @@
 #include "DitchTool.h"
 
 #include "LanhengError.h"
+#include "base/ManningRoughness.h"
 #include "base/NumericHelpers.h"
 #include "calc/DitchHydraulics.h"
 
@@ -42,12 +43,17 @@ DitchToolAnswer AnswerDitchQuestion(const DitchToolInputs &in)
     else
         readings.append({&in.flow, "edt_LiuLiang", u"[流量]", &given});
     for (const Reading &reading : readings) {
-        if (!(ParseInputNumber(*reading.text, reading.value) && *reading.value > 0)) {
+        const QString label = QString::fromUtf16(reading.label);
+        QString problem;
+        if (!(ParseInputNumber(*reading.text, reading.value) && *reading.value > 0))
+            problem = label + QStringLiteral("数值有误，请检查！");
+        else if (reading.value == &n && !IsManningRoughness(n))
+            problem = ManningRoughnessProblem(label);
+        if (!problem.isEmpty()) {
             DitchToolAnswer answer;
             answer.kind = DitchToolAnswer::InvalidInput;
             answer.input = QString::fromLatin1(reading.input);
-            answer.balloonText = QStringLiteral("出错：") + QString::fromUtf16(reading.label) +
-                                 QStringLiteral("数值有误，请检查！");
+            answer.balloonText = QStringLiteral("出错：") + problem;
             return answer;
         }
     }

@@ -16,6 +16,8 @@ namespace {
 
 const QString kMarker = QStringLiteral("室外详细计算文件");
 const QString kOldVersion = QStringLiteral("版本号1.00");
+const QString kLineVersion = QStringLiteral("1.10");
+const QString kNetworkVersion = QStringLiteral("1.20");
 const QChar kComma = QLatin1Char(',');
 const QChar kQuote = QLatin1Char('"');
 
@@ -38,6 +40,9 @@ const QString kMainOnly = QStringLiteral("总公式优先");
 const QString kT1 = QStringLiteral("地面集水时间t1(分钟)");
 const QString kSlope = QStringLiteral("默认坡度(‰)");
 const QString kByInner = QStringLiteral("按内径计算");
+const QString kMinCover = QStringLiteral("最小覆土m");
+const QString kKeepFlow = QStringLiteral("下游设计流量不小于上游");
+const QString kDefaultCover = LineSettings().minCover;
 const QString kProjectName = QStringLiteral("工程名称");
 const QString kOrganisation = QStringLiteral("编制单位");
 const QString kDesigner = QStringLiteral("设计");
@@ -192,9 +197,14 @@ QStringList splitListChecked(const QString &line, bool *separated)
 QString text(const SegmentTable &table, const QString &webAddress, const LineSettings *settings)
 {
     const QString crlf = QStringLiteral("\r\n");
-    QString out = QStringLiteral("室外详细计算文件，版本号1.10，") + webAddress + crlf;
+    // A single line without names or levels keeps the layout every reader of 1.10 knows.
+    const bool network = !table.allDefaultNames() || table.hasLevels();
+    QString out =
+        QStringLiteral("室外详细计算文件，版本号%1，").arg(network ? kNetworkVersion : kLineVersion) +
+        webAddress + crlf;
     const QStringList &headers = SegmentTable::headers();
-    for (int c = 0; c < SegmentTable::kColumns; ++c) {
+    const int columns = network ? SegmentTable::kColumns : SegmentTable::kLineColumns;
+    for (int c = 0; c < columns; ++c) {
         QStringList items{headers.at(c)};
         items.reserve(table.rowCount() + 1);
         for (int r = 0; r < table.rowCount(); ++r)
@@ -205,7 +215,7 @@ QString text(const SegmentTable &table, const QString &webAddress, const LineSet
         return out;
     const LineSettings &s = *settings;
     const ProjectInfo &p = table.project;
-    const QStringList extras[] = {
+    QList<QStringList> extras = {
         {kProvince, s.province},
         {kCity, s.city},
         {kFormula, s.formula},
@@ -213,11 +223,12 @@ QString text(const SegmentTable &table, const QString &webAddress, const LineSet
         {kT1, s.t1},
         {kSlope, s.defaultSlope},
         {kByInner, flag(s.byInner)},
-        {kProjectName, p.name},
-        {kOrganisation, p.organisation},
-        {kDesigner, p.designer},
-        {kChecker, p.checker},
     };
+    // The network's settings; a line whose settings are the defaults keeps the file it always had.
+    if (network || s.minCover != kDefaultCover || s.keepUpstreamFlow)
+        extras << QStringList{kMinCover, s.minCover} << QStringList{kKeepFlow, flag(s.keepUpstreamFlow)};
+    extras << QStringList{kProjectName, p.name} << QStringList{kOrganisation, p.organisation}
+           << QStringList{kDesigner, p.designer} << QStringList{kChecker, p.checker};
     for (const QStringList &items : extras)
         out += joinList(items) + crlf;
     switch (table.results()) {
@@ -354,6 +365,9 @@ LoadResult load(SegmentTable &table, const QByteArray &fileBytes, std::optional<
         s.t1 = value(kT1);
         s.defaultSlope = value(kSlope);
         s.byInner = value(kByInner) != QLatin1String("0");
+        if (extras.contains(kMinCover))
+            s.minCover = value(kMinCover);
+        s.keepUpstreamFlow = value(kKeepFlow) == QLatin1String("1");
         stored = s;
     }
     if (extras.contains(kProjectName) || extras.contains(kOrganisation) || extras.contains(kDesigner) ||

@@ -23,7 +23,7 @@ SegmentTable marked(int n)
     SegmentTable table;
     table.setRowCount(n);
     for (int r = 0; r < n; ++r) {
-        for (int c = 1; c < T::kColumns; ++c)
+        for (int c = 1; c < T::kLineColumns; ++c)
             table.setCell(r, c, u"%1.%2"_s.arg(r).arg(c));
     }
     table.renumber();
@@ -45,7 +45,7 @@ QList<int> origins(const SegmentTable &table)
     for (int r = 0; r < table.rowCount(); ++r) {
         const QString mark = table.cell(r, T::Length);
         const int row = mark.isEmpty() ? -1 : mark.section(u'.', 0, 0).toInt();
-        for (int c = 2; c < T::kColumns; ++c) {
+        for (int c = 2; c < T::kLineColumns; ++c) {
             const QString expected = row < 0 ? QString() : u"%1.%2"_s.arg(row).arg(c);
             if (table.cell(r, c) != expected)
                 return {-2};
@@ -93,6 +93,8 @@ private Q_SLOTS:
     void deletingTheOnlyRowLeavesTheEmptyTableForTheNextAdd();
     void moves_data();
     void moves();
+    void namedRowsKeepTheirNames_data();
+    void namedRowsKeepTheirNames();
     void clearResetsRowsAndTotals();
 
     void checkStopsAtTheFirstBadField_data();
@@ -192,6 +194,57 @@ void TestSegmentTable::moves()
     QTEST(origins(table), "origins");
     // The numbers are positional.
     QCOMPARE(numbers(table), (QStringList{u"1-2"_s, u"2-3"_s, u"3-4"_s}));
+}
+
+// Rows 0 and 2 of three carry names, row 1 the defaults; each operation must move the names with
+// their segment and renumber only the row that carries defaults.
+void TestSegmentTable::namedRowsKeepTheirNames_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("starts");
+    QTest::newRow("as typed") << u"none"_s << QStringList{u"Y1-Y2"_s, u"2-3"_s, u"J1-Y2"_s}
+                              << QStringList{u"Y1"_s, u"2"_s, u"J1"_s};
+    QTest::newRow("delete first") << u"delete0"_s << QStringList{u"1-2"_s, u"J1-Y2"_s}
+                                  << QStringList{u"1"_s, u"J1"_s};
+    QTest::newRow("move up") << u"up2"_s << QStringList{u"Y1-Y2"_s, u"J1-Y2"_s, u"3-4"_s}
+                             << QStringList{u"Y1"_s, u"J1"_s, u"3"_s};
+    QTest::newRow("move down") << u"down0"_s << QStringList{u"1-2"_s, u"Y1-Y2"_s, u"J1-Y2"_s}
+                               << QStringList{u"1"_s, u"Y1"_s, u"J1"_s};
+    QTest::newRow("open before first")
+        << u"open0"_s << QStringList{u"Y1-Y2"_s, u"Y1-Y2"_s, u"3-4"_s, u"J1-Y2"_s}
+        << QStringList{u"Y1"_s, u"Y1"_s, u"3"_s, u"J1"_s};
+}
+
+void TestSegmentTable::namedRowsKeepTheirNames()
+{
+    QFETCH(QString, operation);
+    SegmentTable table = marked(3);
+    table.setCell(0, T::StartNode, u"Y1"_s);
+    table.setCell(0, T::EndNode, u"Y2"_s);
+    table.setCell(2, T::StartNode, u" J1 "_s);
+    table.setCell(2, T::EndNode, u"Y2"_s);
+    table.setCell(2, T::GroundStart, u"5.100"_s);
+    table.renumber();
+    QVERIFY(!table.allDefaultNames());
+    QVERIFY(table.hasDefaultNames(1));
+    QVERIFY(table.hasLevels());
+    if (operation == u"delete0"_s)
+        table.deleteRow(0);
+    else if (operation == u"up2"_s)
+        QVERIFY(table.moveRowUp(2));
+    else if (operation == u"down0"_s)
+        QVERIFY(table.moveRowDown(0));
+    else if (operation == u"open0"_s)
+        table.openRowBefore(0);
+    QTEST(numbers(table), "numbers");
+    QStringList starts;
+    for (int r = 0; r < table.rowCount(); ++r)
+        starts << table.startNode(r);
+    QTEST(starts, "starts");
+    // The ground level travels with J1-Y2.
+    for (int r = 0; r < table.rowCount(); ++r)
+        QCOMPARE(table.cell(r, T::GroundStart), table.startNode(r) == u"J1"_s ? u"5.100"_s : QString());
 }
 
 void TestSegmentTable::clearResetsRowsAndTotals()
@@ -683,9 +736,9 @@ void TestSegmentTable::resultCellsAreThoseARunWrites()
         if (table.isResultCell(1, c))
             ditch << c;
     }
-    QCOMPARE(pipe, (QList<int>{3, 5, 6, 7, 9, 10, 12, 14, 15, 17, 18, 19}));
+    QCOMPARE(pipe, (QList<int>{3, 5, 6, 7, 9, 10, 12, 14, 15, 17, 18, 19, 24, 25, 26, 27}));
     // A ditch's bottom width is the user's.
-    QCOMPARE(ditch, (QList<int>{3, 5, 6, 7, 9, 10, 12, 15, 17, 18, 19}));
+    QCOMPARE(ditch, (QList<int>{3, 5, 6, 7, 9, 10, 12, 15, 17, 18, 19, 24, 25, 26, 27}));
 }
 
 void TestSegmentTable::totalsOfTheCellsAsTheyStand_data()

@@ -15,6 +15,8 @@ namespace {
 
 const QString kMarker = QStringLiteral("室外详细计算文件");
 const QString kOldVersion = QStringLiteral("版本号1.00");
+const QString kLineVersion = QStringLiteral("1.10");
+const QString kNetworkVersion = QStringLiteral("1.20");
 const QChar kComma = QLatin1Char(',');
 const QChar kQuote = QLatin1Char('"');
 
@@ -191,9 +193,14 @@ QStringList splitListChecked(const QString &line, bool *separated)
 QString text(const SegmentTable &table, const QString &webAddress, const LineSettings *settings)
 {
     const QString crlf = QStringLiteral("\r\n");
-    QString out = QStringLiteral("室外详细计算文件，版本号1.10，") + webAddress + crlf;
+    // A single line without names or levels keeps the layout every reader of 1.10 knows.
+    const bool network = !table.allDefaultNames() || table.hasLevels();
+    QString out =
+        QStringLiteral("室外详细计算文件，版本号%1，").arg(network ? kNetworkVersion : kLineVersion) +
+        webAddress + crlf;
     const QStringList &headers = SegmentTable::headers();
-    for (int c = 0; c < SegmentTable::kColumns; ++c) {
+    const int columns = network ? SegmentTable::kColumns : SegmentTable::kLineColumns;
+    for (int c = 0; c < columns; ++c) {
         QStringList items{headers.at(c)};
         items.reserve(table.rowCount() + 1);
         for (int r = 0; r < table.rowCount(); ++r)

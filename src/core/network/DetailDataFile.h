@@ -13,11 +13,11 @@ class SegmentTable;
 // The data file of the detailed line (.txt): the segment table column by column, cell texts as
 // they stand. Line 1 is the header "室外详细计算文件，版本号1.10，" followed by the maker's web
 // address; lines 2 to 21 hold columns 0 to 19, each the list of the column's cells from its header
-// text down. Written in GBK (UTF-8 with its mark when GBK cannot hold a cell) with CR LF after
-// every line; read honouring a UTF-8 or UTF-16
-// byte-order mark and any of CR, LF or CR LF. Columns are matched by their header text, so a
-// line of a column the table does not know is skipped; the layout 1.00 lacks the extra-flow column,
-// which loads as zeros.
+// text down. A table with node names or ground levels writes "版本号1.20" and the lines of columns
+// 20 to 27 after them; an older reader skips those lines. Written in GBK (UTF-8 with its mark when GBK cannot
+// hold a cell) with CR LF after every line; read honouring a UTF-8 or UTF-16 byte-order mark and any of CR,
+// LF or CR LF. Columns are matched by their header text, so a line of a column the table does not know is
+// skipped; the layout 1.00 lacks the extra-flow column, which loads as zeros.
 //
 // After the columns the window writes lines that name no column, so older readers skip them:
 // the settings of the line (省/直辖市, 市/地, 暴雨强度公式, 总公式优先, 地面集水时间t1(分钟),

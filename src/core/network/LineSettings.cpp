@@ -35,5 +35,9 @@ QString LineSettingsChange(const LineSettings &used, const LineSettings &now)
         return QStringLiteral("默认坡度已更改");
     if (used.byInner != now.byInner)
         return QStringLiteral("按内径计算已更改");
+    if (!sameNumber(used.minCover, now.minCover))
+        return QStringLiteral("最小覆土已更改");
+    if (used.keepUpstreamFlow != now.keepUpstreamFlow)
+        return QStringLiteral("流量规则已更改");
     return QString();
 }

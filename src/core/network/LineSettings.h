@@ -11,10 +11,12 @@ struct LineSettings
     QString city;
     // The formula entry as the selector shows it; automaticFormula() when the city chooses by P and t.
     QString formula;
-    bool mainFormulaOnly = false; // 总公式优先
-    QString t1;                   // 地面集水时间t1, min, as typed
-    QString defaultSlope;         // 默认坡度, ‰, as typed
-    bool byInner = true;          // 按内径计算
+    bool mainFormulaOnly = false;             // 总公式优先
+    QString t1;                               // 地面集水时间t1, min, as typed
+    QString defaultSlope;                     // 默认坡度, ‰, as typed
+    bool byInner = true;                      // 按内径计算
+    QString minCover = QStringLiteral("0.7"); // 最小覆土m under a pipe's crown, as typed
+    bool keepUpstreamFlow = false;            // 下游设计流量不小于上游
 
     bool operator==(const LineSettings &) const = default;
 };

@@ -15,14 +15,34 @@ QStringList blankCells()
 
 const QStringList &SegmentTable::headers()
 {
-    static const QStringList texts = {
-        QStringLiteral("管段编号"),        QStringLiteral("管段长度m"),      QStringLiteral("本段面积ha"),
-        QStringLiteral("转输面积ha"),      QStringLiteral("重现期Y"),        QStringLiteral("汇流时间min"),
-        QStringLiteral("管内时间min"),     QStringLiteral("暴雨强度L/s.ha"), QStringLiteral("径流系数"),
-        QStringLiteral("平均径流系数"),    QStringLiteral("单位流量L/s.ha"), QStringLiteral("附加流量L/s"),
-        QStringLiteral("设计流量L/s"),     QStringLiteral("管(沟)材质"),     QStringLiteral("管径|沟底宽(m)"),
-        QStringLiteral("内径mm|沟W×H(m)"), QStringLiteral("坡度‰"),          QStringLiteral("流速m/s"),
-        QStringLiteral("排水能力L/s"),     QStringLiteral("管道坡降m")};
+    static const QStringList texts = {QStringLiteral("管段编号"),
+                                      QStringLiteral("管段长度m"),
+                                      QStringLiteral("本段面积ha"),
+                                      QStringLiteral("转输面积ha"),
+                                      QStringLiteral("重现期Y"),
+                                      QStringLiteral("汇流时间min"),
+                                      QStringLiteral("管内时间min"),
+                                      QStringLiteral("暴雨强度L/s.ha"),
+                                      QStringLiteral("径流系数"),
+                                      QStringLiteral("平均径流系数"),
+                                      QStringLiteral("单位流量L/s.ha"),
+                                      QStringLiteral("附加流量L/s"),
+                                      QStringLiteral("设计流量L/s"),
+                                      QStringLiteral("管(沟)材质"),
+                                      QStringLiteral("管径|沟底宽(m)"),
+                                      QStringLiteral("内径mm|沟W×H(m)"),
+                                      QStringLiteral("坡度‰"),
+                                      QStringLiteral("流速m/s"),
+                                      QStringLiteral("排水能力L/s"),
+                                      QStringLiteral("管道坡降m"),
+                                      QStringLiteral("起点"),
+                                      QStringLiteral("终点"),
+                                      QStringLiteral("地面标高(起)m"),
+                                      QStringLiteral("地面标高(终)m"),
+                                      QStringLiteral("管内底标高(起)m"),
+                                      QStringLiteral("管内底标高(终)m"),
+                                      QStringLiteral("埋深(起)m"),
+                                      QStringLiteral("埋深(终)m")};
     return texts;
 }
 
@@ -72,13 +92,55 @@ void SegmentTable::blankRow(int row)
 void SegmentTable::renumber()
 {
     for (int i = 0; i < rowCount(); ++i)
-        m_rows[i][Number] = QStringLiteral("%1-%2").arg(i + 1).arg(i + 2);
+        m_rows[i][Number] = startNode(i) + QLatin1Char('-') + endNode(i);
+}
+
+QString SegmentTable::startNode(int row) const
+{
+    const QString name = m_rows.at(row).at(StartNode).trimmed();
+    return name.isEmpty() ? QString::number(row + 1) : name;
+}
+
+QString SegmentTable::endNode(int row) const
+{
+    const QString name = m_rows.at(row).at(EndNode).trimmed();
+    return name.isEmpty() ? QString::number(row + 2) : name;
+}
+
+bool SegmentTable::hasDefaultNames(int row) const
+{
+    const QStringList &cells = m_rows.at(row);
+    return cells.at(StartNode).trimmed().isEmpty() && cells.at(EndNode).trimmed().isEmpty();
+}
+
+bool SegmentTable::allDefaultNames() const
+{
+    for (int r = 0; r < rowCount(); ++r) {
+        if (!hasDefaultNames(r))
+            return false;
+    }
+    return true;
+}
+
+bool SegmentTable::hasLevels() const
+{
+    return std::any_of(m_rows.cbegin(), m_rows.cend(), [](const QStringList &cells) {
+        return !cells.at(GroundStart).trimmed().isEmpty() || !cells.at(GroundEnd).trimmed().isEmpty();
+    });
+}
+
+void SegmentTable::refreshNumber(int row)
+{
+    if (!hasDefaultNames(row) || !m_rows.at(row).at(Number).trimmed().isEmpty())
+        m_rows[row][Number] = startNode(row) + QLatin1Char('-') + endNode(row);
 }
 
 void SegmentTable::swapCells(int a, int b)
 {
     for (int c = Length; c < kColumns; ++c)
         std::swap(m_rows[a][c], m_rows[b][c]);
+    refreshNumber(a);
+    refreshNumber(b);
 }
 
 void SegmentTable::deleteRow(int row)
@@ -92,6 +154,7 @@ void SegmentTable::deleteRow(int row)
     for (int r = row; r + 1 < rowCount(); ++r) {
         for (int c = Length; c < kColumns; ++c)
             m_rows[r][c] = m_rows[r + 1][c];
+        refreshNumber(r);
     }
     m_rows.removeLast();
     markStale(QStringLiteral("已删除管段"));
@@ -121,6 +184,7 @@ void SegmentTable::openRowBefore(int row)
     for (int r = rowCount() - 1; r > row; --r) {
         for (int c = Length; c < kColumns; ++c)
             m_rows[r][c] = m_rows[r - 1][c];
+        refreshNumber(r);
     }
     markStale(QStringLiteral("已插入管段"));
 }
@@ -166,6 +230,10 @@ bool SegmentTable::isResultColumn(int column)
     case Velocity:
     case Capacity:
     case Fall:
+    case InvertStart:
+    case InvertEnd:
+    case DepthStart:
+    case DepthEnd:
         return true;
     default:
         return false;

@@ -15,9 +15,12 @@
 // intensities and unit flows in L/s·ha, flows in L/s, slopes in ‰, pipe diameters in mm, ditch
 // widths and depths in m.
 //
-// Rows here are the data rows, counted from 0; the header texts are separate. Column 0 is
-// positional: data row i reads "i+1-i+2" (1-2, 2-3, …) once the row editor has written a row, and
-// the row operations never move it.
+// Rows here are the data rows, counted from 0; the header texts are separate. Each segment runs
+// from a start node to an end node (columns 20 and 21); blank names are the defaults of the row:
+// row i runs from "i+1" to "i+2", so a table typed without names is the chain 1-2, 2-3, … Column 0
+// reads start + "-" + end. The segments form trees (see NetworkTopology); rows may stand in any
+// order. Ground levels (columns 22, 23) are optional inputs; invert levels and burial depths
+// (24 to 27) are results.
 class SegmentTable
 {
 public:
@@ -42,10 +45,21 @@ public:
         Velocity = 17,         // m/s, 2 decimals
         Capacity = 18,         // L/s, 3 decimals
         Fall = 19,             // slope × length ÷ 1000, m, 3 decimals
+        StartNode = 20,        // 起点: node name, blank for the row's default
+        EndNode = 21,          // 终点: node name, blank for the row's default
+        GroundStart = 22,      // ground level at the start, m, 3 decimals; optional input
+        GroundEnd = 23,        // ground level at the end, m, 3 decimals; optional input
+        InvertStart = 24,      // invert level at the start, m, 3 decimals
+        InvertEnd = 25,        // invert level at the end, m, 3 decimals
+        DepthStart = 26,       // burial depth (ground − invert) at the start, m, 3 decimals
+        DepthEnd = 27,         // burial depth at the end, m, 3 decimals
     };
-    static constexpr int kColumns = 20;
+    static constexpr int kColumns = 28;
+    // The columns of a single line without names or levels: 0 to 19, the layout of a data file
+    // under 1.10.
+    static constexpr int kLineColumns = 20;
 
-    // The header texts of columns 0 to 19 (row 0 of the table and of the data file).
+    // The header texts of all columns (row 0 of the table and of the data file).
     static const QStringList &headers();
     // The column whose header text equals the text exactly; -1 when none.
     static int columnOfHeader(const QString &header);
@@ -57,7 +71,7 @@ public:
     const QString &cell(int row, int column) const { return m_rows.at(row).at(column); }
     void setCell(int row, int column, const QString &text) { m_rows[row][column] = text; }
     const QStringList &row(int row) const { return m_rows.at(row); }
-    // The data rows, each with its 20 cells.
+    // The data rows, each with its kColumns cells.
     const QList<QStringList> &rows() const { return m_rows; }
     bool isDataRow(int row) const { return row >= 0 && row < rowCount(); }
 
@@ -67,25 +81,37 @@ public:
 
     // Cuts or extends the table to n data rows (at least one); new rows are blank.
     void setRowCount(int n);
-    // The data rows replaced whole; each row is cut or padded to 20 cells, and no row at all gives
-    // one blank row.
+    // The data rows replaced whole; each row is cut or padded to kColumns cells, and no row at all
+    // gives one blank row.
     void setRows(QList<QStringList> rows);
     // Appends a blank data row.
     void appendRow();
     // Blanks every cell of the row.
     void blankRow(int row);
-    // Column 0 of every data row: row i reads i + 1, "-", i + 2.
+    // Column 0 of every data row from its effective names: start + "-" + end. A row with default
+    // names reads i + 1, "-", i + 2; a named row keeps its own.
     void renumber();
 
-    // Removes the segment (the results become stale): the rows below move up by one in columns 1 to 19 and
-    // the last row goes; the only data row is blanked instead (the empty table). Nothing for a row outside
-    // the table.
+    // ----- node names -----
+    // The effective names of the row: the cell, or the row's default ("i+1", "i+2") when blank.
+    QString startNode(int row) const;
+    QString endNode(int row) const;
+    // Both name cells of the row are blank.
+    bool hasDefaultNames(int row) const;
+    // Every row carries default names.
+    bool allDefaultNames() const;
+    // Any ground level cell of any row is filled.
+    bool hasLevels() const;
+
+    // Removes the segment (the results become stale): the rows below move up by one in columns 1 to
+    // 27 (names and levels move with their segment) and the last row goes; the only data row is
+    // blanked instead (the empty table). Nothing for a row outside the table.
     void deleteRow(int row);
-    // Swaps columns 1 to 19 with the row above (below), which makes the results stale; false, and nothing
-    // changed, for the first (last) row, a row outside the table or an empty table.
+    // Swaps columns 1 to 27 with the row above (below), which makes the results stale; false, and
+    // nothing changed, for the first (last) row, a row outside the table or an empty table.
     bool moveRowUp(int row);
     bool moveRowDown(int row);
-    // Appends a row and moves rows row … last down by one in columns 1 to 19; the row itself keeps
+    // Appends a row and moves rows row … last down by one in columns 1 to 27; the row itself keeps
     // its old cells until it is written. The results become stale.
     void openRowBefore(int row);
     // The empty table: one blank data row, the cleared totals "0.00" and "0.0000", no results.
@@ -98,8 +124,8 @@ public:
 
     // ----- the results and whether they still hold -----
     // The columns a run writes (carried area, times, intensity, mean ψ, unit and design flow,
-    // diameter used or ditch W×H, velocity, capacity, fall), and on a pipe row also the diameter,
-    // which the initial run chooses. Slopes are inputs: a run only fills blank ones.
+    // diameter used or ditch W×H, velocity, capacity, fall, invert levels and burial depths), and on a pipe
+    // row also the diameter, which the initial run chooses. Slopes are inputs: a run only fills blank ones.
     static bool isResultColumn(int column);
     bool isResultCell(int row, int column) const;
 
@@ -135,6 +161,9 @@ public:
 
 private:
     void swapCells(int a, int b);
+    // Column 0 of a row whose cells moved: a named row reads its names; a row with default names
+    // takes its position's number unless its number cell is blank.
+    void refreshNumber(int row);
 
     QList<QStringList> m_rows;
     Results m_results = Results::None;

@@ -134,7 +134,7 @@ void SegmentPanel::setUpTable()
     header->setHighlightSections(false);
     // Each column as wide as its header text and 10 pixels; the material column wider.
     const QFontMetrics metrics(view->font());
-    for (int c = 0; c < SegmentTable::kColumns; ++c)
+    for (int c = 0; c < SegmentTable::kLineColumns; ++c)
         header->resizeSection(c, metrics.horizontalAdvance(SegmentTable::headers().at(c)) + 10);
     // The material column holds a ditch with its roughness and side slope in full.
     header->resizeSection(SegmentTable::Material,
@@ -417,7 +417,7 @@ void SegmentPanel::mni_MaxXiangSuanAreaClick(bool checked)
     }
     QTableView *view = ui->SG_DetailCalc;
     int width = 10;
-    for (int c = 0; c < SegmentTable::kColumns; ++c)
+    for (int c = 0; c < SegmentTable::kLineColumns; ++c)
         width += view->columnWidth(c) + 4;
     QWidget *home = parentWidget();
 

@@ -1,0 +1,119 @@
+#include "network/NetworkTopology.h"
+
+#include "network/SegmentTable.h"
+
+#include <QHash>
+
+namespace {
+
+using T = SegmentTable;
+
+QString rowLabel(int row, const QString &start, const QString &end)
+{
+    return QStringLiteral("第%1行管段“%2-%3”").arg(row + 1).arg(start, end);
+}
+
+} // namespace
+
+bool NetworkTopology::isValidNodeName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\t') || c.isSpace() ||
+            c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+QString NetworkTopology::rowText(int row) const
+{
+    return rowLabel(row, m_start.at(row), m_end.at(row));
+}
+
+std::optional<NetworkTopology> NetworkTopology::build(const SegmentTable &table, QString *error)
+{
+    const auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    };
+    const int n = table.rowCount();
+    NetworkTopology net;
+    net.m_start.reserve(n);
+    net.m_end.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        const QString startCell = table.cell(r, T::StartNode).trimmed();
+        const QString endCell = table.cell(r, T::EndNode).trimmed();
+        const QString start = table.startNode(r);
+        const QString end = table.endNode(r);
+        // A name typed on one side only would join a typed name to a row number by accident.
+        if (startCell.isEmpty() != endCell.isEmpty())
+            return fail(QStringLiteral("%1的%2为空，请填写节点名称")
+                            .arg(rowLabel(r, start, end),
+                                 T::headers().at(startCell.isEmpty() ? T::StartNode : T::EndNode)));
+        for (const auto &[name, column] : {std::pair{start, T::StartNode}, std::pair{end, T::EndNode}}) {
+            if (!isValidNodeName(name))
+                return fail(QStringLiteral("%1的%2“%3”不能含有逗号、引号、空格或制表符")
+                                .arg(rowLabel(r, start, end), T::headers().at(column), name));
+        }
+        if (start == end)
+            return fail(QStringLiteral("%1的起点与终点相同").arg(rowLabel(r, start, end)));
+        net.m_start << start;
+        net.m_end << end;
+    }
+
+    QHash<QString, int> startsAt; // node name → the row it starts
+    startsAt.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        const auto it = startsAt.constFind(net.m_start.at(r));
+        if (it != startsAt.cend())
+            return fail(QStringLiteral("节点“%1”是%2和%3的起点：一个节点只能有一个出流管段，不能分流")
+                            .arg(net.m_start.at(r), net.rowText(*it), net.rowText(r)));
+        startsAt.insert(net.m_start.at(r), r);
+    }
+
+    net.m_downstream.fill(-1, n);
+    net.m_incoming.resize(n);
+    for (int r = 0; r < n; ++r) {
+        const int next = startsAt.value(net.m_end.at(r), -1);
+        net.m_downstream[r] = next;
+        if (next >= 0)
+            net.m_incoming[next] << r;
+        else
+            net.m_outfalls << r;
+    }
+
+    // Upstream first: a row is taken once all its incoming rows are. Each row has one downstream
+    // row, so what is never taken lies on a cycle.
+    QList<int> waiting(n);
+    for (int r = 0; r < n; ++r) {
+        waiting[r] = int(net.m_incoming.at(r).size());
+        if (waiting[r] == 0)
+            net.m_heads << r;
+    }
+    net.m_order.reserve(n);
+    net.m_order = net.m_heads;
+    for (qsizetype k = 0; k < net.m_order.size(); ++k) {
+        const int next = net.m_downstream.at(net.m_order.at(k));
+        if (next >= 0 && --waiting[next] == 0)
+            net.m_order << next;
+    }
+    if (net.m_order.size() < n) {
+        int first = 0;
+        while (waiting.at(first) == 0)
+            ++first;
+        QStringList ring;
+        int r = first;
+        do {
+            ring << net.rowText(r);
+            r = net.m_downstream.at(r);
+        } while (r != first && ring.size() < 6);
+        if (r != first)
+            ring << QStringLiteral("…");
+        return fail(
+            QStringLiteral("管段形成环路：%1。排水管网不能首尾相连").arg(ring.join(QStringLiteral("、"))));
+    }
+    return net;
+}

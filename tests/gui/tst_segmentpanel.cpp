@@ -203,8 +203,13 @@ void TestSegmentPanel::layoutOfTheTable()
                             QString::number(m_panel->width()) + u" "_s +
                             QString::number(w->sizeHint().width())));
     QTableView *view = m_panel->view();
-    QCOMPARE(view->model()->columnCount(), 20);
+    QCOMPARE(view->model()->columnCount(), 28);
     QCOMPARE(view->model()->headerData(15, Qt::Horizontal).toString(), u"内径mm|沟W×H(m)"_s);
+    QCOMPARE(view->model()->headerData(20, Qt::Horizontal).toString(), u"起点"_s);
+    QCOMPARE(view->model()->headerData(27, Qt::Horizontal).toString(), u"埋深(终)m"_s);
+    // Without levels the six level columns are hidden; the names show.
+    for (int c = 0; c < 28; ++c)
+        QCOMPARE(view->isColumnHidden(c), c >= 22);
     const QFontMetrics metrics(view->font());
     QCOMPARE(view->columnWidth(1), metrics.horizontalAdvance(u"管段长度m"_s) + 10);
     // The widest material a ditch writes fits with the text margins of the view's style.

@@ -134,7 +134,7 @@ void SegmentPanel::setUpTable()
     header->setHighlightSections(false);
     // Each column as wide as its header text and 10 pixels; the material column wider.
     const QFontMetrics metrics(view->font());
-    for (int c = 0; c < SegmentTable::kLineColumns; ++c)
+    for (int c = 0; c < SegmentTable::kColumns; ++c)
         header->resizeSection(c, metrics.horizontalAdvance(SegmentTable::headers().at(c)) + 10);
     // The material column holds a ditch with its roughness and side slope in full.
     header->resizeSection(SegmentTable::Material,
@@ -217,6 +217,10 @@ void SegmentPanel::refreshWith(QList<DesignFinding> findings)
         findings.clear();
     m_model->setFindings(findings);
     m_model->tableChanged();
+    // The six level columns only for a table with levels: typed, loaded or computed.
+    const bool levels = m_table.hasLevels();
+    for (int c = SegmentTable::GroundStart; c <= SegmentTable::DepthEnd; ++c)
+        ui->SG_DetailCalc->setColumnHidden(c, !levels);
     ui->edt_TotalPipeLength->setText(m_table.totalLength);
     ui->edt_TotalAreaNum->setText(m_table.totalArea);
 
@@ -417,8 +421,10 @@ void SegmentPanel::mni_MaxXiangSuanAreaClick(bool checked)
     }
     QTableView *view = ui->SG_DetailCalc;
     int width = 10;
-    for (int c = 0; c < SegmentTable::kLineColumns; ++c)
-        width += view->columnWidth(c) + 4;
+    for (int c = 0; c < SegmentTable::kColumns; ++c) {
+        if (!view->isColumnHidden(c))
+            width += view->columnWidth(c) + 4;
+    }
     QWidget *home = parentWidget();
 
     auto *enlarged = new TFormDetailCalc();

@@ -9,6 +9,7 @@
 #include "app/InputPanel.h"
 #include "app/UnitStormCalc.h"
 #include "network/DetailDataFile.h"
+#include "network/NetworkTopology.h"
 #include "network/ProjectInfoDialog.h"
 #include "network/SegmentPanel.h"
 #include "network/SegmentTableModel.h"
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void modifyShowsAndRewritesTheRow_data();
     void modifyShowsAndRewritesTheRow();
     void editorRefusesABadField();
+    void editorMakesABranch();
+    void levelColumnsAppearWhenLevelsAreTyped();
     void editorClosesWhenAnotherWindowIsActivated();
     void deleteMoveAndClear();
     void runThroughTheWindow();
@@ -388,6 +391,72 @@ void TestSegmentPanel::editorRefusesABadField()
     editor->btn_AddClick();
     QCOMPARE(editor->balloonText(), u"出错：[管段坡度]数值有误，请检查！"_s);
     QVERIFY(m_panel->table().isEmpty());
+}
+
+// Typing as the end node the end of an earlier segment joins the two there; the editor proposes
+// each next start from the row above, and refuses a second segment out of one node.
+void TestSegmentPanel::editorMakesABranch()
+{
+    QStringList proposed, refusal;
+    whileModal([this] { m_panel->AddSegmentRow(); },
+               [&] {
+                   TFormAddDetailData *editor = m_panel->editor();
+                   QVERIFY(editor);
+                   auto *start = editor->findChild<QLineEdit *>(u"edt_StartNode"_s);
+                   auto *end = editor->findChild<QLineEdit *>(u"edt_EndNode"_s);
+                   QVERIFY(start->isVisible() && end->isVisible());
+                   for (const auto &[from, to] : {std::pair{u"Y1"_s, u"J"_s}, std::pair{u"Y2"_s, u"J"_s},
+                                                  std::pair{u"J"_s, u"W"_s}, std::pair{u"Y1"_s, u"X"_s}}) {
+                       proposed << start->text() + u"-"_s + end->text();
+                       start->setText(from);
+                       end->setText(to);
+                       editor->btn_AddClick();
+                   }
+                   refusal << editor->balloonText();
+                   editor->close();
+               });
+    QCOMPARE(proposed, (QStringList{u"1-2"_s, u"J-3"_s, u"J-4"_s, u"W-5"_s}));
+    QCOMPARE(refusal.value(0),
+             u"出错：第4行[起点]“Y1”已是管段Y1-J的起点：一个节点只能接出一根管段，请检查！"_s);
+    const SegmentTable &table = m_panel->table();
+    QCOMPARE(table.rowCount(), 3);
+    QStringList numbers;
+    for (int r = 0; r < table.rowCount(); ++r)
+        numbers << m_panel->view()->model()->index(r, T::Number).data().toString();
+    QCOMPARE(numbers, (QStringList{u"Y1-J"_s, u"Y2-J"_s, u"J-W"_s}));
+    QString error;
+    const std::optional<NetworkTopology> topology = NetworkTopology::build(table, &error);
+    QVERIFY2(topology, qPrintable(error));
+    QCOMPARE(topology->incoming(2), (QList<int>{0, 1}));
+}
+
+void TestSegmentPanel::levelColumnsAppearWhenLevelsAreTyped()
+{
+    QTableView *view = m_panel->view();
+    const auto levelColumnsShown = [view] {
+        int shown = 0;
+        for (int c = T::GroundStart; c <= T::DepthEnd; ++c)
+            shown += view->isColumnHidden(c) ? 0 : 1;
+        return shown;
+    };
+    whileModal([this] { m_panel->AddSegmentRow(); },
+               [&] {
+                   TFormAddDetailData *editor = m_panel->editor();
+                   editor->btn_AddClick(); // a segment without levels
+                   QCOMPARE(levelColumnsShown(), 0);
+                   editor->findChild<QLineEdit *>(u"edt_GroundStart"_s)->setText(u"12.5"_s);
+                   editor->findChild<QLineEdit *>(u"edt_GroundEnd"_s)->setText(u"12.30"_s);
+                   editor->btn_AddClick();
+                   editor->close();
+               });
+    QCOMPARE(levelColumnsShown(), 6);
+    QCOMPARE(m_panel->table().cell(1, T::GroundStart), u"12.500"_s);
+    QCOMPARE(view->model()->index(1, T::GroundEnd).data().toString(), u"12.300"_s);
+    QVERIFY(view->columnWidth(T::GroundStart) > 0);
+
+    MessageHelpers::setHeadlessAnswer(true);
+    m_panel->ClearAllData();
+    QCOMPARE(levelColumnsShown(), 0);
 }
 
 void TestSegmentPanel::editorClosesWhenAnotherWindowIsActivated()

@@ -292,6 +292,10 @@ TFormAddDetailData *SegmentPanel::createEditor(EditorMode mode)
     editor->diameterSource = [this](const QString &material) {
         return LoadDiameterList(m_session.pipes(), material);
     };
+    editor->targetRow = [this](EditorMode mode) { return EditorRowOf(m_table, mode, currentRow()); };
+    editor->networkCheck = [this](const EditorFields &checked, EditorMode mode) {
+        return CheckEditorNetwork(m_table, checked, mode, currentRow());
+    };
     connect(editor, &TFormAddDetailData::rowSubmitted, this, &SegmentPanel::writeRow);
     const PanelState state = m_inputs->state();
     editor->setMaterials(state.materials, state.materialIndex);
@@ -305,6 +309,7 @@ void SegmentPanel::AddSegmentRow()
     // The slope, return period and ditch values the main window shows become the new row's.
     const CalcInputs in = m_inputs->state().inputs;
     editor->setDefaults(in.EditHengGuanPoDu, in.EditRepeatYear, in.EditGouKuan, in.EditGouCuCaoXiShu);
+    proposeNodes(editor);
     editor->cbb_PipeChange();
     editor->exec();
     delete m_editor;
@@ -321,6 +326,7 @@ void SegmentPanel::InsertSegmentRow()
         editor->setDefaults(in.EditHengGuanPoDu, in.EditRepeatYear, in.EditGouKuan, in.EditGouCuCaoXiShu);
     }
     editor->setMode(EditorMode::Insert);
+    proposeNodes(editor);
     editor->cbb_PipeChange();
     // Centred on the window, its bottom edge (its frame's, once shown) at the top of the table.
     editor->show();
@@ -338,8 +344,8 @@ void SegmentPanel::ModifySegmentRow()
     if (row < 0 || m_table.isEmpty())
         return;
     TFormAddDetailData *editor = createEditor(EditorMode::Modify);
-    const EditorFields f =
-        EditorFieldsOfRow(m_table.row(row), editor->fields().lengthInKm, editor->fields().areaInSquareMetres);
+    const EditorFields f = EditorFieldsOfTableRow(m_table, row, editor->fields().lengthInKm,
+                                                  editor->fields().areaInSquareMetres);
     const QStringList materials = editor->materials();
     int index = int(materials.indexOf(f.material));
     if (index < 0 && !materials.isEmpty())
@@ -356,15 +362,30 @@ void SegmentPanel::ModifySegmentRow()
     editor->activateWindow();
 }
 
+void SegmentPanel::proposeNodes(TFormAddDetailData *editor)
+{
+    EditorFields f = editor->fields();
+    ProposeEditorNodes(m_table, editor->mode(), currentRow(), f);
+    editor->setNodes(f.startNode, f.endNode);
+}
+
 void SegmentPanel::writeRow(const EditorFields &checked, EditorMode mode)
 {
-    const int row =
-        WriteEditorRow(m_table, checked, mode, currentRow(), m_inputs->state().inputs.chk_CalcByInner);
+    EditorCheck refused;
+    const int row = WriteEditorRow(m_table, checked, mode, currentRow(),
+                                   m_inputs->state().inputs.chk_CalcByInner, &refused);
+    if (!refused.ok) {
+        MessageHelpers::showError(window(), refused.balloonText);
+        return;
+    }
     if (row >= 0)
         changed();
     refresh();
     if (mode == EditorMode::Add)
         setCurrentRow(row);
+    // An editor that stays open offers the nodes of the next segment.
+    if (m_editor && mode != EditorMode::Modify)
+        proposeNodes(m_editor);
 }
 
 void SegmentPanel::DeleteSegmentRow()

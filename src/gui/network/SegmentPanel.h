@@ -130,6 +130,8 @@ private:
     // A new editor in the window that holds the panel, filled from the input panel.
     TFormAddDetailData *createEditor(EditorMode mode);
     void writeRow(const EditorFields &checked, EditorMode mode);
+    // The editor's start and end node for the row its next write goes to.
+    void proposeNodes(TFormAddDetailData *editor);
     void layOutButtons();
     // refresh() with the findings of a run instead of those of the table as it stands.
     void refreshWith(QList<DesignFinding> findings);

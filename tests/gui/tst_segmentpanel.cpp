@@ -98,6 +98,9 @@ private Q_SLOTS:
     void editorRefusesABadField();
     void editorMakesABranch();
     void levelColumnsAppearWhenLevelsAreTyped();
+    void minimumCoverIsRefusedOutsideItsRange_data();
+    void minimumCoverIsRefusedOutsideItsRange();
+    void coverAndFlowRuleLiveInOptionsAndTheSettings();
     void editorClosesWhenAnotherWindowIsActivated();
     void deleteMoveAndClear();
     void runThroughTheWindow();
@@ -457,6 +460,66 @@ void TestSegmentPanel::levelColumnsAppearWhenLevelsAreTyped()
     MessageHelpers::setHeadlessAnswer(true);
     m_panel->ClearAllData();
     QCOMPARE(levelColumnsShown(), 0);
+}
+
+void TestSegmentPanel::minimumCoverIsRefusedOutsideItsRange_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("negative") << u"-0.1"_s << true;
+    QTest::newRow("above 10 m") << u"10.01"_s << true;
+    QTest::newRow("not a number") << u"0.7m"_s << true;
+    QTest::newRow("blank") << QString() << true;
+    QTest::newRow("10 m") << u"10"_s << false;
+    QTest::newRow("none") << u"0"_s << false;
+}
+
+// A run with a cover outside 0 to 10 m computes nothing and shows the field's own balloon.
+void TestSegmentPanel::minimumCoverIsRefusedOutsideItsRange()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    loadLine(inputLine());
+    const QList<QStringList> rows = m_panel->table().rows();
+    auto *cover = m_panel->findChild<QLineEdit *>(u"edt_MinCover"_s);
+    QVERIFY(cover && cover->isVisible());
+    QCOMPARE(cover->text(), u"0.7"_s);
+    cover->setText(typed);
+    m_panel->CalcNetwork(false);
+    QCOMPARE(m_panel->balloonText().isEmpty(), !refused);
+    if (refused) {
+        QCOMPARE(m_panel->balloonText(), u"出错：[最小覆土m]数值有误（应在0～10 m之间），请检查！"_s);
+        QCOMPARE(m_panel->table().rows(), rows);
+    } else {
+        QVERIFY(m_panel->table().rows() != rows);
+    }
+}
+
+// Both rules go into the line's settings (a change makes results stale) and into options.ini.
+void TestSegmentPanel::coverAndFlowRuleLiveInOptionsAndTheSettings()
+{
+    auto *cover = m_panel->findChild<QLineEdit *>(u"edt_MinCover"_s);
+    auto *keep = m_panel->findChild<QCheckBox *>(u"chk_KeepUpstreamFlow"_s);
+    QCOMPARE(keep->text(), u"下游设计流量不小于上游"_s);
+    QVERIFY(!keep->isChecked());
+    loadLine(inputLine());
+    QVERIFY(m_panel->CalcNetwork(false));
+    QCOMPARE(m_panel->table().results(), SegmentTable::Results::Current);
+    QTest::keyClick(cover, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(cover, u"1.2"_s);
+    QCOMPARE(m_panel->table().results(), SegmentTable::Results::Stale);
+    keep->click();
+    const LineSettings settings = m_panel->currentSettings();
+    QCOMPARE(settings.minCover, u"1.2"_s);
+    QVERIFY(settings.keepUpstreamFlow);
+
+    MessageHelpers::setHeadlessSaveAnswer(MessageHelpers::SaveAnswer::Discard);
+    delete m_window;
+    m_window = nullptr;
+    startWindow();
+    QCOMPARE(m_panel->minCoverText(), u"1.2"_s);
+    QVERIFY(m_panel->keepUpstreamFlow());
+    QVERIFY(m_panel->findChild<QCheckBox *>(u"chk_KeepUpstreamFlow"_s)->isChecked());
 }
 
 void TestSegmentPanel::editorClosesWhenAnotherWindowIsActivated()

@@ -359,6 +359,17 @@ EditorCheck CheckEditorNetwork(const SegmentTable &table, const EditorFields &ch
     return {};
 }
 
+EditorCheck CheckMinCover(QString &text)
+{
+    double value = 0;
+    if (!ParseInputNumber(text, &value) || value < 0 || value > kMaxMinCover_m)
+        return refusal(
+            "edt_MinCover",
+            QStringLiteral("出错：[最小覆土m]数值有误（应在0～%1 m之间），请检查！").arg(kMaxMinCover_m));
+    text = FormatG(value);
+    return {};
+}
+
 void ProposeEditorNodes(const SegmentTable &table, EditorMode mode, int currentRow, EditorFields &fields)
 {
     const int row = EditorRowOf(table, mode, currentRow);

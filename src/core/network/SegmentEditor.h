@@ -86,6 +86,12 @@ bool IsValidNodeName(const QString &name);
 EditorCheck CheckEditorNetwork(const SegmentTable &table, const EditorFields &checked, EditorMode mode,
                                int currentRow);
 
+// The detailed line's minimum cover (最小覆土m, over a pipe's crown) as typed in the panel: a number
+// from 0 to kMaxMinCover_m. On success the text becomes its shortest form; otherwise the check
+// names the field edt_MinCover and its balloon.
+inline constexpr double kMaxMinCover_m = 10;
+EditorCheck CheckMinCover(QString &text);
+
 // The start and end node a new editor proposes for the row a write would go to: the end node of
 // the row above (the first row starts at "1"), and the row's own default end when the start is its
 // default start, otherwise a number no segment of the table uses yet.

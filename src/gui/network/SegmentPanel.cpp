@@ -16,6 +16,7 @@
 #include "platform/Trash.h"
 #include "session/NetworkSession.h"
 #include "session/Session.h"
+#include "widgets/BalloonHint.h"
 #include "widgets/MessageHelpers.h"
 
 #include <QDateTime>
@@ -71,6 +72,13 @@ SegmentPanel::SegmentPanel(Session &session, InputPanel *inputs, QWidget *parent
     m_autosave->setInterval(kAutosaveDelayMs);
     connect(m_autosave, &QTimer::timeout, this, &SegmentPanel::writeAutosave);
     connect(ui->btn_ProjectInfo, &QPushButton::clicked, this, &SegmentPanel::editProjectInfo);
+    connect(ui->edt_MinCover, &QLineEdit::textEdited, this, [this] {
+        if (m_balloon)
+            m_balloon->hideBalloon();
+        noteSettings();
+    });
+    connect(ui->edt_MinCover, &QLineEdit::editingFinished, this, [this] { checkMinCover(); });
+    connect(ui->chk_KeepUpstreamFlow, &QCheckBox::toggled, this, [this] { noteSettings(); });
     setUpTable();
     setUpMenu();
     for (QPushButton *button : {ui->btn_XiangSuan1, ui->btn_XiangSuan2, ui->btn_XiangSuan3,
@@ -542,8 +550,44 @@ void SegmentPanel::finishLoad(const std::optional<LineSettings> &stored)
     refresh();
 }
 
+bool SegmentPanel::checkMinCover()
+{
+    QString text = ui->edt_MinCover->text();
+    const EditorCheck check = CheckMinCover(text);
+    if (check.ok)
+        return true;
+    if (!m_balloon)
+        m_balloon = new BalloonHint(window());
+    ui->edt_MinCover->setFocus();
+    m_balloon->showAt(ui->edt_MinCover, check.balloonText);
+    return false;
+}
+
+QString SegmentPanel::balloonText() const
+{
+    return m_balloon ? m_balloon->text() : QString();
+}
+
+void SegmentPanel::setLineRules(const QString &minCover, bool keepUpstreamFlow)
+{
+    ui->edt_MinCover->setText(minCover);
+    ui->chk_KeepUpstreamFlow->setChecked(keepUpstreamFlow);
+}
+
+QString SegmentPanel::minCoverText() const
+{
+    return ui->edt_MinCover->text();
+}
+
+bool SegmentPanel::keepUpstreamFlow() const
+{
+    return ui->chk_KeepUpstreamFlow->isChecked();
+}
+
 bool SegmentPanel::CalcNetwork(bool recheck)
 {
+    if (!checkMinCover())
+        return false;
     const NetworkRunResult result = CalculateNetwork(m_session, m_table, m_inputs->state().inputs, recheck);
     if (result.refused) {
         m_inputs->showBalloon(result.input, result.balloonText);
@@ -621,6 +665,8 @@ LineSettings SegmentPanel::currentSettings() const
     s.t1 = in.EditStormTime;
     s.defaultSlope = in.EditHengGuanPoDu;
     s.byInner = in.chk_CalcByInner;
+    s.minCover = ui->edt_MinCover->text();
+    s.keepUpstreamFlow = ui->chk_KeepUpstreamFlow->isChecked();
     return s;
 }
 

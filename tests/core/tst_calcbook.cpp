@@ -879,6 +879,22 @@ void TestCalcBook::segmentsOfTwoFormulasNameEachInTheBook()
     QCOMPARE(data.header.formulaText, CalcBookSeveralFormulasText());
     data.basis = CalcBookBasisOf(*session, table, true, result.outcome.formulas);
     QCOMPARE(data.basis->formulas.size(), 2);
+    // The line's rules: the flow rule always, the connection and cover only for a table with levels.
+    QCOMPARE(data.basis->flowRule, u"下游设计流量不小于上游：不采用"_s);
+    QVERIFY(data.basis->connection.isEmpty() && data.basis->minCover.isEmpty());
+    {
+        LineSettings rules;
+        rules.minCover = u"1.20"_s;
+        rules.keepUpstreamFlow = true;
+        SegmentTable levelled = table;
+        levelled.setCell(0, SegmentTable::GroundStart, u"12.500"_s);
+        const CalcBookBasis withLevels =
+            CalcBookBasisOf(*session, levelled, true, result.outcome.formulas, rules);
+        QCOMPARE(withLevels.flowRule, u"下游设计流量不小于上游：采用"_s);
+        QVERIFY(withLevels.connection.startsWith(u"管顶平接"_s));
+        QVERIFY2(withLevels.minCover.startsWith(u"1.2 m（管道，GB 50014-2021 第5.3.7条"_s),
+                 qPrintable(withLevels.minCover));
+    }
     const QString path = target(QStringLiteral("北京二区.xlsx"));
     ExportCalcBook(data, path);
 

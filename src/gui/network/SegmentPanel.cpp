@@ -636,7 +636,7 @@ void SegmentPanel::ExportCalcBook()
     try {
         CalcBookData data = CalcBookDataOf(m_table, header);
         data.basis = CalcBookBasisOf(m_session, m_table, m_inputs->state().inputs.chk_CalcByInner,
-                                     m_model->formulaUses());
+                                     m_model->formulaUses(), currentSettings());
         ::ExportCalcBook(data, target, options);
     } catch (const LanhengError &e) {
         if (e.message() == CalcBookTargetBusyMessage())

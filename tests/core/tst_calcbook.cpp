@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -198,6 +199,9 @@ private Q_SLOTS:
     void basisSheetFollowsSheet1AndLeavesItAsItWas();
     void segmentsOfTwoFormulasNameEachInTheBook();
     void segmentsOutsideTheirFormulasConditionsAreNamed();
+    void levelsSheetFollowsSheet1_data();
+    void levelsSheetFollowsSheet1();
+    void basisNamesTheLevelAndFlowRules();
 
 private:
     QString target(const QString &name) const { return m_out.filePath(name); }
@@ -875,6 +879,22 @@ void TestCalcBook::segmentsOfTwoFormulasNameEachInTheBook()
     QCOMPARE(data.header.formulaText, CalcBookSeveralFormulasText());
     data.basis = CalcBookBasisOf(*session, table, true, result.outcome.formulas);
     QCOMPARE(data.basis->formulas.size(), 2);
+    // The line's rules: the flow rule always, the connection and cover only for a table with levels.
+    QCOMPARE(data.basis->flowRule, u"下游设计流量不小于上游：不采用"_s);
+    QVERIFY(data.basis->connection.isEmpty() && data.basis->minCover.isEmpty());
+    {
+        LineSettings rules;
+        rules.minCover = u"1.20"_s;
+        rules.keepUpstreamFlow = true;
+        SegmentTable levelled = table;
+        levelled.setCell(0, SegmentTable::GroundStart, u"12.500"_s);
+        const CalcBookBasis withLevels =
+            CalcBookBasisOf(*session, levelled, true, result.outcome.formulas, rules);
+        QCOMPARE(withLevels.flowRule, u"下游设计流量不小于上游：采用"_s);
+        QVERIFY(withLevels.connection.startsWith(u"管顶平接"_s));
+        QVERIFY2(withLevels.minCover.startsWith(u"1.2 m（管道，GB 50014-2021 第5.3.7条"_s),
+                 qPrintable(withLevels.minCover));
+    }
     const QString path = target(QStringLiteral("北京二区.xlsx"));
     ExportCalcBook(data, path);
 
@@ -950,6 +970,174 @@ void TestCalcBook::segmentsOutsideTheirFormulasConditionsAreNamed()
     QCOMPARE((heading + 2)->value(1), QStringLiteral("1-2、2-3、3-4"));
     QCOMPARE((heading + 2)->value(3), QStringLiteral("3-4"));
     QVERIFY((heading + 3 == sheet.cend()) || (heading + 3)->value(0) != QStringLiteral("5<t≤1440min"));
+}
+
+namespace {
+
+// A row of the table with its eight node and level cells after the 20 of a line.
+QStringList withLevels(QStringList row, const QStringList &levels)
+{
+    row += levels;
+    return row;
+}
+
+} // namespace
+
+// The levels sheet stands between Sheet1 and the basis sheet when any row has levels, and Sheet1
+// stays byte for byte as in a book without it. Blank node names print the row's default names.
+void TestCalcBook::levelsSheetFollowsSheet1_data()
+{
+    QTest::addColumn<bool>("levels");
+    QTest::addColumn<bool>("basis");
+    QTest::newRow("levels and basis") << true << true;
+    QTest::newRow("levels alone") << true << false;
+    QTest::newRow("no levels") << false << true;
+}
+
+void TestCalcBook::levelsSheetFollowsSheet1()
+{
+    QFETCH(bool, levels);
+    QFETCH(bool, basis);
+    const QList<QStringList> line = {kPipeRow, kTrapezoidRow, kRectangleRow};
+    QList<QStringList> rows = line;
+    if (levels) {
+        rows[0] = withLevels(kPipeRow, {u"Y1"_s, u"J2"_s, u"12.500"_s, u"12.300"_s, u"11.500"_s, u"11.350"_s,
+                                        u"1.000"_s, u"0.950"_s});
+        rows[1] = withLevels(kTrapezoidRow, {QString(), QString(), u"12.300"_s, u"12.100"_s, u"11.350"_s,
+                                             u"11.230"_s, u"0.950"_s, u"0.870"_s});
+        // A row computed before the levels were typed: its level cells stay empty.
+        rows[2] = withLevels(kRectangleRow, {u"3"_s, u"W-4"_s, u"-0.500"_s, QString(), QString(), QString(),
+                                             QString(), QString()});
+    } else {
+        for (QStringList &row : rows)
+            row += QStringList(8, QString());
+    }
+    CalcBookData data{guangzhou(), rows};
+    if (basis) {
+        CalcBookBasis b;
+        b.region = QStringLiteral("广东省-广州市");
+        data.basis = b;
+    }
+    const QString path = target(QStringLiteral("levels.xlsx"));
+    ExportCalcBook(data, path);
+    const QString plainPath = target(QStringLiteral("plain.xlsx"));
+    ExportCalcBook({guangzhou(), line}, plainPath);
+
+    const Book book = readBook(path), plain = readBook(plainPath);
+    for (const char *part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml"})
+        QVERIFY2(book.parts.value(QLatin1String(part)) == plain.parts.value(QLatin1String(part)), part);
+    for (auto it = book.parts.cbegin(); it != book.parts.cend(); ++it)
+        QVERIFY2(wellFormedError(it.value()).isEmpty(), qPrintable(it.key()));
+    QCOMPARE(book.parts.contains(QStringLiteral("xl/worksheets/sheet3.xml")), levels);
+    QCOMPARE(CalcBookHasLevels(rows), levels);
+
+    QStringList names{QStringLiteral("Sheet1")};
+    if (levels)
+        names << CalcBookLevelsSheetName();
+    if (basis)
+        names << CalcBookBasisSheetName();
+    // The document properties count and name the sheets as the workbook lists them.
+    const QString app = QString::fromUtf8(book.parts.value(QStringLiteral("docProps/app.xml")));
+    QVERIFY2(app.contains(QStringLiteral("<vt:i4>%1</vt:i4>").arg(names.size())), qPrintable(app));
+    QString titles;
+    for (const QString &name : names)
+        titles += QStringLiteral("<vt:lpstr>%1</vt:lpstr>").arg(name);
+    QVERIFY2(app.contains(QStringLiteral("<vt:vector size=\"%1\" baseType=\"lpstr\">").arg(names.size())),
+             qPrintable(app));
+    QVERIFY2(QString(app).remove(QRegularExpression(QStringLiteral("\\s"))).contains(titles),
+             qPrintable(app));
+    if (!levels)
+        return;
+
+    const QJsonObject sheet = readWithOpenpyxl("calcbook_levels_openpyxl.py", path);
+    QJsonArray sheetNames;
+    for (const QString &name : names)
+        sheetNames << name;
+    QCOMPARE(sheet.value(QLatin1String("sheets")).toArray(), sheetNames);
+    const QJsonObject cells = sheet.value(QLatin1String("cells")).toObject();
+    const auto value = [&](const QString &ref) {
+        return cells.value(ref).toObject().value(QLatin1String("value")).toVariant();
+    };
+    QCOMPARE(value(u"A1"_s).toString(), QStringLiteral("管道高程表"));
+    const QStringList headers = {
+        u"管段编号"_s,        u"起点"_s,      u"终点"_s,          u"管段长度m"_s,     u"管径|沟W×H(m)"_s,
+        u"坡度‰"_s,           u"管道坡降m"_s, u"地面标高(起)m"_s, u"地面标高(终)m"_s, u"管内底标高(起)m"_s,
+        u"管内底标高(终)m"_s, u"埋深(起)m"_s, u"埋深(终)m"_s};
+    const QString letters = QStringLiteral("ABCDEFGHIJKLM");
+    for (int c = 0; c < headers.size(); ++c)
+        QCOMPARE(value(letters.at(c) + u"3"_s).toString(), headers.at(c));
+
+    // Texts stay texts; numbers are numeric cells in the formats of Sheet1's columns.
+    const QString f2 = QStringLiteral("0.00_);[Red]\\(0.00\\)"),
+                  f3 = QStringLiteral("0.000_);[Red]\\(0.000\\)"),
+                  f1 = QStringLiteral("0.0_);[Red]\\(0.0\\)");
+    struct Expected
+    {
+        const char *ref;
+        QVariant value;
+        QString format; // empty: a text cell
+    };
+    const Expected expected[] = {
+        {"A4", u"1-2"_s, {}},   {"B4", u"Y1"_s, {}},  {"C4", u"J2"_s, {}},      {"D4", 50.0, f2},
+        {"E4", u"DN400"_s, {}}, {"F4", 3.0, f1},      {"G4", 0.15, f3},         {"H4", 12.5, f3},
+        {"I4", 12.3, f3},       {"J4", 11.5, f3},     {"K4", 11.35, f3},        {"L4", 1.0, f3},
+        {"M4", 0.95, f3},       {"B5", u"2"_s, {}},   {"C5", u"3"_s, {}},       {"E5", u"0.6×0.45"_s, {}},
+        {"M5", 0.87, f3},       {"C6", u"W-4"_s, {}}, {"E6", u"0.4×0.5"_s, {}}, {"H6", -0.5, f3},
+    };
+    for (const Expected &e : expected) {
+        const QJsonObject cell = cells.value(QLatin1String(e.ref)).toObject();
+        QVERIFY2(!cell.isEmpty(), e.ref);
+        QCOMPARE(cell.value(QLatin1String("type")).toString(), e.format.isEmpty() ? u"s"_s : u"n"_s);
+        if (e.format.isEmpty()) {
+            QCOMPARE(cell.value(QLatin1String("value")).toString(), e.value.toString());
+        } else {
+            QCOMPARE(cell.value(QLatin1String("value")).toDouble(), e.value.toDouble());
+            QCOMPARE(cell.value(QLatin1String("format")).toString(), e.format);
+        }
+        QCOMPARE(cell.value(QLatin1String("font")).toArray(), (QJsonArray{QStringLiteral("宋体"), 9, false}));
+        QCOMPARE(cell.value(QLatin1String("border")).toString(), QStringLiteral("thin"));
+    }
+    QVERIFY(!cells.contains(QLatin1String("I6")));
+    QCOMPARE(sheet.value(QLatin1String("maxRow")).toInt(), 6);
+    QCOMPARE(sheet.value(QLatin1String("merged")).toArray(),
+             (QJsonArray{QStringLiteral("A1:M1"), QStringLiteral("A2:M2")}));
+    const QJsonObject page = sheet.value(QLatin1String("page")).toObject();
+    QCOMPARE(page.value(QLatin1String("orientation")).toString(), QStringLiteral("landscape"));
+    QCOMPARE(page.value(QLatin1String("paperSize")).toInt(), 9);
+    QVERIFY(page.value(QLatin1String("fitToPage")).toBool());
+    QCOMPARE(page.value(QLatin1String("fitToWidth")).toInt(), 1);
+    QCOMPARE(page.value(QLatin1String("margins")).toArray(), (QJsonArray{0, 0, 0, 0}));
+    QCOMPARE(page.value(QLatin1String("printTitleRows")).toString(), QStringLiteral("$3:$3"));
+}
+
+// The basis sheet names the connection rule, the minimum cover and the flow rule; blank ones print
+// no row, so a basis without them reads as before.
+void TestCalcBook::basisNamesTheLevelAndFlowRules()
+{
+    CalcBookBasis basis;
+    basis.region = QStringLiteral("广东省-广州市");
+    basis.diameterBasis = QStringLiteral("按内径计算");
+    basis.connection = QStringLiteral("管顶平接");
+    basis.minCover = QStringLiteral("0.7 m");
+    basis.flowRule = QStringLiteral("下游设计流量不小于上游：采用");
+    const QString path = target(QStringLiteral("rules.xlsx"));
+    ExportCalcBook({guangzhou(), {kPipeRow}, basis}, path);
+    QMap<QString, QString> labelled;
+    for (const QStringList &row : basisRows(readWithOpenpyxl("calcbook_basis_openpyxl.py", path)))
+        labelled.insert(row.value(0), row.value(1));
+    QCOMPARE(labelled.value(QStringLiteral("管道连接")), basis.connection);
+    QCOMPARE(labelled.value(QStringLiteral("最小覆土")), basis.minCover);
+    QCOMPARE(labelled.value(QStringLiteral("流量规则")), basis.flowRule);
+
+    basis.connection.clear();
+    basis.minCover.clear();
+    basis.flowRule.clear();
+    ExportCalcBook({guangzhou(), {kPipeRow}, basis}, path);
+    labelled.clear();
+    for (const QStringList &row : basisRows(readWithOpenpyxl("calcbook_basis_openpyxl.py", path)))
+        labelled.insert(row.value(0), row.value(1));
+    QVERIFY(!labelled.contains(QStringLiteral("管道连接")));
+    QVERIFY(!labelled.contains(QStringLiteral("流量规则")));
 }
 
 QTEST_APPLESS_MAIN(TestCalcBook)

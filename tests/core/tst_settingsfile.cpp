@@ -31,6 +31,8 @@ void TestSettingsFile::firstStartGivesTheDefaults()
     QCOMPARE(s.ditchRoughness, QStringLiteral("0.013"));
     QCOMPARE(s.pipeIndex, -1);
     QCOMPARE(s.formulaIndex, 0);
+    QCOMPARE(s.minCover, QStringLiteral("0.7")); // under carriageways
+    QVERIFY(!s.keepUpstreamFlow);
     QVERIFY(s.province.isEmpty() && s.city.isEmpty() && s.repeatYear.isEmpty());
 }
 
@@ -66,6 +68,8 @@ void TestSettingsFile::writesBothSectionsWithEveryKey()
     s.province = QStringLiteral("重庆");
     s.city = QStringLiteral("北碚区（北部）");
     s.outletSlope = QStringLiteral("8");
+    s.minCover = QStringLiteral("1.2");
+    s.keepUpstreamFlow = true;
     IniProfile ini = IniProfile::fromBytes({});
     WriteSettings(ini, s);
     const QByteArray bytes = ini.toBytes();
@@ -78,7 +82,8 @@ void TestSettingsFile::writesBothSectionsWithEveryKey()
                      QStringLiteral("降雨历时"), QStringLiteral("流量校正系数"), QStringLiteral("汇水面积"),
                      QStringLiteral("综合径流系数"), QStringLiteral("横管坡度"), QStringLiteral("悬吊管坡度"),
                      QStringLiteral("管道数量"), QStringLiteral("管材序号"), QStringLiteral("明沟宽"),
-                     QStringLiteral("明沟粗糙系数"), QStringLiteral("计算类型序号")}));
+                     QStringLiteral("明沟粗糙系数"), QStringLiteral("最小覆土"),
+                     QStringLiteral("下游设计流量不小于上游"), QStringLiteral("计算类型序号")}));
     QCOMPARE(back.keys(QStringLiteral("OPTIONS")), QStringList{QStringLiteral("显示适用范围图示")});
     QVERIFY(bytes.contains(GbkText::encode(QStringLiteral("省=重庆\r\n"))));
     const StoredSettings again = ReadSettings(back);
@@ -86,6 +91,8 @@ void TestSettingsFile::writesBothSectionsWithEveryKey()
     QCOMPARE(again.city, s.city);
     QCOMPARE(again.outletSlope, QStringLiteral("8"));
     QCOMPARE(again.pipeIndex, -1);
+    QCOMPARE(again.minCover, QStringLiteral("1.2"));
+    QVERIFY(again.keepUpstreamFlow);
 }
 
 void TestSettingsFile::keepsForeignSectionsAndKeys()

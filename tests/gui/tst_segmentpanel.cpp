@@ -9,6 +9,7 @@
 #include "app/InputPanel.h"
 #include "app/UnitStormCalc.h"
 #include "network/DetailDataFile.h"
+#include "network/NetworkTopology.h"
 #include "network/ProjectInfoDialog.h"
 #include "network/SegmentPanel.h"
 #include "network/SegmentTableModel.h"
@@ -95,6 +96,11 @@ private Q_SLOTS:
     void modifyShowsAndRewritesTheRow_data();
     void modifyShowsAndRewritesTheRow();
     void editorRefusesABadField();
+    void editorMakesABranch();
+    void levelColumnsAppearWhenLevelsAreTyped();
+    void minimumCoverIsRefusedOutsideItsRange_data();
+    void minimumCoverIsRefusedOutsideItsRange();
+    void coverAndFlowRuleLiveInOptionsAndTheSettings();
     void editorClosesWhenAnotherWindowIsActivated();
     void deleteMoveAndClear();
     void runThroughTheWindow();
@@ -203,8 +209,13 @@ void TestSegmentPanel::layoutOfTheTable()
                             QString::number(m_panel->width()) + u" "_s +
                             QString::number(w->sizeHint().width())));
     QTableView *view = m_panel->view();
-    QCOMPARE(view->model()->columnCount(), 20);
+    QCOMPARE(view->model()->columnCount(), 28);
     QCOMPARE(view->model()->headerData(15, Qt::Horizontal).toString(), u"内径mm|沟W×H(m)"_s);
+    QCOMPARE(view->model()->headerData(20, Qt::Horizontal).toString(), u"起点"_s);
+    QCOMPARE(view->model()->headerData(27, Qt::Horizontal).toString(), u"埋深(终)m"_s);
+    // Without levels the six level columns are hidden; the names show.
+    for (int c = 0; c < 28; ++c)
+        QCOMPARE(view->isColumnHidden(c), c >= 22);
     const QFontMetrics metrics(view->font());
     QCOMPARE(view->columnWidth(1), metrics.horizontalAdvance(u"管段长度m"_s) + 10);
     // The widest material a ditch writes fits with the text margins of the view's style.
@@ -383,6 +394,132 @@ void TestSegmentPanel::editorRefusesABadField()
     editor->btn_AddClick();
     QCOMPARE(editor->balloonText(), u"出错：[管段坡度]数值有误，请检查！"_s);
     QVERIFY(m_panel->table().isEmpty());
+}
+
+// Typing as the end node the end of an earlier segment joins the two there; the editor proposes
+// each next start from the row above, and refuses a second segment out of one node.
+void TestSegmentPanel::editorMakesABranch()
+{
+    QStringList proposed, refusal;
+    whileModal([this] { m_panel->AddSegmentRow(); },
+               [&] {
+                   TFormAddDetailData *editor = m_panel->editor();
+                   QVERIFY(editor);
+                   auto *start = editor->findChild<QLineEdit *>(u"edt_StartNode"_s);
+                   auto *end = editor->findChild<QLineEdit *>(u"edt_EndNode"_s);
+                   QVERIFY(start->isVisible() && end->isVisible());
+                   for (const auto &[from, to] : {std::pair{u"Y1"_s, u"J"_s}, std::pair{u"Y2"_s, u"J"_s},
+                                                  std::pair{u"J"_s, u"W"_s}, std::pair{u"Y1"_s, u"X"_s}}) {
+                       proposed << start->text() + u"-"_s + end->text();
+                       start->setText(from);
+                       end->setText(to);
+                       editor->btn_AddClick();
+                   }
+                   refusal << editor->balloonText();
+                   editor->close();
+               });
+    QCOMPARE(proposed, (QStringList{u"1-2"_s, u"J-3"_s, u"J-4"_s, u"W-5"_s}));
+    QCOMPARE(refusal.value(0),
+             u"出错：第4行[起点]“Y1”已是管段Y1-J的起点：一个节点只能接出一根管段，请检查！"_s);
+    const SegmentTable &table = m_panel->table();
+    QCOMPARE(table.rowCount(), 3);
+    QStringList numbers;
+    for (int r = 0; r < table.rowCount(); ++r)
+        numbers << m_panel->view()->model()->index(r, T::Number).data().toString();
+    QCOMPARE(numbers, (QStringList{u"Y1-J"_s, u"Y2-J"_s, u"J-W"_s}));
+    QString error;
+    const std::optional<NetworkTopology> topology = NetworkTopology::build(table, &error);
+    QVERIFY2(topology, qPrintable(error));
+    QCOMPARE(topology->incoming(2), (QList<int>{0, 1}));
+}
+
+void TestSegmentPanel::levelColumnsAppearWhenLevelsAreTyped()
+{
+    QTableView *view = m_panel->view();
+    const auto levelColumnsShown = [view] {
+        int shown = 0;
+        for (int c = T::GroundStart; c <= T::DepthEnd; ++c)
+            shown += view->isColumnHidden(c) ? 0 : 1;
+        return shown;
+    };
+    whileModal([this] { m_panel->AddSegmentRow(); },
+               [&] {
+                   TFormAddDetailData *editor = m_panel->editor();
+                   editor->btn_AddClick(); // a segment without levels
+                   QCOMPARE(levelColumnsShown(), 0);
+                   editor->findChild<QLineEdit *>(u"edt_GroundStart"_s)->setText(u"12.5"_s);
+                   editor->findChild<QLineEdit *>(u"edt_GroundEnd"_s)->setText(u"12.30"_s);
+                   editor->btn_AddClick();
+                   editor->close();
+               });
+    QCOMPARE(levelColumnsShown(), 6);
+    QCOMPARE(m_panel->table().cell(1, T::GroundStart), u"12.500"_s);
+    QCOMPARE(view->model()->index(1, T::GroundEnd).data().toString(), u"12.300"_s);
+    QVERIFY(view->columnWidth(T::GroundStart) > 0);
+
+    MessageHelpers::setHeadlessAnswer(true);
+    m_panel->ClearAllData();
+    QCOMPARE(levelColumnsShown(), 0);
+}
+
+void TestSegmentPanel::minimumCoverIsRefusedOutsideItsRange_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("negative") << u"-0.1"_s << true;
+    QTest::newRow("above 10 m") << u"10.01"_s << true;
+    QTest::newRow("not a number") << u"0.7m"_s << true;
+    QTest::newRow("blank") << QString() << true;
+    QTest::newRow("10 m") << u"10"_s << false;
+    QTest::newRow("none") << u"0"_s << false;
+}
+
+// A run with a cover outside 0 to 10 m computes nothing and shows the field's own balloon.
+void TestSegmentPanel::minimumCoverIsRefusedOutsideItsRange()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    loadLine(inputLine());
+    const QList<QStringList> rows = m_panel->table().rows();
+    auto *cover = m_panel->findChild<QLineEdit *>(u"edt_MinCover"_s);
+    QVERIFY(cover && cover->isVisible());
+    QCOMPARE(cover->text(), u"0.7"_s);
+    cover->setText(typed);
+    m_panel->CalcNetwork(false);
+    QCOMPARE(m_panel->balloonText().isEmpty(), !refused);
+    if (refused) {
+        QCOMPARE(m_panel->balloonText(), u"出错：[最小覆土m]数值有误（应在0～10 m之间），请检查！"_s);
+        QCOMPARE(m_panel->table().rows(), rows);
+    } else {
+        QVERIFY(m_panel->table().rows() != rows);
+    }
+}
+
+// Both rules go into the line's settings (a change makes results stale) and into options.ini.
+void TestSegmentPanel::coverAndFlowRuleLiveInOptionsAndTheSettings()
+{
+    auto *cover = m_panel->findChild<QLineEdit *>(u"edt_MinCover"_s);
+    auto *keep = m_panel->findChild<QCheckBox *>(u"chk_KeepUpstreamFlow"_s);
+    QCOMPARE(keep->text(), u"下游设计流量不小于上游"_s);
+    QVERIFY(!keep->isChecked());
+    loadLine(inputLine());
+    QVERIFY(m_panel->CalcNetwork(false));
+    QCOMPARE(m_panel->table().results(), SegmentTable::Results::Current);
+    QTest::keyClick(cover, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(cover, u"1.2"_s);
+    QCOMPARE(m_panel->table().results(), SegmentTable::Results::Stale);
+    keep->click();
+    const LineSettings settings = m_panel->currentSettings();
+    QCOMPARE(settings.minCover, u"1.2"_s);
+    QVERIFY(settings.keepUpstreamFlow);
+
+    MessageHelpers::setHeadlessSaveAnswer(MessageHelpers::SaveAnswer::Discard);
+    delete m_window;
+    m_window = nullptr;
+    startWindow();
+    QCOMPARE(m_panel->minCoverText(), u"1.2"_s);
+    QVERIFY(m_panel->keepUpstreamFlow());
+    QVERIFY(m_panel->findChild<QCheckBox *>(u"chk_KeepUpstreamFlow"_s)->isChecked());
 }
 
 void TestSegmentPanel::editorClosesWhenAnotherWindowIsActivated()

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -299,7 +300,6 @@ void fillSheet(const QString &folder, const CalcBookData &data)
 // The basis sheet: labels in column A, their texts merged over B to D; then the findings as a table
 // of level, segment, finding and clause. Every text is an inline string, so the shared strings of
 // Sheet1 stay as they are.
-const QString kBasisSheetPart = QStringLiteral("xl/worksheets/sheet2.xml");
 constexpr double kBasisWidths[] = {16, 10, 62, 26};
 // Styles of the template: 1 the bold title, 3 a bold heading, 6 a bordered centred text cell,
 // 7 a bordered left-aligned text cell.
@@ -399,6 +399,12 @@ QString basisSheetXml(const CalcBookBasis &b)
     sheet.labelled(QStringLiteral("地面集水时间t1"), b.t1);
     sheet.labelled(QStringLiteral("默认坡度"), b.defaultSlope);
     sheet.labelled(QStringLiteral("管径计算"), b.diameterBasis);
+    for (const auto &[label, text] : {std::pair{QStringLiteral("管道连接"), &b.connection},
+                                      std::pair{QStringLiteral("最小覆土"), &b.minCover},
+                                      std::pair{QStringLiteral("流量规则"), &b.flowRule}}) {
+        if (!text->isEmpty())
+            sheet.labelled(label, *text);
+    }
     sheet.labelled(QStringLiteral("公式目录"), b.catalogue);
     sheet.labelled(QStringLiteral("程序版本"), b.program);
     // One row per standard; the label stands on the first.
@@ -462,30 +468,180 @@ void insertBefore(const QString &folder, const QString &partName, const QString 
     writePart(folder, partName, part);
 }
 
-// The second sheet written and entered in the workbook, its relations, the content types and the
-// document properties; Sheet1's parts are not touched.
-void addBasisSheet(const QString &folder, const CalcBookBasis &basis)
+// A sheet written as part xl/worksheets/sheet<id>.xml and entered last in the workbook, its
+// relations, the content types and the document properties; the parts of the sheets before it are
+// not touched.
+void addSheet(const QString &folder, int id, const QString &sheetName, const QString &xml)
 {
-    writePart(folder, kBasisSheetPart, basisSheetXml(basis));
-    const QString name = xmlText(CalcBookBasisSheetName());
-    insertBefore(folder, QStringLiteral("xl/workbook.xml"), QStringLiteral("</sheets>"),
-                 QStringLiteral("<sheet name=\"%1\" sheetId=\"2\" r:id=\"rIdBasis\"/>").arg(name));
+    const QString part = QStringLiteral("worksheets/sheet%1.xml").arg(id);
+    const QString rid = QStringLiteral("rIdSheet%1").arg(id);
+    writePart(folder, QStringLiteral("xl/") + part, xml);
+    const QString name = xmlText(sheetName);
+    insertBefore(
+        folder, QStringLiteral("xl/workbook.xml"), QStringLiteral("</sheets>"),
+        QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"%3\"/>").arg(name).arg(id).arg(rid));
     insertBefore(folder, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("</Relationships>"),
-                 QStringLiteral("<Relationship Id=\"rIdBasis\" "
+                 QStringLiteral("<Relationship Id=\"%1\" "
                                 "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                                "worksheet\" Target=\"worksheets/sheet2.xml\"/>"));
+                                "worksheet\" Target=\"%2\"/>")
+                     .arg(rid, part));
     insertBefore(folder, QStringLiteral("[Content_Types].xml"), QStringLiteral("</Types>"),
-                 QStringLiteral("<Override PartName=\"/xl/worksheets/sheet2.xml\" "
+                 QStringLiteral("<Override PartName=\"/xl/%1\" "
                                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml."
-                                "worksheet+xml\"/>"));
+                                "worksheet+xml\"/>")
+                     .arg(part));
+    // The count of worksheets and the list of their titles grow by one.
     const QString appName = QStringLiteral("docProps/app.xml");
     QString app = readPart(folder, appName);
-    app.replace(QLatin1String("<vt:i4>1</vt:i4>"), QLatin1String("<vt:i4>2</vt:i4>"));
-    app.replace(QLatin1String("<vt:vector size=\"1\" baseType=\"lpstr\">"),
-                QLatin1String("<vt:vector size=\"2\" baseType=\"lpstr\">"));
-    app.replace(QLatin1String("<vt:lpstr>Sheet1</vt:lpstr>"),
-                QLatin1String("<vt:lpstr>Sheet1</vt:lpstr><vt:lpstr>") + name + QLatin1String("</vt:lpstr>"));
+    static const QRegularExpression count(QStringLiteral("<vt:i4>(\\d+)</vt:i4>"));
+    static const QRegularExpression titles(QStringLiteral("<vt:vector size=\"(\\d+)\" baseType=\"lpstr\">"));
+    for (const QRegularExpression *re : {&count, &titles}) {
+        const QRegularExpressionMatch m = re->match(app);
+        if (m.hasMatch())
+            app.replace(m.capturedStart(1), m.capturedLength(1), QString::number(m.captured(1).toInt() + 1));
+    }
+    const qsizetype end = app.indexOf(QLatin1String("</TitlesOfParts>"));
+    const qsizetype vectorEnd = end < 0 ? -1 : app.lastIndexOf(QLatin1String("</vt:vector>"), end);
+    if (vectorEnd >= 0)
+        app.insert(vectorEnd, QLatin1String("<vt:lpstr>") + name + QLatin1String("</vt:lpstr>"));
     writePart(folder, appName, app);
+}
+
+// ----- the levels sheet -----
+// Styles of the template: 1 the title, 2 the line below it, 5 the column headers, 6 a centred
+// text, 8 to 11 numbers 0.00, 0.0000, 0.000 and 0.0: the formats of Sheet1's columns.
+constexpr int kLevelTitleStyle = 1, kLevelLineStyle = 2, kLevelHeaderStyle = 5, kLevelTextStyle = 6;
+constexpr int kLevelHeaderRow = 3;
+
+struct LevelColumn
+{
+    int tableColumn; // -1: the section, chosen by the segment's kind
+    const char16_t *header;
+    int style;
+    double width;
+};
+const LevelColumn kLevelColumns[] = {
+    {0, u"管段编号", kLevelTextStyle, 9},
+    {20, u"起点", kLevelTextStyle, 8},
+    {21, u"终点", kLevelTextStyle, 8},
+    {1, u"管段长度m", 8, 9},
+    {-1, u"管径|沟W×H(m)", kLevelTextStyle, 11},
+    {16, u"坡度‰", 11, 7},
+    {19, u"管道坡降m", 10, 9},
+    {22, u"地面标高(起)m", 10, 10},
+    {23, u"地面标高(终)m", 10, 10},
+    {24, u"管内底标高(起)m", 10, 10},
+    {25, u"管内底标高(终)m", 10, 10},
+    {26, u"埋深(起)m", 10, 9},
+    {27, u"埋深(终)m", 10, 9},
+};
+constexpr int kLevelColumnCount = int(std::size(kLevelColumns));
+constexpr int kFirstLevelCell = 22, kLastLevelCell = 27;
+
+QString levelRef(int column, int row)
+{
+    return QString(QChar(u'A' + column)) + QString::number(row);
+}
+
+QString inlineCell(const QString &ref, int style, const QString &text)
+{
+    return QStringLiteral("<c r=\"%1\" s=\"%2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">")
+               .arg(ref)
+               .arg(style) +
+           xmlText(text) + QLatin1String("</t></is></c>");
+}
+
+// The text of a levels cell: the effective node names, the pipe's diameter or the ditch's W×H.
+QString levelCellText(const QStringList &row, int index, const LevelColumn &column)
+{
+    if (column.tableColumn < 0) {
+        const QString material = cellText(row, 13);
+        const bool ditch = material.contains(QStringLiteral("明沟"));
+        return cellText(row, ditch ? 15 : 14);
+    }
+    const QString text = cellText(row, column.tableColumn);
+    if ((column.tableColumn == 20 || column.tableColumn == 21) && text.trimmed().isEmpty())
+        return QString::number(index + (column.tableColumn == 20 ? 1 : 2));
+    return text;
+}
+
+QString levelsSheetXml(const CalcBookData &data)
+{
+    const QString last = QString(QChar(u'A' + kLevelColumnCount - 1));
+    QString rows;
+    rows += QStringLiteral("<row r=\"1\" ht=\"20.25\" customHeight=\"1\">") +
+            inlineCell(QStringLiteral("A1"), kLevelTitleStyle, QStringLiteral("管道高程表")) +
+            QLatin1String("</row>");
+    const CalcBookHeader &h = data.header;
+    const QString project =
+        h.project.name.trimmed().isEmpty() ? QString(20, QLatin1Char('_')) : h.project.name.trimmed();
+    rows +=
+        QStringLiteral("<row r=\"2\">") +
+        inlineCell(
+            QStringLiteral("A2"), kLevelLineStyle,
+            QStringLiteral("地区: %1-%2    工程名称: %3    标高单位: m").arg(h.province, h.city, project)) +
+        QLatin1String("</row>");
+    rows += QStringLiteral("<row r=\"%1\" ht=\"45\" customHeight=\"1\">").arg(kLevelHeaderRow);
+    for (int c = 0; c < kLevelColumnCount; ++c)
+        rows += inlineCell(levelRef(c, kLevelHeaderRow), kLevelHeaderStyle,
+                           QString::fromUtf16(kLevelColumns[c].header));
+    rows += QLatin1String("</row>");
+
+    int sheetRow = kLevelHeaderRow;
+    for (int i = 0; i < data.rows.size(); ++i) {
+        const QStringList &row = data.rows.at(i);
+        ++sheetRow;
+        rows += QStringLiteral("<row r=\"%1\">").arg(sheetRow);
+        for (int c = 0; c < kLevelColumnCount; ++c) {
+            const LevelColumn &column = kLevelColumns[c];
+            const QString text = levelCellText(row, i, column);
+            const QString ref = levelRef(c, sheetRow);
+            QString value;
+            // As on Sheet1, only a number becomes a numeric cell and a blank text leaves the cell empty.
+            if (column.style != kLevelTextStyle && numericValue(text, &value))
+                rows += QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>")
+                            .arg(ref)
+                            .arg(column.style)
+                            .arg(value);
+            else if (text.trimmed().isEmpty())
+                rows += QStringLiteral("<c r=\"%1\" s=\"%2\"/>").arg(ref).arg(column.style);
+            else
+                rows += inlineCell(ref, column.style, text);
+        }
+        rows += QLatin1String("</row>");
+    }
+
+    QString cols;
+    for (int c = 0; c < kLevelColumnCount; ++c)
+        cols += QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"%2\" customWidth=\"1\"/>")
+                    .arg(c + 1)
+                    .arg(kLevelColumns[c].width);
+    // The page set-up of Sheet1: A4 landscape, one page wide, no margins, centred.
+    return QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                         "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>"
+                         "<sheetFormatPr defaultRowHeight=\"14.25\"/><cols>") +
+           cols + QLatin1String("</cols><sheetData>") + rows + QLatin1String("</sheetData>") +
+           QStringLiteral(
+               "<mergeCells count=\"2\"><mergeCell ref=\"A1:%1\"/><mergeCell ref=\"A2:%2\"/></mergeCells>")
+               .arg(last + QLatin1Char('1'), last + QLatin1Char('2')) +
+           QLatin1String(
+               "<printOptions horizontalCentered=\"1\"/>"
+               "<pageMargins left=\"0\" right=\"0\" top=\"0\" bottom=\"0\" header=\"0\" footer=\"0\"/>"
+               "<pageSetup paperSize=\"9\" orientation=\"landscape\" fitToWidth=\"1\" "
+               "fitToHeight=\"0\"/></worksheet>");
+}
+
+// The levels sheet as the workbook's second, its header row repeated on every printed page.
+void addLevelsSheet(const QString &folder, const CalcBookData &data)
+{
+    addSheet(folder, 3, CalcBookLevelsSheetName(), levelsSheetXml(data));
+    insertBefore(folder, QStringLiteral("xl/workbook.xml"), QStringLiteral("</definedNames>"),
+                 QStringLiteral("<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">'%1'!$%2:$%2"
+                                "</definedName>")
+                     .arg(xmlText(CalcBookLevelsSheetName()))
+                     .arg(kLevelHeaderRow));
 }
 
 } // namespace
@@ -498,6 +654,22 @@ QString CalcBookSeveralFormulasText()
 QString CalcBookBasisSheetName()
 {
     return QStringLiteral("计算依据与校核");
+}
+
+QString CalcBookLevelsSheetName()
+{
+    return QStringLiteral("管道高程");
+}
+
+bool CalcBookHasLevels(const QList<QStringList> &rows)
+{
+    for (const QStringList &row : rows) {
+        for (int c = kFirstLevelCell; c <= kLastLevelCell; ++c) {
+            if (!cellText(row, c).trimmed().isEmpty())
+                return true;
+        }
+    }
+    return false;
 }
 
 QString CalcBookEmptyMessage()
@@ -553,8 +725,10 @@ QByteArray BuildCalcBook(const CalcBookData &data, const QByteArray &templateArc
     UnpackZipToFolder(archive, kTemplateName, work.path());
     fillSharedStrings(work.path(), data);
     fillSheet(work.path(), data);
+    if (CalcBookHasLevels(data.rows))
+        addLevelsSheet(work.path(), data);
     if (data.basis)
-        addBasisSheet(work.path(), *data.basis);
+        addSheet(work.path(), 2, CalcBookBasisSheetName(), basisSheetXml(*data.basis));
     return PackFolderToZip(work.path());
 }
 

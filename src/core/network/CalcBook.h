@@ -54,9 +54,13 @@ struct CalcBookBasis
     QString t1;               // "10 min"
     QString defaultSlope;     // "3.0‰"
     QString diameterBasis;    // "按内径计算" or "按公称直径计算"
-    QString catalogue;        // catalogue version and last update
-    QString program;          // program name and version
-    QStringList standards;    // one row each: a standard with the clauses used
+    // The rules of the levels and of the flow; a blank one prints no row.
+    QString connection;    // "管顶平接…": how the inverts meet at a manhole
+    QString minCover;      // "0.7 m（明沟不计覆土）"
+    QString flowRule;      // "下游设计流量不小于上游：采用" or "…：不采用"
+    QString catalogue;     // catalogue version and last update
+    QString program;       // program name and version
+    QStringList standards; // one row each: a standard with the clauses used
     // Every formula the run used, with its segments; empty when the run's formulas are not known.
     QList<CalcBookFormula> formulas;
     QList<DesignFinding> findings;
@@ -65,14 +69,21 @@ struct CalcBookBasis
 // The sheet's name.
 QString CalcBookBasisSheetName();
 
+// The sheet of levels, "管道高程", after Sheet1: per segment its nodes, length, section, slope, fall,
+// and at both ends the ground level, the invert level and the burial depth. The book carries it
+// when any row holds a level (table columns 22 to 27).
+QString CalcBookLevelsSheetName();
+bool CalcBookHasLevels(const QList<QStringList> &rows);
+
 struct CalcBookData
 {
     CalcBookHeader header;
-    // The data rows of the segment table, each with its 20 cell texts in table column order
-    // (0 the segment number, 13 the material, 14 the diameter or ditch width, …). Missing
-    // cells count as blank.
+    // The data rows of the segment table, each with its cell texts in table column order
+    // (0 the segment number, 13 the material, 14 the diameter or ditch width, …, 20 and 21 the
+    // start and end node, 22 to 27 the levels). Missing cells count as blank; a blank node name is
+    // the row's default one (row i runs from i + 1 to i + 2).
     QList<QStringList> rows;
-    // The second sheet; without it the book holds Sheet1 alone.
+    // The basis sheet, the book's last; without it the book holds Sheet1 (and the levels) alone.
     std::optional<CalcBookBasis> basis = std::nullopt;
 };
 

@@ -192,7 +192,7 @@ CalcBookHeader CalcBookHeaderOf(Session &session, const QString &defaultMaterial
 }
 
 CalcBookBasis CalcBookBasisOf(Session &session, const SegmentTable &table, bool byInner,
-                              const QList<FormulaUse> &formulas)
+                              const QList<FormulaUse> &formulas, const LineSettings &rules)
 {
     CalcBookBasis basis;
     basis.region = QStringLiteral("%1-%2").arg(session.selection().selectedProvinceText(),
@@ -214,6 +214,16 @@ CalcBookBasis CalcBookBasisOf(Session &session, const SegmentTable &table, bool 
     basis.t1 = FormatG(calc.AllData.A_地面集水时间t1) + QStringLiteral(" min");
     basis.defaultSlope = FormatRounded(calc.AllData.A_横管坡度, 1) + QStringLiteral("‰");
     basis.diameterBasis = byInner ? QStringLiteral("按内径计算") : QStringLiteral("按公称直径计算");
+    if (table.hasLevels()) {
+        basis.connection = QStringLiteral("管顶平接，下游管段管内底不高于上游管段管内底");
+        double cover = 0;
+        const QString coverText =
+            ParseDecimal(rules.minCover, &cover) ? FormatG(cover) + QStringLiteral(" m") : rules.minCover;
+        basis.minCover =
+            coverText + QStringLiteral("（管道，GB 50014-2021 第5.3.7条；明沟不计覆土，沟高含0.2 m超高）");
+    }
+    basis.flowRule = QStringLiteral("下游设计流量不小于上游：") +
+                     (rules.keepUpstreamFlow ? QStringLiteral("采用") : QStringLiteral("不采用"));
     basis.catalogue = QStringLiteral("Ver%1，最后更新：%2")
                           .arg(QString::fromUtf16(kCatalogueVersion), session.lastUpdateText());
     basis.program = QStringLiteral("澜衡 %1").arg(kProgramVersion);

@@ -56,6 +56,8 @@ CalcBookHeader CalcBookHeaderOf(Session &session, const QString &defaultMaterial
 // default slope of the calculation state, byInner as "按内径计算", the catalogue and program
 // versions, the standard, and the design check of the table as it will be printed. With the run's
 // formulas per row, every formula used with its segments and those outside its conditions; with
-// more than one, the formula row says so and the source row names every source.
+// more than one, the formula row says so and the source row names every source. From the line's
+// rules: the flow rule, and for a table with levels the connection (管顶平接) and the minimum cover.
 CalcBookBasis CalcBookBasisOf(Session &session, const SegmentTable &table, bool byInner,
-                              const QList<FormulaUse> &formulas = {});
+                              const QList<FormulaUse> &formulas = {},
+                              const LineSettings &rules = LineSettings());

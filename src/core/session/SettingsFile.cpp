@@ -25,6 +25,8 @@ StoredSettings ReadSettings(const IniProfile &ini)
     s.pipeIndex = ini.readInteger(kLastData, QStringLiteral("管材序号"), -1);
     s.ditchWidth = ini.readString(kLastData, QStringLiteral("明沟宽"), QStringLiteral("0.40"));
     s.ditchRoughness = ini.readString(kLastData, QStringLiteral("明沟粗糙系数"), QStringLiteral("0.013"));
+    s.minCover = ini.readString(kLastData, QStringLiteral("最小覆土"), QStringLiteral("0.7"));
+    s.keepUpstreamFlow = ini.readBool(kLastData, QStringLiteral("下游设计流量不小于上游"), false);
     s.province = ini.readString(kLastData, QStringLiteral("省"));
     s.city = ini.readString(kLastData, QStringLiteral("市"));
     s.formulaIndex = ini.readInteger(kLastData, QStringLiteral("公式编号"), 0);
@@ -50,6 +52,8 @@ void WriteSettings(IniProfile &ini, const StoredSettings &s)
     ini.writeInteger(kLastData, QStringLiteral("管材序号"), s.pipeIndex);
     ini.writeString(kLastData, QStringLiteral("明沟宽"), s.ditchWidth);
     ini.writeString(kLastData, QStringLiteral("明沟粗糙系数"), s.ditchRoughness);
+    ini.writeString(kLastData, QStringLiteral("最小覆土"), s.minCover);
+    ini.writeBool(kLastData, QStringLiteral("下游设计流量不小于上游"), s.keepUpstreamFlow);
     if (s.calcType > 0)
         ini.writeInteger(kLastData, QStringLiteral("计算类型序号"), s.calcType);
 }

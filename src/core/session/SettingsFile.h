@@ -23,6 +23,8 @@ struct StoredSettings
     int pipeIndex = -1;                               // 管材序号
     QString ditchWidth = QStringLiteral("0.40");      // 明沟宽
     QString ditchRoughness = QStringLiteral("0.013"); // 明沟粗糙系数
+    QString minCover = QStringLiteral("0.7");         // 最小覆土: the detailed line's cover, m
+    bool keepUpstreamFlow = false;                    // 下游设计流量不小于上游
     QString province;                                 // 省
     QString city;                                     // 市
     int formulaIndex = 0;                             // 公式编号

@@ -555,6 +555,7 @@ void TFormStormCalc::applyLineSettings(const LineSettings &s)
         panel.inputs.EditHengGuanPoDu = s.defaultSlope;
     panel.inputs.chk_CalcByInner = s.byInner;
     inputPanel()->apply(panel);
+    m_segmentPanel->setLineRules(s.minCover, s.keepUpstreamFlow);
     MyCalcFuncMain();
     const QString region = QStringLiteral("%1-%2").arg(s.province, s.city);
     const QString inputs =
@@ -787,6 +788,7 @@ void TFormStormCalc::LoadSettings()
     try {
         const StoredSettings stored = ReadSettings(IniProfile::load(SettingsFile));
         const bool regionFound = RestoreSettings(stored, panel, m_session->selection());
+        m_segmentPanel->setLineRules(stored.minCover, stored.keepUpstreamFlow);
         // A stored region that is missing after a start-up that lost some of the user's formulas
         // may be one of them: the stored settings are then kept as they are.
         m_restored = regionFound || !m_startDegraded;
@@ -801,7 +803,10 @@ void TFormStormCalc::LoadSettings()
 void TFormStormCalc::SaveSettings()
 {
     IniProfile ini = IniProfile::load(SettingsFile);
-    WriteSettings(ini, CurrentSettings(inputPanel()->state(), m_session->selection()));
+    StoredSettings settings = CurrentSettings(inputPanel()->state(), m_session->selection());
+    settings.minCover = m_segmentPanel->minCoverText();
+    settings.keepUpstreamFlow = m_segmentPanel->keepUpstreamFlow();
+    WriteSettings(ini, settings);
     ini.save(SettingsFile);
 }
 

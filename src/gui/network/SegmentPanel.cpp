@@ -16,6 +16,7 @@
 #include "platform/Trash.h"
 #include "session/NetworkSession.h"
 #include "session/Session.h"
+#include "widgets/BalloonHint.h"
 #include "widgets/MessageHelpers.h"
 
 #include <QDateTime>
@@ -71,6 +72,13 @@ SegmentPanel::SegmentPanel(Session &session, InputPanel *inputs, QWidget *parent
     m_autosave->setInterval(kAutosaveDelayMs);
     connect(m_autosave, &QTimer::timeout, this, &SegmentPanel::writeAutosave);
     connect(ui->btn_ProjectInfo, &QPushButton::clicked, this, &SegmentPanel::editProjectInfo);
+    connect(ui->edt_MinCover, &QLineEdit::textEdited, this, [this] {
+        if (m_balloon)
+            m_balloon->hideBalloon();
+        noteSettings();
+    });
+    connect(ui->edt_MinCover, &QLineEdit::editingFinished, this, [this] { checkMinCover(); });
+    connect(ui->chk_KeepUpstreamFlow, &QCheckBox::toggled, this, [this] { noteSettings(); });
     setUpTable();
     setUpMenu();
     for (QPushButton *button : {ui->btn_XiangSuan1, ui->btn_XiangSuan2, ui->btn_XiangSuan3,
@@ -134,7 +142,7 @@ void SegmentPanel::setUpTable()
     header->setHighlightSections(false);
     // Each column as wide as its header text and 10 pixels; the material column wider.
     const QFontMetrics metrics(view->font());
-    for (int c = 0; c < SegmentTable::kLineColumns; ++c)
+    for (int c = 0; c < SegmentTable::kColumns; ++c)
         header->resizeSection(c, metrics.horizontalAdvance(SegmentTable::headers().at(c)) + 10);
     // The material column holds a ditch with its roughness and side slope in full.
     header->resizeSection(SegmentTable::Material,
@@ -217,6 +225,10 @@ void SegmentPanel::refreshWith(QList<DesignFinding> findings)
         findings.clear();
     m_model->setFindings(findings);
     m_model->tableChanged();
+    // The six level columns only for a table with levels: typed, loaded or computed.
+    const bool levels = m_table.hasLevels();
+    for (int c = SegmentTable::GroundStart; c <= SegmentTable::DepthEnd; ++c)
+        ui->SG_DetailCalc->setColumnHidden(c, !levels);
     ui->edt_TotalPipeLength->setText(m_table.totalLength);
     ui->edt_TotalAreaNum->setText(m_table.totalArea);
 
@@ -288,6 +300,10 @@ TFormAddDetailData *SegmentPanel::createEditor(EditorMode mode)
     editor->diameterSource = [this](const QString &material) {
         return LoadDiameterList(m_session.pipes(), material);
     };
+    editor->targetRow = [this](EditorMode mode) { return EditorRowOf(m_table, mode, currentRow()); };
+    editor->networkCheck = [this](const EditorFields &checked, EditorMode mode) {
+        return CheckEditorNetwork(m_table, checked, mode, currentRow());
+    };
     connect(editor, &TFormAddDetailData::rowSubmitted, this, &SegmentPanel::writeRow);
     const PanelState state = m_inputs->state();
     editor->setMaterials(state.materials, state.materialIndex);
@@ -301,6 +317,7 @@ void SegmentPanel::AddSegmentRow()
     // The slope, return period and ditch values the main window shows become the new row's.
     const CalcInputs in = m_inputs->state().inputs;
     editor->setDefaults(in.EditHengGuanPoDu, in.EditRepeatYear, in.EditGouKuan, in.EditGouCuCaoXiShu);
+    proposeNodes(editor);
     editor->cbb_PipeChange();
     editor->exec();
     delete m_editor;
@@ -317,6 +334,7 @@ void SegmentPanel::InsertSegmentRow()
         editor->setDefaults(in.EditHengGuanPoDu, in.EditRepeatYear, in.EditGouKuan, in.EditGouCuCaoXiShu);
     }
     editor->setMode(EditorMode::Insert);
+    proposeNodes(editor);
     editor->cbb_PipeChange();
     // Centred on the window, its bottom edge (its frame's, once shown) at the top of the table.
     editor->show();
@@ -334,8 +352,8 @@ void SegmentPanel::ModifySegmentRow()
     if (row < 0 || m_table.isEmpty())
         return;
     TFormAddDetailData *editor = createEditor(EditorMode::Modify);
-    const EditorFields f =
-        EditorFieldsOfRow(m_table.row(row), editor->fields().lengthInKm, editor->fields().areaInSquareMetres);
+    const EditorFields f = EditorFieldsOfTableRow(m_table, row, editor->fields().lengthInKm,
+                                                  editor->fields().areaInSquareMetres);
     const QStringList materials = editor->materials();
     int index = int(materials.indexOf(f.material));
     if (index < 0 && !materials.isEmpty())
@@ -352,15 +370,30 @@ void SegmentPanel::ModifySegmentRow()
     editor->activateWindow();
 }
 
+void SegmentPanel::proposeNodes(TFormAddDetailData *editor)
+{
+    EditorFields f = editor->fields();
+    ProposeEditorNodes(m_table, editor->mode(), currentRow(), f);
+    editor->setNodes(f.startNode, f.endNode);
+}
+
 void SegmentPanel::writeRow(const EditorFields &checked, EditorMode mode)
 {
-    const int row =
-        WriteEditorRow(m_table, checked, mode, currentRow(), m_inputs->state().inputs.chk_CalcByInner);
+    EditorCheck refused;
+    const int row = WriteEditorRow(m_table, checked, mode, currentRow(),
+                                   m_inputs->state().inputs.chk_CalcByInner, &refused);
+    if (!refused.ok) {
+        MessageHelpers::showError(window(), refused.balloonText);
+        return;
+    }
     if (row >= 0)
         changed();
     refresh();
     if (mode == EditorMode::Add)
         setCurrentRow(row);
+    // An editor that stays open offers the nodes of the next segment.
+    if (m_editor && mode != EditorMode::Modify)
+        proposeNodes(m_editor);
 }
 
 void SegmentPanel::DeleteSegmentRow()
@@ -417,8 +450,10 @@ void SegmentPanel::mni_MaxXiangSuanAreaClick(bool checked)
     }
     QTableView *view = ui->SG_DetailCalc;
     int width = 10;
-    for (int c = 0; c < SegmentTable::kLineColumns; ++c)
-        width += view->columnWidth(c) + 4;
+    for (int c = 0; c < SegmentTable::kColumns; ++c) {
+        if (!view->isColumnHidden(c))
+            width += view->columnWidth(c) + 4;
+    }
     QWidget *home = parentWidget();
 
     auto *enlarged = new TFormDetailCalc();
@@ -515,8 +550,44 @@ void SegmentPanel::finishLoad(const std::optional<LineSettings> &stored)
     refresh();
 }
 
+bool SegmentPanel::checkMinCover()
+{
+    QString text = ui->edt_MinCover->text();
+    const EditorCheck check = CheckMinCover(text);
+    if (check.ok)
+        return true;
+    if (!m_balloon)
+        m_balloon = new BalloonHint(window());
+    ui->edt_MinCover->setFocus();
+    m_balloon->showAt(ui->edt_MinCover, check.balloonText);
+    return false;
+}
+
+QString SegmentPanel::balloonText() const
+{
+    return m_balloon ? m_balloon->text() : QString();
+}
+
+void SegmentPanel::setLineRules(const QString &minCover, bool keepUpstreamFlow)
+{
+    ui->edt_MinCover->setText(minCover);
+    ui->chk_KeepUpstreamFlow->setChecked(keepUpstreamFlow);
+}
+
+QString SegmentPanel::minCoverText() const
+{
+    return ui->edt_MinCover->text();
+}
+
+bool SegmentPanel::keepUpstreamFlow() const
+{
+    return ui->chk_KeepUpstreamFlow->isChecked();
+}
+
 bool SegmentPanel::CalcNetwork(bool recheck)
 {
+    if (!checkMinCover())
+        return false;
     const NetworkRunResult result = CalculateNetwork(m_session, m_table, m_inputs->state().inputs, recheck);
     if (result.refused) {
         m_inputs->showBalloon(result.input, result.balloonText);
@@ -565,7 +636,7 @@ void SegmentPanel::ExportCalcBook()
     try {
         CalcBookData data = CalcBookDataOf(m_table, header);
         data.basis = CalcBookBasisOf(m_session, m_table, m_inputs->state().inputs.chk_CalcByInner,
-                                     m_model->formulaUses());
+                                     m_model->formulaUses(), currentSettings());
         ::ExportCalcBook(data, target, options);
     } catch (const LanhengError &e) {
         if (e.message() == CalcBookTargetBusyMessage())
@@ -594,6 +665,8 @@ LineSettings SegmentPanel::currentSettings() const
     s.t1 = in.EditStormTime;
     s.defaultSlope = in.EditHengGuanPoDu;
     s.byInner = in.chk_CalcByInner;
+    s.minCover = ui->edt_MinCover->text();
+    s.keepUpstreamFlow = ui->chk_KeepUpstreamFlow->isChecked();
     return s;
 }
 

@@ -14,6 +14,7 @@
 
 class InputPanel;
 class ProjectInfoDialog;
+class BalloonHint;
 class QTimer;
 class QLabel;
 class QListWidget;
@@ -80,9 +81,16 @@ public:
     // Stale results are computed again, with the last run's kind, once the user agrees.
     void ExportCalcBook();
 
-    // The line's settings as the window shows them now: region, formula entry, t1, default slope
-    // and the two switches.
+    // The line's settings as the window shows them now: region, formula entry, t1, default slope,
+    // the two switches, and the panel's minimum cover and flow rule.
     LineSettings currentSettings() const;
+    // The panel's minimum cover (最小覆土m, as typed) and "下游设计流量不小于上游": from options.ini
+    // at start-up and from a data file's settings; a change makes current results stale.
+    void setLineRules(const QString &minCover, bool keepUpstreamFlow);
+    QString minCoverText() const;
+    bool keepUpstreamFlow() const;
+    // The balloon at the minimum cover; empty when none was shown.
+    QString balloonText() const;
     // After every main calculation in mode 4: current results computed under other settings
     // become stale.
     void noteSettings();
@@ -130,10 +138,14 @@ private:
     // A new editor in the window that holds the panel, filled from the input panel.
     TFormAddDetailData *createEditor(EditorMode mode);
     void writeRow(const EditorFields &checked, EditorMode mode);
+    // The editor's start and end node for the row its next write goes to.
+    void proposeNodes(TFormAddDetailData *editor);
     void layOutButtons();
     // refresh() with the findings of a run instead of those of the table as it stands.
     void refreshWith(QList<DesignFinding> findings);
     void fitCheckList();
+    // The minimum cover as typed is a number from 0 to 10 m; otherwise its balloon, and false.
+    bool checkMinCover();
     // Something a save would keep changed: the line is modified and its copy is due.
     void changed();
     // After the table was read from a file: its settings shown, the results checked against them.
@@ -149,6 +161,7 @@ private:
     QPointer<TFormDetailCalc> m_enlarged;
     QPointer<ProjectInfoDialog> m_projectDialog;
     QTimer *m_autosave;
+    BalloonHint *m_balloon = nullptr;
     LineSettings m_settings; // as last noted in mode 4
     bool m_modified = false;
     bool m_applying = false; // a file's settings are being shown: the steps are not changes

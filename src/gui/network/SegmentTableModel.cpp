@@ -19,7 +19,7 @@ int SegmentTableModel::rowCount(const QModelIndex &parent) const
 
 int SegmentTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : SegmentTable::kLineColumns;
+    return parent.isValid() ? 0 : SegmentTable::kColumns;
 }
 
 QVariant SegmentTableModel::data(const QModelIndex &index, int role) const
@@ -58,7 +58,7 @@ QVariant SegmentTableModel::data(const QModelIndex &index, int role) const
 QVariant SegmentTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < SegmentTable::kLineColumns)
+        section < SegmentTable::kColumns)
         return SegmentTable::headers().at(section);
     if (orientation == Qt::Vertical && role == Qt::DisplayRole)
         return section + 1;
@@ -77,7 +77,7 @@ void SegmentTableModel::tableChanged()
         m_rows = rows;
         endRemoveRows();
     }
-    Q_EMIT dataChanged(index(0, 0), index(rows - 1, SegmentTable::kLineColumns - 1));
+    Q_EMIT dataChanged(index(0, 0), index(rows - 1, SegmentTable::kColumns - 1));
 }
 
 void SegmentTableModel::setFindings(const QList<DesignFinding> &findings)

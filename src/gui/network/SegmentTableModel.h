@@ -9,7 +9,7 @@
 
 class SegmentTable;
 
-// The segment table as the view shows it: 20 text columns under the header texts, one row per
+// The segment table as the view shows it: 28 text columns under the header texts, one row per
 // data row. Nothing is edited in place. The table changes underneath (row editor, row commands,
 // calculation, loading) and tableChanged() then tells the view once.
 class SegmentTableModel : public QAbstractTableModel

@@ -79,6 +79,10 @@ void TFormAddDetailData::setDefaults(const QString &slope, const QString &repeat
 EditorFields TFormAddDetailData::fields() const
 {
     EditorFields f;
+    f.startNode = ui->edt_StartNode->text();
+    f.endNode = ui->edt_EndNode->text();
+    f.groundStart = ui->edt_GroundStart->text();
+    f.groundEnd = ui->edt_GroundEnd->text();
     f.length = ui->edt_PipeLength->text();
     f.lengthInKm = ui->cbb_PipeLengthUnit->currentText() == QLatin1String("km");
     f.area = ui->edt_WaterArea->text();
@@ -101,8 +105,17 @@ EditorFields TFormAddDetailData::fields() const
     return f;
 }
 
+void TFormAddDetailData::setNodes(const QString &start, const QString &end)
+{
+    ui->edt_StartNode->setText(start);
+    ui->edt_EndNode->setText(end);
+}
+
 void TFormAddDetailData::setFields(const EditorFields &f)
 {
+    setNodes(f.startNode, f.endNode);
+    ui->edt_GroundStart->setText(f.groundStart);
+    ui->edt_GroundEnd->setText(f.groundEnd);
     ui->cbb_PipeLengthUnit->setCurrentIndex(f.lengthInKm ? 1 : 0);
     ui->cbb_WaterAreaUnit->setCurrentIndex(f.areaInSquareMetres ? 1 : 0);
     ui->edt_PipeLength->setText(f.length);
@@ -193,18 +206,22 @@ void TFormAddDetailData::ArrangeEditorFields(bool add, DitchKind kind)
 void TFormAddDetailData::btn_AddClick()
 {
     EditorFields f = fields();
-    const EditorCheck check = CheckEditorFields(f, m_mode);
+    EditorCheck check = CheckEditorFields(f, m_mode, targetRow ? targetRow(m_mode) : -1);
     // The fields that were read now show their shortest numbers.
     const std::pair<QLineEdit *, const QString *> texts[] = {
-        {ui->edt_PipeLength, &f.length},     {ui->edt_WaterArea, &f.area},
-        {ui->edt_RepeatYear, &f.repeatYear}, {ui->edt_JingLiuXiShu, &f.runoffCoefficient},
-        {ui->edt_HengGuanPoDu, &f.slope},    {ui->edt_ZhuanFlow, &f.extraFlow},
-        {ui->EditGouKuan, &f.width},         {ui->EditGouCuCaoXiShu, &f.roughness},
-        {ui->EditBianPoXiShu, &f.sideSlope}, {ui->EditGouShen, &f.depth}};
+        {ui->edt_StartNode, &f.startNode},     {ui->edt_EndNode, &f.endNode},
+        {ui->edt_GroundStart, &f.groundStart}, {ui->edt_GroundEnd, &f.groundEnd},
+        {ui->edt_PipeLength, &f.length},       {ui->edt_WaterArea, &f.area},
+        {ui->edt_RepeatYear, &f.repeatYear},   {ui->edt_JingLiuXiShu, &f.runoffCoefficient},
+        {ui->edt_HengGuanPoDu, &f.slope},      {ui->edt_ZhuanFlow, &f.extraFlow},
+        {ui->EditGouKuan, &f.width},           {ui->EditGouCuCaoXiShu, &f.roughness},
+        {ui->EditBianPoXiShu, &f.sideSlope},   {ui->EditGouShen, &f.depth}};
     for (const auto &[edit, text] : texts) {
         if (edit->text() != *text)
             edit->setText(*text);
     }
+    if (check.ok && networkCheck)
+        check = networkCheck(f, m_mode);
     if (!check.ok) {
         showBalloon(check.field, check.balloonText);
         return;

@@ -28,6 +28,10 @@ public:
     // The diameters of a pipe material (the owner reads them from the custom pipe file and the
     // catalogue); errors are shown as "出错：" boxes.
     std::function<DiameterList(const QString &material)> diameterSource;
+    // The data row a write in this mode would go to (for the messages), and the check of what the
+    // write would do to the network (a split, a loop, a ground level that disagrees); set by the owner.
+    std::function<int(EditorMode mode)> targetRow;
+    std::function<EditorCheck(const EditorFields &checked, EditorMode mode)> networkCheck;
 
     // Caption "添加数据" … and the verb on the write button.
     void setMode(EditorMode mode);
@@ -45,6 +49,8 @@ public:
                      const QString &roughness);
 
     EditorFields fields() const;
+    // The start and end node the fields show.
+    void setNodes(const QString &start, const QString &end);
     // Writes the texts of the fields; the material and the diameter are chosen in their lists (a
     // diameter not in the list selects none).
     void setFields(const EditorFields &fields);

@@ -144,6 +144,38 @@ public:
     }
 };
 
+// A segment of a named network: "start>end", with its own area, ψ, length and slope; the other
+// inputs as inputRow writes them.
+QStringList segment(const QString &nodes, const QString &area, const QString &psi,
+                    const QString &length = u"50.00"_s, const QString &slope = u"3.0"_s)
+{
+    QStringList row = inputRow(length, area, psi, kPipe, slope);
+    row[T::StartNode] = nodes.section(u'>', 0, 0);
+    row[T::EndNode] = nodes.section(u'>', 1);
+    return row;
+}
+
+// The same with its ground levels and a diameter kept for a re-check.
+QStringList leveled(const QString &nodes, const QString &diameter, const QString &length,
+                    const QString &slope, const QString &groundStart, const QString &groundEnd)
+{
+    QStringList row = segment(nodes, u"0.1000"_s, u"0.600"_s, length, slope);
+    row[T::Diameter] = diameter;
+    row[T::GroundStart] = groundStart;
+    row[T::GroundEnd] = groundEnd;
+    return row;
+}
+
+// The row of the table that runs from the node.
+int rowFrom(const SegmentTable &table, const QString &start)
+{
+    for (int r = 0; r < table.rowCount(); ++r) {
+        if (table.startNode(r) == start)
+            return r;
+    }
+    return -1;
+}
+
 QString m1(const QString &n)
 {
     return u"管段\""_s + n + u"\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！"_s;
@@ -179,6 +211,24 @@ private Q_SLOTS:
     void stopsWhileRunningKeepEarlierRows();
     void bookDataIsTheTableWithTheHeader();
     void runsCarryTheDesignCheck();
+
+    void namedChainInAnyOrderIsTheDefaultLine();
+    void junctionTakesTheLongerPath_data();
+    void junctionTakesTheLongerPath();
+    void meanRunoffOverTwoBranches();
+    void extraFlowsAreCarried_data();
+    void extraFlowsAreCarried();
+    void keepUpstreamFlow_data();
+    void keepUpstreamFlow();
+    void levels_data();
+    void levels();
+    void dropsAtAJunction_data();
+    void dropsAtAJunction();
+    void networkInputsRefusedWithNothingChanged_data();
+    void networkInputsRefusedWithNothingChanged();
+    void stopInComputingOrderKeepsEarlierBranches();
+    void largeNetworks_data();
+    void largeNetworks();
 };
 
 void TestCalcNetwork::emptyTableDoesNothing()
@@ -663,6 +713,368 @@ void TestCalcNetwork::bookDataIsTheTableWithTheHeader()
     QCOMPARE(data.rows, table.rows());
     QCOMPARE(data.header.city, u"广州"_s);
     QCOMPARE(data.rows.at(1).at(T::Number), u"2-3"_s);
+}
+
+void TestCalcNetwork::namedChainInAnyOrderIsTheDefaultLine()
+{
+    // The line of today, and the same segments named and stored outfall first.
+    const QList<QStringList> line = {inputRow(u"47.00"_s, u"0.2000"_s, u"0.650"_s),
+                                     inputRow(u"53.00"_s, u"0.3000"_s, u"0.750"_s),
+                                     inputRow(u"61.00"_s, u"0.2500"_s, u"0.850"_s, kPipe, u"2.0"_s),
+                                     inputRow(u"30.00"_s, u"0.0100"_s, u"0.900"_s)};
+    Rig rig;
+    SegmentTable plain = tableOf(line);
+    QCOMPARE(rig.run(plain).kind, NetworkOutcome::Done);
+    QList<QStringList> reversed;
+    for (int r = int(line.size()) - 1; r >= 0; --r) {
+        QStringList row = line.at(r);
+        row[T::StartNode] = u"Y%1"_s.arg(r + 1);
+        row[T::EndNode] = u"Y%1"_s.arg(r + 2);
+        reversed << row;
+    }
+    SegmentTable named = tableOf(reversed);
+    QCOMPARE(rig.run(named).kind, NetworkOutcome::Done);
+    for (int r = 0; r < plain.rowCount(); ++r) {
+        const int m = plain.rowCount() - 1 - r;
+        QCOMPARE(named.cell(m, T::Number), u"Y%1-Y%2"_s.arg(r + 1).arg(r + 2));
+        for (int c = 1; c < T::kLineColumns; ++c)
+            QCOMPARE(named.cell(m, c), plain.cell(r, c));
+        for (int c = T::kLineColumns; c < T::kColumns; ++c)
+            QVERIFY(plain.cell(r, c).isEmpty() && (c < T::GroundStart || named.cell(m, c).isEmpty()));
+    }
+    QCOMPARE(named.totalArea, plain.totalArea);
+    QCOMPARE(named.totalLength, plain.totalLength);
+}
+
+void TestCalcNetwork::junctionTakesTheLongerPath_data()
+{
+    QTest::addColumn<QString>("lengthY1");
+    QTest::addColumn<QString>("lengthY2");
+    QTest::newRow("first branch longer") << u"400.00"_s << u"20.00"_s;
+    QTest::newRow("second branch longer") << u"20.00"_s << u"400.00"_s;
+}
+
+void TestCalcNetwork::junctionTakesTheLongerPath()
+{
+    QFETCH(QString, lengthY1);
+    QFETCH(QString, lengthY2);
+    Rig rig;
+    // The junction segment stands first: the run must still take both branches before it.
+    SegmentTable table = tableOf({segment(u"J1>W1"_s, u"0.1000"_s, u"0.700"_s),
+                                  segment(u"Y1>J1"_s, u"0.2000"_s, u"0.700"_s, lengthY1),
+                                  segment(u"Y2>J1"_s, u"0.3000"_s, u"0.700"_s, lengthY2)});
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    QCOMPARE(table.cell(0, T::Number), u"J1-W1"_s);
+    QCOMPARE(table.cell(1, T::ConcentrationTime), u"10.000"_s);
+    QCOMPARE(table.cell(2, T::ConcentrationTime), u"10.000"_s);
+    const double viaY1 = number(table.cell(1, T::ConcentrationTime)) + number(table.cell(1, T::FlowTime));
+    const double viaY2 = number(table.cell(2, T::ConcentrationTime)) + number(table.cell(2, T::FlowTime));
+    QVERIFY(std::abs(viaY1 - viaY2) > 1); // the lengths make the paths differ
+    QCOMPARE(table.cell(0, T::ConcentrationTime), FormatRounded(std::max(viaY1, viaY2), 3));
+    QCOMPARE(table.cell(0, T::CarriedArea), u"0.5000"_s);
+    QCOMPARE(table.totalArea, u"0.6000"_s);
+    QCOMPARE(rig.rain.calls.size(), 3);
+    QCOMPARE(rig.rain.calls.last().F, 6000.0);
+    QCOMPARE(rig.rain.calls.last().t, number(table.cell(0, T::ConcentrationTime)));
+}
+
+void TestCalcNetwork::meanRunoffOverTwoBranches()
+{
+    Rig rig;
+    // Y0 > Y1 > J1 carries 0.1 ha at 0.5 into Y1 > J1 (0.2 ha at 0.9); Y2 > J1 0.2 ha at 0.5;
+    // J1 > W1 0.1 ha at 0.6.
+    SegmentTable table =
+        tableOf({segment(u"Y0>Y1"_s, u"0.1000"_s, u"0.500"_s), segment(u"Y1>J1"_s, u"0.2000"_s, u"0.900"_s),
+                 segment(u"Y2>J1"_s, u"0.2000"_s, u"0.500"_s), segment(u"J1>W1"_s, u"0.1000"_s, u"0.600"_s)});
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    // (0.9 × 0.2 + 0.5 × 0.1) ÷ 0.3 = 0.76667
+    QCOMPARE(table.cell(1, T::MeanRunoff), u"0.767"_s);
+    // (0.6 × 0.1 + 0.767 × 0.3 + 0.5 × 0.2) ÷ 0.6 = 0.65017, from the written 0.767
+    QCOMPARE(table.cell(3, T::MeanRunoff), u"0.650"_s);
+    QCOMPARE(table.cell(3, T::CarriedArea), u"0.5000"_s);
+    QCOMPARE(rig.rain.calls.last().psi, 0.65);
+    QCOMPARE(rig.rain.calls.last().F, 6000.0);
+}
+
+void TestCalcNetwork::extraFlowsAreCarried_data()
+{
+    QTest::addColumn<QStringList>("extras"); // of Y1>J1, Y2>J1, J1>J2, J2>W1
+    QTest::addColumn<double>("atOutfall_ls");
+    QTest::newRow("none") << QStringList{u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s} << 0.0;
+    QTest::newRow("at a head, two segments up")
+        << QStringList{u"12.50"_s, u"0.00"_s, u""_s, u"0.00"_s} << 12.5;
+    QTest::newRow("on both branches") << QStringList{u"12.50"_s, u"7.25"_s, u"0.00"_s, u"0.00"_s} << 19.75;
+    QTest::newRow("everywhere") << QStringList{u"1.00"_s, u"2.00"_s, u"3.00"_s, u"4.00"_s} << 10.0;
+}
+
+void TestCalcNetwork::extraFlowsAreCarried()
+{
+    QFETCH(QStringList, extras);
+    QFETCH(double, atOutfall_ls);
+    Rig rig;
+    SegmentTable table =
+        tableOf({segment(u"Y1>J1"_s, u"0.2000"_s, u"0.700"_s), segment(u"Y2>J1"_s, u"0.3000"_s, u"0.700"_s),
+                 segment(u"J1>J2"_s, u"0.1000"_s, u"0.700"_s), segment(u"J2>W1"_s, u"0.1000"_s, u"0.700"_s)});
+    for (int r = 0; r < 4; ++r)
+        table.setCell(r, T::ExtraFlow, extras.at(r));
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    const auto rainFlow = [&rig](int call) {
+        const TestRain::Call &c = rig.rain.calls.at(call);
+        return c.psi * TestRain::intensity(c.P, c.t) * c.F / 10000;
+    };
+    // Computing order is the row order here; J1>J2 carries both branches' extras.
+    const double atJ1 =
+        number(extras.at(0)) + number(extras.at(1)) + (extras.at(2).isEmpty() ? 0 : number(extras.at(2)));
+    QCOMPARE(table.cell(2, T::DesignFlow), FormatRounded(rainFlow(2) + atJ1, 2));
+    QCOMPARE(table.cell(3, T::DesignFlow), FormatRounded(rainFlow(3) + atOutfall_ls, 2));
+    // Sizing uses the carried flow too.
+    QVERIFY(fullFlow_ls(number(table.cell(3, T::InnerDiameter)), 3) >= rainFlow(3) + atOutfall_ls);
+}
+
+void TestCalcNetwork::keepUpstreamFlow_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("off: the flow may shrink") << false;
+    QTest::newRow("on: never below the incoming flow") << true;
+}
+
+void TestCalcNetwork::keepUpstreamFlow()
+{
+    QFETCH(bool, keep);
+    Rig rig;
+    rig.settings.keepUpstreamFlow = keep;
+    // A long first pipe and almost no new area below it: the later rain is weaker.
+    SegmentTable table = tableOf(
+        {inputRow(u"900.00"_s, u"1.0000"_s, u"0.700"_s), inputRow(u"50.00"_s, u"0.0001"_s, u"0.700"_s)});
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    const TestRain::Call &c = rig.rain.calls.at(1);
+    const QString computed = FormatRounded(c.psi * TestRain::intensity(c.P, c.t) * c.F / 10000, 2);
+    QVERIFY(number(computed) < number(table.cell(0, T::DesignFlow)));
+    QCOMPARE(table.cell(1, T::DesignFlow), keep ? table.cell(0, T::DesignFlow) : computed);
+}
+
+// Re-checks with the diameters kept, so that every height is known: h is the nominal diameter
+// (the run is not by inner diameter). The expected levels are worked by hand.
+void TestCalcNetwork::levels_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QString>("cover");
+    QTest::addColumn<QString>("checked");      // start node of the row checked
+    QTest::addColumn<QStringList>("expected"); // invert start, end, depth start, end
+    // Y1>J1 DN500, 100 m at 3‰: 10 − 0.7 − 0.5 = 8.800, end 8.500, crown 9.000.
+    // Y2>J1 DN200, 50 m at 3‰: 10 − 0.7 − 0.2 = 9.100, end 8.950.
+    const QList<QStringList> junction = {
+        leveled(u"Y1>J1"_s, u"DN500"_s, u"100.00"_s, u"3.0"_s, u"10.000"_s, u"10.000"_s),
+        leveled(u"Y2>J1"_s, u"DN200"_s, u"50.00"_s, u"3.0"_s, u"10.000"_s, u"10.000"_s)};
+    // A larger pipe out of J1: crowns matched with the larger incoming pipe, 8.5 + 0.5 − 0.6.
+    QTest::newRow("crown match at a junction of two sizes")
+        << (junction + QList<QStringList>{leveled(u"J1>W1"_s, u"DN600"_s, u"80.00"_s, u"3.0"_s, u"10.000"_s,
+                                                  u"10.000"_s)})
+        << u"0.7"_s << u"J1"_s << QStringList{u"8.400"_s, u"8.160"_s, u"1.600"_s, u"1.840"_s};
+    // A smaller pipe out of J1 (steeper): its crown would sit lower, but its invert may not stand
+    // above the incoming invert 8.500.
+    QTest::newRow("outgoing invert never above an incoming one")
+        << (junction + QList<QStringList>{leveled(u"J1>W1"_s, u"DN300"_s, u"80.00"_s, u"3.0"_s, u"10.000"_s,
+                                                  u"10.000"_s)})
+        << u"0.7"_s << u"J1"_s << QStringList{u"8.500"_s, u"8.260"_s, u"1.500"_s, u"1.740"_s};
+    // Ground rising downstream: the start's cover governs, 10 − 0.7 − 0.3.
+    QTest::newRow("cover governed at the start")
+        << QList<QStringList>{leveled(u"Y1>W1"_s, u"DN300"_s, u"50.00"_s, u"3.0"_s, u"10.000"_s, u"12.000"_s)}
+        << u"0.7"_s << u"Y1"_s << QStringList{u"9.000"_s, u"8.850"_s, u"1.000"_s, u"3.150"_s};
+    QTest::newRow("cover of 0.6 m under a footway")
+        << QList<QStringList>{leveled(u"Y1>W1"_s, u"DN300"_s, u"50.00"_s, u"3.0"_s, u"10.000"_s, u"12.000"_s)}
+        << u"0.6"_s << u"Y1"_s << QStringList{u"9.100"_s, u"8.950"_s, u"0.900"_s, u"3.050"_s};
+    // Ground falling downstream: the end's cover governs, 10 − 0.7 − 0.3 + 0.15.
+    QTest::newRow("cover governed at the end")
+        << QList<QStringList>{leveled(u"Y1>W1"_s, u"DN300"_s, u"50.00"_s, u"3.0"_s, u"12.000"_s, u"10.000"_s)}
+        << u"0.7"_s << u"Y1"_s << QStringList{u"9.150"_s, u"9.000"_s, u"2.850"_s, u"1.000"_s};
+    // A ditch 0.3 m deep: its height is 0.3 + 0.2 freeboard, no cover: 10 − 0.5.
+    QStringList ditch = leveled(u"Y1>W1"_s, u"0.5"_s, u"50.00"_s, u"3.0"_s, u"10.000"_s, u"10.000"_s);
+    ditch[T::Material] = u"矩形明沟 n=0.013"_s;
+    ditch[T::InnerDiameter] = u"0.5×0.3"_s;
+    QTest::newRow("ditch height with freeboard")
+        << QList<QStringList>{ditch} << u"0.7"_s << u"Y1"_s
+        << QStringList{u"9.500"_s, u"9.350"_s, u"0.500"_s, u"0.650"_s};
+    // The ditch below a pipe: crowns matched, 8.5 + 0.5 − 0.5 … against its own 10 − 0.5.
+    QStringList ditchBelow = ditch;
+    ditchBelow[T::StartNode] = u"J1"_s;
+    QTest::newRow("ditch below a junction")
+        << (junction + QList<QStringList>{ditchBelow}) << u"0.7"_s << u"J1"_s
+        << QStringList{u"8.500"_s, u"8.350"_s, u"1.500"_s, u"1.650"_s};
+}
+
+void TestCalcNetwork::levels()
+{
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QString, cover);
+    QFETCH(QString, checked);
+    QFETCH(QStringList, expected);
+    Rig rig;
+    rig.settings.minCover = cover;
+    SegmentTable table = tableOf(rows);
+    const NetworkOutcome out = rig.run(table, true);
+    QVERIFY2(out.kind == NetworkOutcome::Done, qPrintable(out.message));
+    const int r = rowFrom(table, checked);
+    QCOMPARE((QStringList{table.cell(r, T::InvertStart), table.cell(r, T::InvertEnd),
+                          table.cell(r, T::DepthStart), table.cell(r, T::DepthEnd)}),
+             expected);
+    // The initial run chooses the sizes; every outgoing invert still stays at or below each incoming.
+    QCOMPARE(rig.run(table).kind, NetworkOutcome::Done);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const int down = rowFrom(table, table.endNode(row));
+        if (down >= 0)
+            QVERIFY(number(table.cell(down, T::InvertStart)) <= number(table.cell(row, T::InvertEnd)));
+        QVERIFY(number(table.cell(row, T::DepthEnd)) >= 0.7 ||
+                table.cell(row, T::Material).contains(u"明沟"_s));
+    }
+}
+
+void TestCalcNetwork::dropsAtAJunction_data()
+{
+    QTest::addColumn<QString>("slope"); // of Y1>J1, 100 m: its end invert is 8.800 − the fall
+    QTest::addColumn<QString>("finding");
+    // Y2>J1 ends at 8.950; J1>W1 (DN500) matches crowns with Y1>J1 (DN500), so the drop from
+    // Y2>J1 is 8.950 − (8.800 − fall).
+    QTest::newRow("0.9 m") << u"7.5"_s << QString();
+    QTest::newRow("1.1 m") << u"9.5"_s << u"跌水1.100 m，宜设跌水井"_s;
+    QTest::newRow("2.1 m") << u"19.5"_s << u"跌水2.100 m，应设跌水井"_s;
+}
+
+void TestCalcNetwork::dropsAtAJunction()
+{
+    QFETCH(QString, slope);
+    QFETCH(QString, finding);
+    Rig rig;
+    SegmentTable table =
+        tableOf({leveled(u"Y1>J1"_s, u"DN500"_s, u"100.00"_s, slope, u"10.000"_s, u"10.000"_s),
+                 leveled(u"Y2>J1"_s, u"DN200"_s, u"50.00"_s, u"3.0"_s, u"10.000"_s, u"10.000"_s),
+                 leveled(u"J1>W1"_s, u"DN500"_s, u"80.00"_s, u"3.0"_s, u"10.000"_s, u"10.000"_s)});
+    const NetworkOutcome out = rig.run(table, true);
+    QCOMPARE(out.kind, NetworkOutcome::Done);
+    QList<DesignFinding> drops;
+    for (const DesignFinding &f : out.findings) {
+        if (f.clause.endsWith(u"第5.5.1条"_s))
+            drops << f;
+    }
+    if (finding.isEmpty()) {
+        QVERIFY(drops.isEmpty());
+        return;
+    }
+    QCOMPARE(drops.size(), 1);
+    QCOMPARE(drops.first().text, finding);
+    QCOMPARE(drops.first().level, DesignFinding::Notice); // guidance, never an error
+    QCOMPARE(drops.first().row, 2);
+    QCOMPARE(drops.first().segment, u"J1-W1"_s);
+}
+
+void TestCalcNetwork::networkInputsRefusedWithNothingChanged_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QString>("cover");
+    QTest::addColumn<QString>("message");
+    const auto level = [](const QString &nodes, const QString &gs, const QString &ge) {
+        return leveled(nodes, QString(), u"50.00"_s, u"3.0"_s, gs, ge);
+    };
+    QTest::newRow("split")
+        << QList<QStringList>{segment(u"A>B"_s, u"0.1"_s, u"0.6"_s), segment(u"B>C"_s, u"0.1"_s, u"0.6"_s),
+                              segment(u"B>D"_s, u"0.1"_s, u"0.6"_s)}
+        << u"0.7"_s
+        << u"出错：节点“B”是第2行管段“B-C”和第3行管段“B-D”的起点：一个节点只能有一个出流管段，不能分流"_s;
+    QTest::newRow("cycle") << QList<QStringList>{segment(u"A>B"_s, u"0.1"_s, u"0.6"_s),
+                                                 segment(u"B>A"_s, u"0.1"_s, u"0.6"_s)}
+                           << u"0.7"_s
+                           << u"出错：管段形成环路：第1行管段“A-B”、第2行管段“B-A”。排水管网不能首尾相连"_s;
+    QTest::newRow("start is end") << QList<QStringList>{segment(u"A>A"_s, u"0.1"_s, u"0.6"_s)} << u"0.7"_s
+                                  << u"出错：第1行管段“A-A”的起点与终点相同"_s;
+    QTest::newRow("empty name") << QList<QStringList>{segment(u">B"_s, u"0.1"_s, u"0.6"_s)} << u"0.7"_s
+                                << u"出错：第1行管段“1-B”的起点为空，请填写节点名称"_s;
+    QTest::newRow("ground level not a number")
+        << QList<QStringList>{level(u"A>B"_s, u"10.000"_s, u"abc"_s)} << u"0.7"_s
+        << u"出错：管段“A-B”的地面标高(终)m“abc”不是有效的数值"_s;
+    QTest::newRow("ground level beyond 9000 m")
+        << QList<QStringList>{level(u"A>B"_s, u"-9000.5"_s, u"10"_s)} << u"0.7"_s
+        << u"出错：管段“A-B”的地面标高(起)m“-9000.5”应在-9000到9000之间"_s;
+    QTest::newRow("levels on some segments only")
+        << QList<QStringList>{level(u"A>B"_s, u"10.000"_s, u"9.900"_s), segment(u"B>C"_s, u"0.1"_s, u"0.6"_s)}
+        << u"0.7"_s << u"出错：管段“B-C”的地面标高(起)m为空：表中已有地面标高，每个管段两端都应填写"_s;
+    QTest::newRow("a node's two ground levels")
+        << QList<QStringList>{level(u"A>J"_s, u"10.000"_s, u"9.900"_s),
+                              level(u"C>J"_s, u"10.000"_s, u"9.901"_s),
+                              level(u"J>W"_s, u"9.900"_s, u"9.800"_s)}
+        << u"0.7"_s
+        << u"出错：节点“J”的地面标高不一致：管段“A-J”的地面标高(终)m为9.900，管段“C-J”的地面标高(终)m为9.901"_s;
+    const QList<QStringList> plain{segment(u"A>B"_s, u"0.1"_s, u"0.6"_s)};
+    QTest::newRow("negative cover") << plain << u"-0.1"_s << u"出错：最小覆土m“-0.1”应在0到10之间"_s;
+    QTest::newRow("cover above 10 m") << plain << u"10.5"_s << u"出错：最小覆土m“10.5”应在0到10之间"_s;
+    QTest::newRow("cover not a number") << plain << u"abc"_s << u"出错：最小覆土m“abc”应在0到10之间"_s;
+}
+
+void TestCalcNetwork::networkInputsRefusedWithNothingChanged()
+{
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QString, cover);
+    Rig rig;
+    rig.settings.minCover = cover;
+    SegmentTable table = tableOf(rows);
+    table.setCell(0, T::Intensity, u"old"_s);
+    const SegmentTable before = table;
+    const NetworkOutcome out = rig.run(table);
+    QCOMPARE(out.kind, NetworkOutcome::Stopped);
+    QTEST(out.message, "message");
+    QCOMPARE(table.rows(), before.rows());
+    QCOMPARE(table.totalArea, before.totalArea);
+    QVERIFY(rig.rain.calls.isEmpty());
+}
+
+void TestCalcNetwork::stopInComputingOrderKeepsEarlierBranches()
+{
+    Rig rig;
+    // Stored outfall first; the second branch is far too large for the pipes (M1).
+    SegmentTable table =
+        tableOf({segment(u"J1>W1"_s, u"0.1000"_s, u"0.700"_s), segment(u"Y1>J1"_s, u"0.2000"_s, u"0.700"_s),
+                 segment(u"Y2>J1"_s, u"40.0000"_s, u"0.900"_s)});
+    table.setCell(0, T::Velocity, u"old"_s);
+    const NetworkOutcome out = rig.run(table);
+    QCOMPARE(out.kind, NetworkOutcome::Stopped);
+    QCOMPARE(out.stopRow, 2);
+    QCOMPARE(out.message, m1(u"Y2-J1"_s));
+    QVERIFY(!table.cell(1, T::Capacity).isEmpty()); // computed before the stop
+    QVERIFY(!table.cell(2, T::DesignFlow).isEmpty());
+    QCOMPARE(table.cell(0, T::Velocity), u"old"_s); // below the stop: as it was
+    QVERIFY(table.cell(0, T::Intensity).isEmpty());
+    // The design check speaks only of what the run computed.
+    for (const DesignFinding &f : out.findings)
+        QCOMPARE(f.row, 1);
+}
+
+void TestCalcNetwork::largeNetworks_data()
+{
+    QTest::addColumn<bool>("tree");
+    QTest::newRow("chain of 20000") << false;
+    QTest::newRow("tree of 20000") << true;
+}
+
+void TestCalcNetwork::largeNetworks()
+{
+    QFETCH(bool, tree);
+    const int n = 20000;
+    // Segment k ends at node k / 2 (a binary tree) or k − 1 (a chain); node 0 is the outfall.
+    // The rows stand outfall first. Only the heads bring area, so that DN200 carries everything.
+    QList<QStringList> rows;
+    rows.reserve(n);
+    for (int k = 1; k <= n; ++k) {
+        const bool head = tree ? 2 * k > n : k == n;
+        QStringList row = segment(u"N%1>N%2"_s.arg(k).arg(tree ? k / 2 : k - 1), head ? u"0.0001"_s : u"0"_s,
+                                  u"0.500"_s, u"1.00"_s, u"3.0"_s);
+        rows << row;
+    }
+    Rig rig;
+    SegmentTable table = tableOf(rows);
+    const NetworkOutcome out = rig.run(table);
+    QVERIFY2(out.kind == NetworkOutcome::Done, qPrintable(out.message));
+    QCOMPARE(rig.rain.calls.size(), n);
+    QCOMPARE(table.totalArea, FormatRounded((tree ? n - n / 2 : 1) * 0.0001, 4));
+    QCOMPARE(table.cell(0, T::CarriedArea), FormatRounded((tree ? n - n / 2 : 1) * 0.0001, 4));
 }
 
 QTEST_APPLESS_MAIN(TestCalcNetwork)

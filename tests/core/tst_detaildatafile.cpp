@@ -50,10 +50,10 @@ QByteArray fileBytes(const QString &header, const QStringList &lines, const QStr
     return GbkText::encode(text);
 }
 
-QStringList columnLines(const SegmentTable &table)
+QStringList columnLines(const SegmentTable &table, int columns = T::kLineColumns)
 {
     QStringList lines;
-    for (int c = 0; c < T::kColumns; ++c) {
+    for (int c = 0; c < columns; ++c) {
         QStringList items{T::headers().at(c)};
         for (int r = 0; r < table.rowCount(); ++r)
             items << table.cell(r, c);
@@ -93,6 +93,10 @@ private Q_SLOTS:
     void settingsProjectAndResultsRoundTrip_data();
     void settingsProjectAndResultsRoundTrip();
     void fileWithoutSettingsKeepsTheCallers();
+    void versionFollowsNamesAndLevels_data();
+    void versionFollowsNamesAndLevels();
+    void networkFileRoundTrip();
+    void lineFileSavedUnchanged();
 };
 
 void TestDetailDataFile::twoSegmentsGiveTwentyOneLines()
@@ -521,6 +525,103 @@ void TestDetailDataFile::fileWithoutSettingsKeepsTheCallers()
         QCOMPARE(int(table.results()), int(computed ? T::Results::Current : T::Results::None));
         QVERIFY(!table.runSettings());
     }
+}
+
+void TestDetailDataFile::versionFollowsNamesAndLevels_data()
+{
+    QTest::addColumn<int>("column"); // the cell filled in row 1; -1 none
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("default names, no levels") << -1 << QString() << u"1.10"_s;
+    QTest::newRow("blank names") << int(T::StartNode) << u"  "_s << u"1.10"_s;
+    QTest::newRow("a name") << int(T::EndNode) << u"W1"_s << u"1.20"_s;
+    QTest::newRow("a ground level") << int(T::GroundStart) << u"12.300"_s << u"1.20"_s;
+}
+
+void TestDetailDataFile::versionFollowsNamesAndLevels()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, version);
+    SegmentTable table = twoSegments();
+    if (column >= 0)
+        table.setCell(1, column, text);
+    const QStringList lines =
+        GbkText::decode(DetailDataFile::bytes(table, kWeb)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), u"室外详细计算文件，版本号%1，www.example.cn"_s.arg(version));
+    const int columns = version == u"1.10"_s ? T::kLineColumns : T::kColumns;
+    QCOMPARE(lines.mid(1), columnLines(table, columns));
+}
+
+// A branched network with names, levels and its settings comes back as it was written; a reader
+// of 1.10 finds its 20 columns where they always were.
+void TestDetailDataFile::networkFileRoundTrip()
+{
+    SegmentTable table = twoSegments();
+    table.setRowCount(3);
+    table.setRows({table.row(0), table.row(1), table.row(0)});
+    const QStringList names[] = {{u"Y1"_s, u"J1"_s}, {u"J1"_s, u"W1"_s}, {u"Y2"_s, u"J1"_s}};
+    for (int r = 0; r < 3; ++r) {
+        table.setCell(r, T::StartNode, names[r][0]);
+        table.setCell(r, T::EndNode, names[r][1]);
+        table.setCell(r, T::GroundStart, u"10.%100"_s.arg(r));
+        table.setCell(r, T::GroundEnd, u"9.950"_s);
+        table.setCell(r, T::InvertStart, u"8.800"_s);
+        table.setCell(r, T::InvertEnd, u"8.650"_s);
+        table.setCell(r, T::DepthStart, u"1.%100"_s.arg(r + 2));
+        table.setCell(r, T::DepthEnd, u"1.300"_s);
+    }
+    table.renumber();
+    LineSettings settings;
+    settings.province = u"北京"_s;
+    settings.minCover = u"0.6"_s;
+    settings.keepUpstreamFlow = true;
+    table.markComputed(false, settings);
+    const QByteArray bytes = DetailDataFile::bytes(table, kWeb, &settings);
+    const QStringList lines = GbkText::decode(bytes).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), u"室外详细计算文件，版本号1.20，www.example.cn"_s);
+    QCOMPARE(lines.mid(1, 28), columnLines(table, T::kColumns));
+    QCOMPARE(lines.at(1), u"管段编号,Y1-J1,J1-W1,Y2-J1"_s);
+    QCOMPARE(lines.at(21), u"起点,Y1,J1,Y2"_s);
+    QVERIFY(lines.contains(u"最小覆土m,0.6"_s));
+    QVERIFY(lines.contains(u"下游设计流量不小于上游,1"_s));
+
+    SegmentTable loaded;
+    std::optional<LineSettings> read;
+    QCOMPARE(DetailDataFile::load(loaded, bytes, &read), DetailDataFile::LoadResult::Loaded);
+    QCOMPARE(loaded.rows(), table.rows());
+    QVERIFY(read && *read == settings);
+    QCOMPARE(int(loaded.results()), int(T::Results::Current));
+    // Sums of the own areas, not of the last row's.
+    QCOMPARE(loaded.totalArea, u"1.3000"_s);
+}
+
+// A file of 1.10 with its settings is written back byte for byte, and loads its levels blank.
+void TestDetailDataFile::lineFileSavedUnchanged()
+{
+    const QStringList settingLines = {u"省/直辖市,北京"_s,
+                                      u"市/地,北京"_s,
+                                      u"暴雨强度公式,按P-t自动选择"_s,
+                                      u"总公式优先,0"_s,
+                                      u"地面集水时间t1(分钟),10"_s,
+                                      u"默认坡度(‰),2.0"_s,
+                                      u"按内径计算,1"_s,
+                                      u"工程名称,"_s,
+                                      u"编制单位,"_s,
+                                      u"设计,"_s,
+                                      u"校核,"_s,
+                                      u"计算结果,有效"_s,
+                                      u"计算方式,初算"_s};
+    const QByteArray original = fileBytes(u"室外详细计算文件，版本号1.10，www.example.cn"_s,
+                                          columnLines(twoSegments()) + settingLines);
+    SegmentTable table;
+    std::optional<LineSettings> read;
+    QCOMPARE(DetailDataFile::load(table, original, &read), DetailDataFile::LoadResult::Loaded);
+    QVERIFY(read.has_value());
+    QCOMPARE(read->minCover, u"0.7"_s);
+    QVERIFY(!read->keepUpstreamFlow);
+    QVERIFY(table.allDefaultNames() && !table.hasLevels());
+    QCOMPARE(DetailDataFile::bytes(table, kWeb, &*read), original);
 }
 
 QTEST_APPLESS_MAIN(TestDetailDataFile)

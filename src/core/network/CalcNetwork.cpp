@@ -5,6 +5,7 @@
 #include "calc/DitchHydraulics.h"
 #include "calc/DitchKind.h"
 #include "calc/PipeHydraulics.h"
+#include "network/NetworkTopology.h"
 #include "network/SegmentTable.h"
 
 #include <QHash>
@@ -19,11 +20,11 @@ using T = SegmentTable;
 const QString kCrLf = QStringLiteral("\r\n");
 const QChar kQuote = QLatin1Char('"');
 
-// The segment's name in messages: its number cell, or the number it would have.
+// The segment's name in messages: its number cell, or the number its names give it.
 QString segmentName(const SegmentTable &table, int row)
 {
     const QString number = table.cell(row, T::Number).trimmed();
-    return number.isEmpty() ? QStringLiteral("%1-%2").arg(row + 1).arg(row + 2) : number;
+    return number.isEmpty() ? table.startNode(row) + QLatin1Char('-') + table.endNode(row) : number;
 }
 
 // A cell the run needs as a number. A blank or other text stops the run naming the cell.
@@ -52,10 +53,17 @@ struct InputRange
 const InputRange kPositive{};
 const InputRange kNotNegative{0, true};
 const InputRange kReturnPeriods{kMinReturnPeriod, true, kMaxReturnPeriod};
+// Ground levels in m: beyond any site on land, and a typo like 45000 for 45.000 is caught.
+constexpr double kMaxLevel_m = 9000;
+// A node's ground level read from two segments agrees within the rounding of the cells.
+constexpr double kLevelTolerance_m = 0.0005;
+// Freeboard above the water in an open channel (GB 50014-2021 §5.2.4), m.
+constexpr double kDitchFreeboard_m = 0.2;
+constexpr double kMaxCover_m = 10;
 
 QString rangeText(const InputRange &range)
 {
-    if (range.minIncluded && range.min > 0)
+    if (range.minIncluded && range.min != 0)
         return QStringLiteral("应在%1到%2之间").arg(FormatG(range.min), FormatPlain(range.max));
     return QStringLiteral("%1%2且不大于%3")
         .arg(range.minIncluded ? QStringLiteral("应不小于") : QStringLiteral("应大于"), FormatG(range.min),
@@ -124,6 +132,43 @@ bool isDitch(const QString &material, bool *rectangular)
     return *rectangular || material.contains(DitchEntryName(DitchKind::Trapezoidal));
 }
 
+// The ground levels: none at all, or both ends of every segment, each a level within ±9000 m,
+// and a node's level the same wherever the node appears.
+void checkGroundLevels(const SegmentTable &t, const NetworkTopology &net)
+{
+    if (!t.hasLevels())
+        return;
+    const InputRange levels{-kMaxLevel_m, true, kMaxLevel_m};
+    struct Seen
+    {
+        int row;
+        int column;
+        double level;
+    };
+    QHash<QString, Seen> nodes;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        for (const int column : {int(T::GroundStart), int(T::GroundEnd)}) {
+            const QString header = SegmentTable::headers().at(column);
+            if (t.cell(r, column).trimmed().isEmpty())
+                throw LanhengError(QStringLiteral("管段“%1”的%2为空：表中已有地面标高，每个管段两端都应填写")
+                                       .arg(segmentName(t, r), header));
+            const double level = inputCell(t, r, column, levels);
+            const QString &node = column == T::GroundStart ? net.startName(r) : net.endName(r);
+            const auto seen = nodes.constFind(node);
+            if (seen == nodes.cend()) {
+                nodes.insert(node, {r, column, level});
+                continue;
+            }
+            if (std::abs(seen->level - level) > kLevelTolerance_m)
+                throw LanhengError(
+                    QStringLiteral("节点“%1”的地面标高不一致：管段“%2”的%3为%4，管段“%5”的%6为%7")
+                        .arg(node, segmentName(t, seen->row), SegmentTable::headers().at(seen->column),
+                             t.cell(seen->row, seen->column).trimmed(), segmentName(t, r), header,
+                             t.cell(r, column).trimmed()));
+        }
+    }
+}
+
 // Every input cell of every row, read before anything is written: a number out of its range
 // stops the run naming the segment and the column.
 void checkInputCells(const SegmentTable &t)
@@ -184,22 +229,42 @@ struct Stop
     QString message;
 };
 
-// Steps before the segments, on every row: total length, carried-in areas, total area, default
-// slopes, falls, mean runoff coefficients and the first concentration time. Throws LanhengError.
-void prepareRows(SegmentTable &t, const NetworkSettings &settings)
+// The minimum cover under a pipe's crown, m, as typed: from 0 to 10 m.
+double minCover(const NetworkSettings &settings)
+{
+    const QString name = QStringLiteral("最小覆土m");
+    double value = 0;
+    if (!ParseInputNumber(settings.minCover, &value) || value < 0 || value > kMaxCover_m)
+        throw LanhengError(QStringLiteral("%1“%2”应在0到%3之间")
+                               .arg(name, settings.minCover.trimmed(), FormatG(kMaxCover_m)));
+    return value;
+}
+
+// Steps before the segments, on every row, upstream first: total length, carried-in areas, total
+// area, default slopes, falls, mean runoff coefficients and the concentration time of every head
+// segment. Throws LanhengError.
+void prepareRows(SegmentTable &t, const NetworkSettings &settings, const NetworkTopology &net)
 {
     checkInputCells(t);
+    checkGroundLevels(t, net);
+    minCover(settings);
     const int n = t.rowCount();
     double length = 0;
     for (int r = 0; r < n; ++r)
         length += cellNumber(t, r, T::Length);
     t.totalLength = FormatRounded(length, 2);
 
-    t.setCell(0, T::CarriedArea, FormatRounded(0, 4));
-    for (int r = 1; r < n; ++r)
-        t.setCell(r, T::CarriedArea,
-                  FormatRounded(cellNumber(t, r - 1, T::CarriedArea) + cellNumber(t, r - 1, T::Area), 4));
-    t.totalArea = FormatRounded(cellNumber(t, n - 1, T::CarriedArea) + cellNumber(t, n - 1, T::Area), 4);
+    // What flows in is the own and carried area of every incoming segment, as written.
+    for (const int r : net.order()) {
+        double carried = 0;
+        for (const int in : net.incoming(r))
+            carried += cellNumber(t, in, T::CarriedArea) + cellNumber(t, in, T::Area);
+        t.setCell(r, T::CarriedArea, FormatRounded(carried, 4));
+    }
+    double total = 0;
+    for (const int r : net.outfalls())
+        total += cellNumber(t, r, T::CarriedArea) + cellNumber(t, r, T::Area);
+    t.totalArea = FormatRounded(total, 4);
 
     const QString defaultSlope = FormatRounded(settings.defaultSlope_permille, 1);
     for (int r = 0; r < n; ++r) {
@@ -210,7 +275,7 @@ void prepareRows(SegmentTable &t, const NetworkSettings &settings)
         t.setCell(r, T::Fall,
                   FormatRounded(cellNumber(t, r, T::Slope) * cellNumber(t, r, T::Length) / 1000, 3));
 
-    for (int r = 0; r < n; ++r) {
+    for (const int r : net.order()) {
         const double A = cellNumber(t, r, T::Area);
         const double carried = cellNumber(t, r, T::CarriedArea);
         const double psi = cellNumber(t, r, T::RunoffCoefficient);
@@ -218,39 +283,69 @@ void prepareRows(SegmentTable &t, const NetworkSettings &settings)
         if (!(A + carried > 0))
             throw LanhengError(QStringLiteral("管段“%1”没有汇水面积（本段面积与转输面积之和不大于0）")
                                    .arg(segmentName(t, r)));
-        if (r == 0) {
+        const QList<int> &incoming = net.incoming(r);
+        if (incoming.isEmpty()) {
             t.setCell(r, T::MeanRunoff, FormatRounded(psi, 3));
             continue;
         }
-        const double upstream = cellNumber(t, r - 1, T::MeanRunoff);
-        t.setCell(r, T::MeanRunoff,
-                  FormatRounded(psi * A / (A + carried) + upstream * carried / (A + carried), 3));
+        double mean = psi * A / (A + carried);
+        if (incoming.size() == 1) {
+            // One segment above: its whole area is the carried cell.
+            mean += cellNumber(t, incoming.constFirst(), T::MeanRunoff) * carried / (A + carried);
+        } else {
+            for (const int in : incoming) {
+                const double area = cellNumber(t, in, T::Area) + cellNumber(t, in, T::CarriedArea);
+                mean += cellNumber(t, in, T::MeanRunoff) * area / (A + carried);
+            }
+        }
+        t.setCell(r, T::MeanRunoff, FormatRounded(mean, 3));
     }
-    t.setCell(0, T::ConcentrationTime, FormatRounded(settings.t1_min, 3));
+    for (const int r : net.heads())
+        t.setCell(r, T::ConcentrationTime, FormatRounded(settings.t1_min, 3));
+    // Levels are results of the sized segments; without ground levels there are none.
+    const bool levels = t.hasLevels();
+    for (int r = 0; r < n; ++r) {
+        for (const int column : {T::InvertStart, T::InvertEnd, T::DepthStart, T::DepthEnd}) {
+            if (!levels)
+                t.setCell(r, column, QString());
+        }
+    }
 }
 
 class NetworkRun
 {
 public:
-    NetworkRun(SegmentTable &table, const NetworkSettings &settings, SegmentRainSource &rain)
-        : formulas(table.rowCount()), t(table), settings(settings), source(rain)
+    NetworkRun(SegmentTable &table, const NetworkSettings &settings, SegmentRainSource &rain,
+               const NetworkTopology &net)
+        : formulas(table.rowCount()), t(table), settings(settings), source(rain), net(net),
+          m_carriedExtra_ls(table.rowCount(), 0.0), m_height_m(table.rowCount(), 0.0),
+          m_levels(table.hasLevels()), m_cover_m(minCover(settings))
     {
     }
 
-    // One segment; throws Stop or LanhengError.
+    // One segment, after all of its incoming ones; throws Stop or LanhengError.
     void segment(int r);
 
     QList<FormulaUse> formulas; // per row, as far as the run got
 
 private:
     const PipeMaterial &material(const QString &name);
-    // Column 6, the next row's column 5 and the velocity and capacity columns.
+    // Column 6 from the velocity.
     void writeFlowTime(int r, double velocity_ms);
+    // Column 5 of a segment below others: the longest path to its head.
+    void writeConcentrationTime(int r);
+    // The invert levels and burial depths of a sized segment of height h (m).
+    void writeLevels(int r, double height_m, double cover_m);
 
     SegmentTable &t;
     const NetworkSettings &settings;
     SegmentRainSource &source;
+    const NetworkTopology &net;
     QHash<QString, PipeMaterial> m_materials; // each material is read once per run
+    QList<double> m_carriedExtra_ls;          // extra flow of every segment upstream, L/s
+    QList<double> m_height_m;                 // pipe diameter used, or ditch water depth + freeboard
+    bool m_levels;
+    double m_cover_m;
 };
 
 const PipeMaterial &NetworkRun::material(const QString &name)
@@ -267,9 +362,39 @@ void NetworkRun::writeFlowTime(int r, double velocity_ms)
     if (!(velocity_ms > 0) || !std::isfinite(flowTime))
         throw LanhengError(QStringLiteral("管段“%1”的流速为0，无法计算管内时间").arg(segmentName(t, r)));
     t.setCell(r, T::FlowTime, FormatRounded(flowTime, 3));
-    if (r + 1 < t.rowCount())
-        t.setCell(r + 1, T::ConcentrationTime,
-                  FormatRounded(cellNumber(t, r, T::ConcentrationTime) + cellNumber(t, r, T::FlowTime), 3));
+}
+
+void NetworkRun::writeConcentrationTime(int r)
+{
+    const QList<int> &incoming = net.incoming(r);
+    if (incoming.isEmpty())
+        return;
+    double longest = 0;
+    for (const int in : incoming)
+        longest = std::max(longest, cellNumber(t, in, T::ConcentrationTime) + cellNumber(t, in, T::FlowTime));
+    t.setCell(r, T::ConcentrationTime, FormatRounded(longest, 3));
+}
+
+void NetworkRun::writeLevels(int r, double height_m, double cover_m)
+{
+    m_height_m[r] = height_m;
+    if (!m_levels)
+        return;
+    const double groundStart = cellNumber(t, r, T::GroundStart);
+    const double groundEnd = cellNumber(t, r, T::GroundEnd);
+    const double fall = cellNumber(t, r, T::Fall);
+    // Deep enough for the cover at both ends, and crowns matched with every incoming segment
+    // without ever rising above an incoming invert.
+    double invert = std::min(groundStart - cover_m - height_m, groundEnd - cover_m - height_m + fall);
+    for (const int in : net.incoming(r)) {
+        const double inEnd = cellNumber(t, in, T::InvertEnd);
+        invert = std::min(invert, std::min(inEnd + m_height_m.at(in) - height_m, inEnd));
+    }
+    t.setCell(r, T::InvertStart, FormatRounded(invert, 3));
+    const double start = cellNumber(t, r, T::InvertStart);
+    t.setCell(r, T::InvertEnd, FormatRounded(start - fall, 3));
+    t.setCell(r, T::DepthStart, FormatRounded(groundStart - start, 3));
+    t.setCell(r, T::DepthEnd, FormatRounded(groundEnd - cellNumber(t, r, T::InvertEnd), 3));
 }
 
 void NetworkRun::segment(int r)
@@ -279,6 +404,7 @@ void NetworkRun::segment(int r)
     bool rectangular = false;
     const bool ditch = isDitch(materialText, &rectangular);
 
+    writeConcentrationTime(r);
     // The segment's values as the main calculation takes them.
     const double P = cellNumber(t, r, T::ReturnPeriod);
     const double time = cellNumber(t, r, T::ConcentrationTime);
@@ -306,8 +432,23 @@ void NetworkRun::segment(int r)
     formulas[r] = rain.formula;
     t.setCell(r, T::Intensity, FormatRounded(rain.intensity_LSha, 2));
     t.setCell(r, T::UnitFlow, FormatRounded(psi * rain.intensity_LSha, 2));
-    const double extra_ls = extraFlow(t, r); // the only input that falls back to 0
-    t.setCell(r, T::DesignFlow, FormatRounded(rain.flow_ls + extra_ls, 2));
+    // Extra flow entering anywhere upstream stays in the sewer down to the outfall.
+    double carriedExtra_ls = 0;
+    double upstreamFlow_ls = 0;
+    for (const int in : net.incoming(r)) {
+        carriedExtra_ls += extraFlow(t, in) + m_carriedExtra_ls.at(in);
+        upstreamFlow_ls = std::max(upstreamFlow_ls, cellNumber(t, in, T::DesignFlow));
+    }
+    m_carriedExtra_ls[r] = carriedExtra_ls;
+    const double extra_ls = extraFlow(t, r) + carriedExtra_ls; // blank reads as 0
+    double flow_ls = rain.flow_ls + extra_ls;
+    double flow_m3s = rain.flow_m3s + extra_ls / 1000;
+    // Optionally a long pipe with little new area keeps the largest flow it receives.
+    if (settings.keepUpstreamFlow && flow_ls < upstreamFlow_ls) {
+        flow_ls = upstreamFlow_ls;
+        flow_m3s = upstreamFlow_ls / 1000;
+    }
+    t.setCell(r, T::DesignFlow, FormatRounded(flow_ls, 2));
 
     if (!ditch) {
         const PipeMaterial &pipe = material(materialText);
@@ -316,8 +457,7 @@ void NetworkRun::segment(int r)
         PipeSizing sizing;
         bool carried = false;
         if (!settings.recheck) {
-            carried =
-                FindMinDiameter(pipe, settings.byInner, rain.flow_m3s + extra_ls / 1000, 1.0, slope, &sizing);
+            carried = FindMinDiameter(pipe, settings.byInner, flow_m3s, 1.0, slope, &sizing);
         } else {
             const QString kept = t.cell(r, T::Diameter).trimmed();
             double nominal_mm = 0;
@@ -335,13 +475,14 @@ void NetworkRun::segment(int r)
         t.setCell(r, T::InnerDiameter, FormatG(sizing.calculationDiameter_mm));
         t.setCell(r, T::Velocity, FormatRounded(sizing.velocity_ms, 2));
         t.setCell(r, T::Capacity, FormatRounded(capacity_ls, 3));
+        writeLevels(r, cellNumber(t, r, T::InnerDiameter) / 1000, m_cover_m);
         return;
     }
 
     double velocity_ms = 0, capacity_ls = 0;
     if (!settings.recheck) {
-        if (!SolveDitchDepth(rain.flow_ls + extra_ls, width, roughness, slope / 1000, sideSlope, depth,
-                             velocity_ms, capacity_ls))
+        if (!SolveDitchDepth(flow_ls, width, roughness, slope / 1000, sideSlope, depth, velocity_ms,
+                             capacity_ls))
             throw Stop{ditchTooShallow(name)};
         // The solved depth is a whole number of millimetres up to the rounding of its summed steps;
         // the row goes on with the depth as written, so that a re-check finds the same section.
@@ -364,6 +505,8 @@ void NetworkRun::segment(int r)
     t.setCell(r, T::InnerDiameter, DitchSectionText(width, depth));
     t.setCell(r, T::Velocity, FormatRounded(velocity_ms, 2));
     t.setCell(r, T::Capacity, FormatRounded(capacity_ls, 3));
+    // An open channel has no cover; its top is the water depth and the freeboard.
+    writeLevels(r, depth + kDitchFreeboard_m, 0);
 }
 
 } // namespace
@@ -373,10 +516,17 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
     NetworkOutcome outcome;
     if (table.isEmpty())
         return outcome;
+    QString shapeError;
+    const std::optional<NetworkTopology> net = NetworkTopology::build(table, &shapeError);
+    if (!net) {
+        outcome.kind = NetworkOutcome::Stopped;
+        outcome.message = QStringLiteral("出错：") + shapeError;
+        return outcome;
+    }
     // The steps over all rows run on a copy: a bad cell there leaves the table as it was.
     SegmentTable prepared = table;
     try {
-        prepareRows(prepared, settings);
+        prepareRows(prepared, settings, *net);
     } catch (const LanhengError &e) {
         outcome.kind = NetworkOutcome::Stopped;
         outcome.message = QStringLiteral("出错：") + e.message();
@@ -384,8 +534,10 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
     }
     table = std::move(prepared);
 
-    NetworkRun run(table, settings, rain);
-    for (int r = 0; r < table.rowCount(); ++r) {
+    NetworkRun run(table, settings, rain, *net);
+    const QList<int> &order = net->order();
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const int r = order.at(k);
         try {
             run.segment(r);
         } catch (const Stop &stop) {
@@ -397,7 +549,7 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
             outcome.formulas = run.formulas;
             outcome.kind = NetworkOutcome::Stopped;
             outcome.stopRow = r;
-            outcome.findings = CheckNetworkDesign(table, settings.pipes, r);
+            outcome.findings = CheckNetworkDesign(table, settings.pipes, order.mid(0, k));
             return outcome;
         }
     }

@@ -39,10 +39,12 @@ public:
 // What a run takes besides the table: the numbers the main calculation read from the window.
 struct NetworkSettings
 {
-    double t1_min = 0;                // ground concentration time t1 (EditStormTime in mode 4)
-    double defaultSlope_permille = 0; // EditHengGuanPoDu: fills blank slope cells
-    bool byInner = false;             // "按内径计算": hydraulics on inner diameters
-    bool recheck = false;             // 复算: keep diameters and depths; else 初算 chooses them
+    double t1_min = 0;                        // ground concentration time t1 (EditStormTime in mode 4)
+    double defaultSlope_permille = 0;         // EditHengGuanPoDu: fills blank slope cells
+    bool byInner = false;                     // "按内径计算": hydraulics on inner diameters
+    bool recheck = false;                     // 复算: keep diameters and depths; else 初算 chooses them
+    QString minCover = QStringLiteral("0.7"); // 最小覆土m under a pipe's crown, as typed; 0 to 10
+    bool keepUpstreamFlow = false; // 下游设计流量不小于上游: no segment carries less than it receives
     PipeSource pipes;
 };
 
@@ -64,17 +66,26 @@ struct NetworkOutcome
     QList<FormulaUse> formulas;
 };
 
-// The initial run (初算) or the re-check (复算) of the whole table, upstream to downstream: totals,
-// carried-in areas, default slopes, falls, mean runoff coefficients and the concentration time of
-// the first segment for every row first; then per segment its rain, design flow and hydraulics,
-// each number written rounded and read back as written, so row r's concentration time is t1 plus
-// the rounded flow times of rows 0 … r − 1.
+// The initial run (初算) or the re-check (复算) of the whole network (NetworkTopology), every
+// segment after all of its incoming ones. First, on every row: totals, carried-in areas (the own
+// and carried areas of the incoming segments), default slopes, falls, mean runoff coefficients
+// (weighted by the areas that flow in) and t1 as the concentration time of every head segment.
+// Then per segment in that order: its concentration time (the longest of the incoming segments'
+// time plus flow time), rain, design flow (rain flow plus the extra flow of this segment and of
+// every segment upstream; with keepUpstreamFlow at least the largest incoming design flow),
+// hydraulics and, when the table has ground levels, invert levels (crowns matched with the
+// incoming segments, never above an incoming invert, deep enough for the minimum cover at both
+// ends; a ditch's height is its water depth and 0.2 m freeboard, with no cover) and burial
+// depths. Each number is written rounded and read back as written.
 //
-// A cell that must be a number and is not, a segment without area and any other error before the
-// segments are run stop the run with nothing changed. A stop while running the segments (a pipe
-// too small, a ditch too shallow, no diameter or depth to re-check, a segment without formula, any
-// error) leaves the earlier rows computed, the stopping row with its intensity, unit flow and
-// design flow, and the later rows as they were.
+// A table that is no tree (a split, a cycle, bad node names), ground levels on some segments only,
+// a level that is not a number or beyond ±9000 m, a node whose ground level differs between two
+// segments, a minimum cover outside 0 to 10 m, a cell that must be a number and is not, a segment
+// without area and any other error before the segments are run stop the run with nothing changed.
+// A stop while running the segments (a pipe too small, a ditch too shallow, no diameter or depth
+// to re-check, a segment without formula, any error) leaves the segments computed before it, the
+// stopping row with its time, intensity, unit flow and design flow, and the later rows as they
+// were.
 NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings, SegmentRainSource &rain);
 
 // The book's data: the header texts of the run and the table's data rows.

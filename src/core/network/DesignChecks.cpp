@@ -3,6 +3,7 @@
 #include "LanhengError.h"
 #include "base/NumericHelpers.h"
 #include "calc/DitchKind.h"
+#include "network/NetworkTopology.h"
 #include "network/SegmentTable.h"
 
 #include <QHash>
@@ -24,6 +25,8 @@ constexpr double kMinPlasticSlope_permille = 2; // 5.2.10, at the minimum diamet
 constexpr double kMinOtherSlope_permille = 3;   // 5.2.10, at the minimum diameter
 constexpr double kMinDitchWidth_m = 0.3;        // 5.13.2
 constexpr int kMaxSizesSmaller = 2;             // 5.2.11
+constexpr double kDropAdvised_m = 1.0;          // 5.5.1: a drop manhole is advisable above this
+constexpr double kDropRequired_m = 2.0;         // 5.5.1: and required above this
 
 QString clause(const char *number)
 {
@@ -47,7 +50,10 @@ bool isDitch(const QString &material)
 class Checker
 {
 public:
-    Checker(const SegmentTable &table, const PipeSource &pipes) : t(table), m_pipes(pipes) {}
+    Checker(const SegmentTable &table, const PipeSource &pipes) : t(table), m_pipes(pipes)
+    {
+        m_net = NetworkTopology::build(table, nullptr);
+    }
 
     void row(int r);
     QList<DesignFinding> findings;
@@ -58,8 +64,14 @@ private:
     void add(DesignFinding::Level level, int r, const QString &text, const char *number);
     void pipeRules(int r, const PipeMaterial &pipe, double velocity);
     void sizeStep(int r, const PipeMaterial &pipe);
+    void drop(int r);
+    int sizesSmaller(int r, int upper, const PipeMaterial &pipe);
+    // The segments that flow into the row: the network's, or the row above when the table is no
+    // network the run would take.
+    QList<int> incoming(int r) const;
 
     const SegmentTable &t;
+    std::optional<NetworkTopology> m_net;
     const PipeSource &m_pipes;
     QHash<QString, std::optional<PipeMaterial>> m_materials;
 };
@@ -124,6 +136,26 @@ void Checker::row(int r)
             QStringLiteral("设计流量%1 L/s大于排水能力%2 L/s")
                 .arg(t.cell(r, T::DesignFlow).trimmed(), t.cell(r, T::Capacity).trimmed()),
             "5.2.4");
+    drop(r);
+}
+
+// The largest fall from an incoming invert to this segment's start invert, at the node they share.
+void Checker::drop(int r)
+{
+    const std::optional<double> start = number(t, r, T::InvertStart);
+    if (!start || !m_net)
+        return;
+    double largest = 0;
+    for (const int in : m_net->incoming(r)) {
+        if (const std::optional<double> end = number(t, in, T::InvertEnd))
+            largest = std::max(largest, RoundHalfUp(*end - *start, 3));
+    }
+    if (largest > kDropRequired_m)
+        add(DesignFinding::Notice, r, QStringLiteral("跌水%1 m，应设跌水井").arg(FormatRounded(largest, 3)),
+            "5.5.1");
+    else if (largest > kDropAdvised_m)
+        add(DesignFinding::Notice, r, QStringLiteral("跌水%1 m，宜设跌水井").arg(FormatRounded(largest, 3)),
+            "5.5.1");
 }
 
 void Checker::pipeRules(int r, const PipeMaterial &pipe, double velocity)
@@ -167,33 +199,52 @@ void Checker::pipeRules(int r, const PipeMaterial &pipe, double velocity)
     sizeStep(r, pipe);
 }
 
-// Sizes between the pipe above and this one: the diameters of this pipe's material that are larger
-// than this pipe and not larger than the one above.
-void Checker::sizeStep(int r, const PipeMaterial &pipe)
+QList<int> Checker::incoming(int r) const
 {
-    if (r == 0)
-        return;
-    const QString upperMaterial = t.cell(r - 1, T::Material).trimmed();
-    if (isDitch(upperMaterial) || !number(t, r - 1, T::Velocity) || !number(t, r - 1, T::Capacity))
-        return;
+    if (m_net)
+        return m_net->incoming(r);
+    return r > 0 ? QList<int>{r - 1} : QList<int>{};
+}
+
+// Sizes between a pipe above and this one: the diameters of this pipe's material that are larger
+// than this pipe and not larger than the one above; 0 when the one above is no sized pipe.
+int Checker::sizesSmaller(int r, int upperRow, const PipeMaterial &pipe)
+{
+    const QString upperMaterial = t.cell(upperRow, T::Material).trimmed();
+    if (isDitch(upperMaterial) || !number(t, upperRow, T::Velocity) || !number(t, upperRow, T::Capacity))
+        return 0;
     const PipeMaterial *upper = material(upperMaterial);
     if (!upper)
-        return;
-    const std::optional<double> up = nominal(r - 1, *upper);
+        return 0;
+    const std::optional<double> up = nominal(upperRow, *upper);
     const std::optional<double> down = nominal(r, pipe);
     if (!up || !down || !(*down < *up))
-        return;
+        return 0;
     int steps = 0;
     for (const QString &text : pipe.nominalDiameters) {
         double size = 0;
         if (ParseDecimal(text, &size) && size > *down && size <= *up)
             ++steps;
     }
+    return steps;
+}
+
+// At a junction the largest step down counts, once.
+void Checker::sizeStep(int r, const PipeMaterial &pipe)
+{
+    int steps = 0, upper = -1;
+    for (const int in : incoming(r)) {
+        const int s = sizesSmaller(r, in, pipe);
+        if (s > steps) {
+            steps = s;
+            upper = in;
+        }
+    }
     if (steps > kMaxSizesSmaller)
         add(DesignFinding::Notice, r,
             QStringLiteral("管径%1比上游管段“%2”的%3小%4级，超过%5级")
-                .arg(t.cell(r, T::Diameter).trimmed(), t.cell(r - 1, T::Number).trimmed(),
-                     t.cell(r - 1, T::Diameter).trimmed())
+                .arg(t.cell(r, T::Diameter).trimmed(), t.cell(upper, T::Number).trimmed(),
+                     t.cell(upper, T::Diameter).trimmed())
                 .arg(steps)
                 .arg(kMaxSizesSmaller),
             "5.2.11");
@@ -214,9 +265,20 @@ QString DesignStandardName()
 QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, int rows)
 {
     const int n = rows < 0 ? table.rowCount() : std::min(rows, table.rowCount());
-    Checker checker(table, pipes);
+    QList<int> all(n);
     for (int r = 0; r < n; ++r)
-        checker.row(r);
+        all[r] = r;
+    return CheckNetworkDesign(table, pipes, all);
+}
+
+QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    Checker checker(table, pipes);
+    for (const int r : rows) {
+        if (table.isDataRow(r))
+            checker.row(r);
+    }
     return checker.findings;
 }
 

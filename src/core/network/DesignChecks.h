@@ -36,12 +36,17 @@ QString DesignStandardName();
 // - a pipe of 300 mm or less (nominal or calculation diameter) below its minimum slope, 2‰ for a
 //   plastic pipe, 3‰ for any other (5.2.10);
 // - an open channel narrower than 0.3 m at the bottom (5.13.2);
-// - a pipe more than two sizes smaller than the pipe above it, sizes counted in its material's
-//   diameter list (5.2.11);
+// - a pipe more than two sizes smaller than a pipe flowing into it (the row above when the table
+//   is no network), sizes counted in its material's diameter list (5.2.11);
+// - a drop (跌水: an incoming segment's end invert above this segment's start invert) of more than
+//   1.0 m, where a drop manhole is advisable, or of more than 2.0 m, where one is required
+//   (5.5.1), as guidance (注意);
 // - design flow above capacity (5.2.4), level Error; the initial run never sizes a segment so,
 //   the re-check keeps diameters and depths and can.
 // A material that cannot be read skips the rules that need it.
 QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, int rows = -1);
+// The same for the given rows (the segments a stopped run computed), findings in table order.
+QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, QList<int> rows);
 
 // True when one of the findings has level Error.
 bool HasDesignErrors(const QList<DesignFinding> &findings);

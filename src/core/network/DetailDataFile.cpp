@@ -39,6 +39,9 @@ const QString kMainOnly = QStringLiteral("总公式优先");
 const QString kT1 = QStringLiteral("地面集水时间t1(分钟)");
 const QString kSlope = QStringLiteral("默认坡度(‰)");
 const QString kByInner = QStringLiteral("按内径计算");
+const QString kMinCover = QStringLiteral("最小覆土m");
+const QString kKeepFlow = QStringLiteral("下游设计流量不小于上游");
+const QString kDefaultCover = LineSettings().minCover;
 const QString kProjectName = QStringLiteral("工程名称");
 const QString kOrganisation = QStringLiteral("编制单位");
 const QString kDesigner = QStringLiteral("设计");
@@ -211,7 +214,7 @@ QString text(const SegmentTable &table, const QString &webAddress, const LineSet
         return out;
     const LineSettings &s = *settings;
     const ProjectInfo &p = table.project;
-    const QStringList extras[] = {
+    QList<QStringList> extras = {
         {kProvince, s.province},
         {kCity, s.city},
         {kFormula, s.formula},
@@ -219,11 +222,12 @@ QString text(const SegmentTable &table, const QString &webAddress, const LineSet
         {kT1, s.t1},
         {kSlope, s.defaultSlope},
         {kByInner, flag(s.byInner)},
-        {kProjectName, p.name},
-        {kOrganisation, p.organisation},
-        {kDesigner, p.designer},
-        {kChecker, p.checker},
     };
+    // The network's settings; a line whose settings are the defaults keeps the file it always had.
+    if (network || s.minCover != kDefaultCover || s.keepUpstreamFlow)
+        extras << QStringList{kMinCover, s.minCover} << QStringList{kKeepFlow, flag(s.keepUpstreamFlow)};
+    extras << QStringList{kProjectName, p.name} << QStringList{kOrganisation, p.organisation}
+           << QStringList{kDesigner, p.designer} << QStringList{kChecker, p.checker};
     for (const QStringList &items : extras)
         out += joinList(items) + crlf;
     switch (table.results()) {
@@ -349,6 +353,9 @@ LoadResult load(SegmentTable &table, const QByteArray &fileBytes, std::optional<
         s.t1 = value(kT1);
         s.defaultSlope = value(kSlope);
         s.byInner = value(kByInner) != QLatin1String("0");
+        if (extras.contains(kMinCover))
+            s.minCover = value(kMinCover);
+        s.keepUpstreamFlow = value(kKeepFlow) == QLatin1String("1");
         stored = s;
     }
     if (extras.contains(kProjectName) || extras.contains(kOrganisation) || extras.contains(kDesigner) ||

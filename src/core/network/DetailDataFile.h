@@ -21,7 +21,8 @@ class SegmentTable;
 //
 // After the columns the window writes lines that name no column, so older readers skip them:
 // the settings of the line (省/直辖市, 市/地, 暴雨强度公式, 总公式优先, 地面集水时间t1(分钟),
-// 默认坡度(‰), 按内径计算), the project's fields (工程名称, 编制单位, 设计, 校核), whether the
+// 默认坡度(‰), 按内径计算, and for a network file or settings other than the defaults 最小覆土m and
+// 下游设计流量不小于上游), the project's fields (工程名称, 编制单位, 设计, 校核), whether the
 // results are current (计算结果: 未计算, 有效, or 已过期 and the reason) and the last run's kind
 // (计算方式: 初算 or 复算). Flags are "1" or "0".
 namespace DetailDataFile {

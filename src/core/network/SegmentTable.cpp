@@ -1,6 +1,7 @@
 #include "network/SegmentTable.h"
 
 #include "base/NumericHelpers.h"
+#include "network/NetworkTopology.h"
 
 #include <algorithm>
 
@@ -206,14 +207,28 @@ void SegmentTable::updateTotals()
         return ParseDecimal(m_rows.at(row).at(column), &value) ? value : 0.0;
     };
     double length = 0;
-    double carried = 0; // the carried-in area of the row, as the run rounds it
-    for (int r = 0; r < rowCount(); ++r) {
+    for (int r = 0; r < rowCount(); ++r)
         length += number(r, Length);
-        if (r > 0)
-            carried = RoundHalfUp(carried + number(r - 1, Area), 4);
-    }
     totalLength = FormatRounded(length, 2);
-    totalArea = FormatRounded(carried + number(rowCount() - 1, Area), 4);
+    // The area carried into each row, as the run rounds it, summed at the outfalls; a table that is
+    // no network counts as the line its rows make.
+    QList<double> carried(rowCount(), 0.0);
+    double area = 0;
+    if (const auto net = NetworkTopology::build(*this, nullptr)) {
+        for (const int r : net->order()) {
+            double in = 0;
+            for (const int upper : net->incoming(r))
+                in += carried.at(upper) + number(upper, Area);
+            carried[r] = RoundHalfUp(in, 4);
+        }
+        for (const int r : net->outfalls())
+            area += carried.at(r) + number(r, Area);
+    } else {
+        for (int r = 1; r < rowCount(); ++r)
+            carried[r] = RoundHalfUp(carried.at(r - 1) + number(r - 1, Area), 4);
+        area = carried.constLast() + number(rowCount() - 1, Area);
+    }
+    totalArea = FormatRounded(area, 4);
 }
 
 bool SegmentTable::isResultColumn(int column)

@@ -118,7 +118,8 @@ public:
     void clear();
 
     // The totals of the cells as they stand, as a run computes them: the sum of the lengths and the
-    // area of the whole line (the sum of the own areas, carried down row by row at 4 decimals).
+    // area of the whole network (the sum of the own areas, carried down segment by segment at 4
+    // decimals).
     // A cell that is not a number counts as 0. Loading shows them at once.
     void updateTotals();
 

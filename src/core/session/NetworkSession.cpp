@@ -120,7 +120,8 @@ QString NetworkConditionSummary(const SegmentTable &table, const QList<FormulaUs
         .arg(segments.join(QStringLiteral("、")));
 }
 
-NetworkRunResult CalculateNetwork(Session &session, SegmentTable &table, CalcInputs inputs, bool recheck)
+NetworkRunResult CalculateNetwork(Session &session, SegmentTable &table, CalcInputs inputs, bool recheck,
+                                  const QString &minCover, bool keepUpstreamFlow)
 {
     NetworkRunResult result;
     inputs.mode = CalcMode::OutdoorDetailed;
@@ -142,6 +143,8 @@ NetworkRunResult CalculateNetwork(Session &session, SegmentTable &table, CalcInp
     settings.defaultSlope_permille = calc.AllData.A_横管坡度;
     settings.byInner = inputs.chk_CalcByInner;
     settings.recheck = recheck;
+    settings.minCover = minCover;
+    settings.keepUpstreamFlow = keepUpstreamFlow;
     settings.pipes = session.pipes();
     SessionRain rain(session, inputs);
     result.outcome = CalcNetwork(table, settings, rain);

@@ -33,8 +33,11 @@ QString NetworkConditionSummary(const SegmentTable &table, const QList<FormulaUs
 
 // Runs the initial calculation or the re-check over the table. panelInputs are the main window's
 // inputs (t1, the default slope, the default material, "按内径计算"); the mode is taken as 4.
-NetworkRunResult CalculateNetwork(Session &session, SegmentTable &table, CalcInputs panelInputs,
-                                  bool recheck);
+// minCover (最小覆土m, as typed) and keepUpstreamFlow (下游设计流量不小于上游) are the
+// panel's network settings.
+NetworkRunResult CalculateNetwork(Session &session, SegmentTable &table, CalcInputs panelInputs, bool recheck,
+                                  const QString &minCover = QStringLiteral("0.7"),
+                                  bool keepUpstreamFlow = false);
 
 // The main calculation of mode 4 between runs: the formula the head of the line takes, for the
 // return period in EditRepeatYear (the state's when it does not read) and t = t1, so the formula

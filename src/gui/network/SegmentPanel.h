@@ -13,6 +13,8 @@
 #include <optional>
 
 class InputPanel;
+class NetworkDrawingWindow;
+struct NetworkDrawingData;
 class ProjectInfoDialog;
 class QTimer;
 class QLabel;
@@ -104,6 +106,16 @@ public:
     void editProjectInfo();
     ProjectInfoDialog *projectInfoDialog() const;
 
+    // 管网图 and 纵断面: a window each, which follows the table; 导出计算书PDF.
+    NetworkDrawingWindow *openSketchWindow();
+    NetworkDrawingWindow *openProfileWindow();
+    void ExportReportPdf();
+    // The drawing data of the table as it stands, with its findings and the title block.
+    NetworkDrawingData drawingData() const;
+    // What the drawing windows say above the picture: empty when the results are current.
+    QString drawingStatus() const;
+    std::function<QString(const QString &proposed)> chooseReportFile;
+
     // Set by the window: shows the settings a data file names (region, formula, t1, default slope,
     // switches) and says so; and brings the panel into view before a copy is restored.
     std::function<void(const LineSettings &settings)> applySettings;
@@ -134,6 +146,8 @@ private:
     // refresh() with the findings of a run instead of those of the table as it stands.
     void refreshWith(QList<DesignFinding> findings);
     void fitCheckList();
+    // The open drawing windows follow the table.
+    void refreshDrawings();
     // Something a save would keep changed: the line is modified and its copy is due.
     void changed();
     // After the table was read from a file: its settings shown, the results checked against them.
@@ -148,6 +162,9 @@ private:
     QPointer<TFormAddDetailData> m_editor;
     QPointer<TFormDetailCalc> m_enlarged;
     QPointer<ProjectInfoDialog> m_projectDialog;
+    QPointer<NetworkDrawingWindow> m_sketchWindow;
+    QPointer<NetworkDrawingWindow> m_profileWindow;
+    QList<DesignFinding> m_findings; // as the check pane shows them
     QTimer *m_autosave;
     LineSettings m_settings; // as last noted in mode 4
     bool m_modified = false;

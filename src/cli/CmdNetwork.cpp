@@ -5,7 +5,11 @@
 #include "CliContext.h"
 #include "CliSelection.h"
 
+#include "CalcReport.h"
+#include "DrawingExport.h"
 #include "LanhengError.h"
+#include "LongitudinalProfile.h"
+#include "NetworkSketch.h"
 #include "network/CalcBook.h"
 #include "network/CalcNetwork.h"
 #include "network/DesignChecks.h"
@@ -14,6 +18,7 @@
 #include "session/ModeTable.h"
 #include "session/NetworkSession.h"
 
+#include <QDate>
 #include <QDir>
 
 #include <cstdio>
@@ -46,6 +51,30 @@ void printFindings(const QList<DesignFinding> &findings)
         PrintLine(QStringList{f.levelText(), f.segment, f.text, f.clause}.join(QLatin1Char('\t')));
 }
 
+// The head segment that --path names, -1 for the default path; throws naming every head when the
+// name starts no path.
+int chosenHead(const NetworkDrawingData &drawing, const CliArgs &parsed)
+{
+    if (!parsed.has(QStringLiteral("--path")))
+        return -1;
+    const QString name = parsed.value(QStringLiteral("--path")).trimmed();
+    const int head = drawing.headNamed(name);
+    if (head >= 0)
+        return head;
+    QStringList heads;
+    for (int h : drawing.heads())
+        heads << drawing.segments.at(h).start;
+    throw LanhengError(
+        QStringLiteral("没有以“%1”为起点的管线，可选的起点：%2").arg(name, heads.join(QStringLiteral("、"))));
+}
+
+// A drawing's file: its format must be known before anything is computed.
+void checkPictureName(const CliArgs &parsed, const QString &option)
+{
+    if (parsed.has(option) && DrawingExport::formatOf(parsed.value(option)) == DrawingExport::Format::Unknown)
+        throw LanhengError(DrawingExport::unknownFormatMessage(parsed.value(option)));
+}
+
 // Exit status of a complete run whose check found an error.
 constexpr int kDesignErrorStatus = 3;
 
@@ -55,10 +84,13 @@ int RunNetwork(CliContext &context, const QStringList &args)
 {
     const QString usage = QStringLiteral("network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] "
                                          "[--by-nominal] [--formula K] [--main-formula-only] [--save FILE] "
-                                         "[--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow]");
+                                         "[--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow] "
+                                         "[--sketch FILE] [--profile FILE [--path HEAD]] [--pdf FILE.pdf [--title TEXT]]");
     const CliArgs parsed(args,
                          {QStringLiteral("--t1"), QStringLiteral("--slope"), QStringLiteral("--formula"),
-                          QStringLiteral("--save"), QStringLiteral("--book"), QStringLiteral("--cover")},
+                          QStringLiteral("--save"), QStringLiteral("--book"), QStringLiteral("--cover"),
+                          QStringLiteral("--sketch"), QStringLiteral("--profile"), QStringLiteral("--path"),
+                          QStringLiteral("--pdf"), QStringLiteral("--title")},
                          {QStringLiteral("--recheck"), QStringLiteral("--by-inner"),
                           QStringLiteral("--by-nominal"), QStringLiteral("--main-formula-only"),
                           QStringLiteral("--check"), QStringLiteral("--keep-upstream-flow")});
@@ -75,6 +107,15 @@ int RunNetwork(CliContext &context, const QStringList &args)
     if (table.isEmpty())
         throw LanhengError(QStringLiteral("数据文件“%1”中没有管段，无法计算")
                                .arg(QDir::toNativeSeparators(parsed.positional().at(2))));
+
+    // Drawings: the file types and the path are checked before anything is computed.
+    checkPictureName(parsed, QStringLiteral("--sketch"));
+    checkPictureName(parsed, QStringLiteral("--profile"));
+    if (parsed.has(QStringLiteral("--pdf")) &&
+        DrawingExport::formatOf(parsed.value(QStringLiteral("--pdf"))) != DrawingExport::Format::Pdf)
+        throw LanhengError(QStringLiteral("计算书只能存为 .pdf 文件：“%1”")
+                               .arg(QDir::toNativeSeparators(parsed.value(QStringLiteral("--pdf")))));
+    const int head = chosenHead(NetworkDrawingDataOf(table.rows(), {}), parsed);
 
     // The panel as the window shows it after switching to mode 4: its defaults (t1, default slope)
     // and its preselected default material.
@@ -143,6 +184,46 @@ int RunNetwork(CliContext &context, const QStringList &args)
             CalcBookDataOf(table, CalcBookHeaderOf(session, inputs.pipeMaterial, result.outcome.formulas));
         data.basis = CalcBookBasisOf(session, table, inputs.chk_CalcByInner, result.outcome.formulas);
         ExportCalcBook(data, parsed.value(QStringLiteral("--book")));
+    }
+    const bool sketch = parsed.has(QStringLiteral("--sketch")),
+               profile = parsed.has(QStringLiteral("--profile")), pdf = parsed.has(QStringLiteral("--pdf"));
+    if (sketch || profile || pdf) {
+        const CalcBookHeader header = CalcBookHeaderOf(session, inputs.pipeMaterial, result.outcome.formulas);
+        NetworkDrawingData drawing = NetworkDrawingDataOf(table.rows(), result.outcome.findings);
+        drawing.region = header.province + QLatin1Char('-') + header.city;
+        drawing.formula = header.formulaText;
+        drawing.date = QDate::currentDate().toString(Qt::ISODate);
+        if (sketch) {
+            const SketchLayout layout = NetworkSketch::layout(drawing);
+            DrawingExport::save(
+                parsed.value(QStringLiteral("--sketch")), layout.bounds.size(),
+                [&](QPainter &painter) { NetworkSketch::paint(painter, layout, drawing); }, drawing.title);
+        }
+        if (profile) {
+            const ProfileLayout layout = LongitudinalProfile::layout(drawing, head);
+            DrawingExport::save(
+                parsed.value(QStringLiteral("--profile")), layout.bounds.size(),
+                [&](QPainter &painter) { LongitudinalProfile::paint(painter, layout); },
+                QStringLiteral("纵断面图"));
+            if (!layout.message.isEmpty())
+                PrintError(layout.message);
+        }
+        if (pdf) {
+            CalcReportData report;
+            report.title = parsed.value(QStringLiteral("--title"));
+            report.date = drawing.date;
+            report.project = table.project;
+            report.basis = CalcBookBasisOf(session, table, inputs.chk_CalcByInner, result.outcome.formulas);
+            report.settings = CalcReportSettingsOf(table.runSettings().value_or(LineSettings()));
+            report.headers = SegmentTable::headers();
+            report.rows = table.rows();
+            report.totalLength = table.totalLength;
+            report.totalArea = table.totalArea;
+            report.drawing = drawing;
+            if (head >= 0)
+                report.extraHeads = {head};
+            ExportCalcReport(report, parsed.value(QStringLiteral("--pdf")));
+        }
     }
     return check && HasDesignErrors(result.outcome.findings) ? kDesignErrorStatus : 0;
 }

@@ -48,8 +48,10 @@ const CliCommandEntry kCommands[] = {
      "自定义公式：新增、修改、删除、从 CSV 导入"},
     {"network", RunNetwork,
      "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-nominal] [--formula K] "
-     "[--main-formula-only] [--save FILE] [--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow]",
-     "室外详算：读数据文件，逐段计算，可存数据文件与导出计算书，可按 GB 50014-2021 校核"},
+     "[--main-formula-only] [--save FILE] [--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow] "
+     "[--sketch FILE] [--profile FILE [--path HEAD]] [--pdf FILE.pdf [--title TEXT]]",
+     "室外详算：读数据文件，逐段计算，可存数据文件与导出计算书，可按 GB 50014-2021 校核，"
+     "可画管网示意图、纵断面图（.svg、.png 或 .pdf）与 PDF 计算书"},
     {"picture", RunPicture, "picture PROVINCE CITY FILE [--formula K] [--main-formula-only]",
      "把一个城市的公式画成图片（.bmp、.jpg 或 .png，按扩展名），可贴入计算书"},
     {"update", RunUpdate, "update --check | update --install [--program-folder DIR]",
@@ -98,11 +100,23 @@ QByteArray commandWord(int argc, char *argv[])
     return {};
 }
 
-// Only the picture command draws text, which needs Qt Gui's fonts; it draws offscreen, so that it
-// runs without a display. Every other command stays without Qt Gui.
+// Whether the network command was asked for a drawing or the report.
+bool drawsNetwork(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray word(argv[i]);
+        if (word == "--sketch" || word == "--profile" || word == "--pdf")
+            return true;
+    }
+    return false;
+}
+
+// Only the picture command and the network's drawings draw text, which needs Qt Gui's fonts; they
+// draw offscreen, so that they run without a display. Every other command stays without Qt Gui.
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
 {
-    if (commandWord(argc, argv) != "picture")
+    const QByteArray command = commandWord(argc, argv);
+    if (command != "picture" && !(command == "network" && drawsNetwork(argc, argv)))
         return std::make_unique<QCoreApplication>(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,12 +2,14 @@
 
 #include "ui_SegmentPanel.h"
 
+#include "CalcReport.h"
 #include "LanhengError.h"
 #include "app/InputPanel.h"
 #include "catalogue/RegionSelection.h"
 #include "network/CalcBook.h"
 #include "network/CalcNetwork.h"
 #include "network/DetailDataFile.h"
+#include "network/NetworkDrawingWindow.h"
 #include "network/ProjectInfoDialog.h"
 #include "network/SegmentTableModel.h"
 #include "network/UnitAddDetailData.h"
@@ -19,6 +21,7 @@
 #include "widgets/BalloonHint.h"
 #include "widgets/MessageHelpers.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
@@ -79,6 +82,9 @@ SegmentPanel::SegmentPanel(Session &session, InputPanel *inputs, QWidget *parent
     });
     connect(ui->edt_MinCover, &QLineEdit::editingFinished, this, [this] { checkMinCover(); });
     connect(ui->chk_KeepUpstreamFlow, &QCheckBox::toggled, this, [this] { noteSettings(); });
+    connect(ui->btn_NetworkSketch, &QPushButton::clicked, this, &SegmentPanel::openSketchWindow);
+    connect(ui->btn_Profile, &QPushButton::clicked, this, &SegmentPanel::openProfileWindow);
+    connect(ui->btn_ExportReportPdf, &QPushButton::clicked, this, &SegmentPanel::ExportReportPdf);
     setUpTable();
     setUpMenu();
     for (QPushButton *button : {ui->btn_XiangSuan1, ui->btn_XiangSuan2, ui->btn_XiangSuan3,
@@ -104,6 +110,10 @@ SegmentPanel::SegmentPanel(Session &session, InputPanel *inputs, QWidget *parent
             window(), QFileDialog::AcceptSave,
             {QStringLiteral("EXCEL表格文件（*.xlsx） (*.xlsx)"), QStringLiteral("所有文件（*.*） (*)")},
             proposed, QStringLiteral("xlsx"));
+    };
+    chooseReportFile = [this](const QString &proposed) {
+        return runFileDialog(window(), QFileDialog::AcceptSave, {QStringLiteral("PDF 文件（*.pdf） (*.pdf)")},
+                             proposed, QStringLiteral("pdf"));
     };
     openDocument = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     recyclePath = &RecyclePath;
@@ -224,6 +234,7 @@ void SegmentPanel::refreshWith(QList<DesignFinding> findings)
     if (stale)
         findings.clear();
     m_model->setFindings(findings);
+    m_findings = findings;
     m_model->tableChanged();
     // The six level columns only for a table with levels: typed, loaded or computed.
     const bool levels = m_table.hasLevels();
@@ -249,11 +260,13 @@ void SegmentPanel::refreshWith(QList<DesignFinding> findings)
         ui->lbl_DesignCheck->setText(
             QStringLiteral("计算结果已过期（%1），请重新计算").arg(m_table.staleReason()));
         ui->lbl_DesignCheck->setStyleSheet(QStringLiteral("color: #b00000;"));
+        refreshDrawings();
         return;
     }
     ui->lbl_DesignCheck->setStyleSheet(QString());
     ui->lbl_DesignCheck->setText(computed || !findings.isEmpty() ? DesignCheckSummary(findings)
                                                                  : QStringLiteral("设计校核：尚无计算结果"));
+    refreshDrawings();
 }
 
 QLabel *SegmentPanel::checkCaption() const
@@ -840,4 +853,108 @@ void SegmentPanel::layOutButtons()
         button->move(x, button->y());
         x += button->width() + 2;
     }
+}
+
+void SegmentPanel::refreshDrawings()
+{
+    for (NetworkDrawingWindow *w : {m_sketchWindow.data(), m_profileWindow.data()}) {
+        if (w)
+            w->refresh();
+    }
+}
+
+NetworkDrawingData SegmentPanel::drawingData() const
+{
+    NetworkDrawingData data = NetworkDrawingDataOf(m_table.rows(), m_findings);
+    const LineSettings used = m_table.runSettings().value_or(m_settings);
+    data.region = used.province + QLatin1Char('-') + used.city;
+    data.formula = used.formula;
+    data.date = QDate::currentDate().toString(Qt::ISODate);
+    return data;
+}
+
+QString SegmentPanel::drawingStatus() const
+{
+    if (m_table.isEmpty())
+        return QStringLiteral("表中没有管段：请点击“输入数据”添加管段，再点击“初算”");
+    switch (m_table.results()) {
+    case SegmentTable::Results::None:
+        return QStringLiteral("尚未计算：图中只有已输入的数据，请点击“初算”或“复算”");
+    case SegmentTable::Results::Stale:
+        return QStringLiteral("计算结果已过期（%1）：请重新计算").arg(m_table.staleReason());
+    case SegmentTable::Results::Current:
+        break;
+    }
+    return QString();
+}
+
+NetworkDrawingWindow *SegmentPanel::openSketchWindow()
+{
+    if (!m_sketchWindow) {
+        m_sketchWindow = new NetworkDrawingWindow(
+            NetworkDrawingWindow::Sketch, [this] { return drawingData(); },
+            [this] { return drawingStatus(); }, window());
+        m_sketchWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_sketchWindow->show();
+    m_sketchWindow->raise();
+    m_sketchWindow->activateWindow();
+    return m_sketchWindow;
+}
+
+NetworkDrawingWindow *SegmentPanel::openProfileWindow()
+{
+    if (!m_profileWindow) {
+        m_profileWindow = new NetworkDrawingWindow(
+            NetworkDrawingWindow::Profile, [this] { return drawingData(); },
+            [this] { return drawingStatus(); }, window());
+        // Closed, it keeps the ticked paths for the report.
+        m_profileWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    m_profileWindow->show();
+    m_profileWindow->raise();
+    m_profileWindow->activateWindow();
+    return m_profileWindow;
+}
+
+void SegmentPanel::ExportReportPdf()
+{
+    if (m_table.isEmpty()) {
+        MessageHelpers::showErrorWithTitle(window(), CalcBookEmptyMessage(), QStringLiteral("错误"));
+        return;
+    }
+    if (m_table.results() != SegmentTable::Results::Current) {
+        MessageHelpers::showErrorWithTitle(window(), drawingStatus(), QStringLiteral("提示"));
+        return;
+    }
+    const LineSettings used = m_table.runSettings().value_or(m_settings);
+    const QString chosen =
+        chooseReportFile(QStringLiteral("%1-%2 雨水管渠水力计算书.pdf").arg(used.province, used.city));
+    if (chosen.trimmed().isEmpty())
+        return;
+    CalcReportData report;
+    report.date = QDate::currentDate().toString(Qt::ISODate);
+    report.project = m_table.project;
+    report.basis =
+        CalcBookBasisOf(m_session, m_table, m_inputs->state().inputs.chk_CalcByInner, m_model->formulaUses());
+    report.settings = CalcReportSettingsOf(used);
+    report.headers = SegmentTable::headers();
+    report.rows = m_table.rows();
+    report.totalLength = m_table.totalLength;
+    report.totalArea = m_table.totalArea;
+    report.drawing = drawingData();
+    if (m_profileWindow) {
+        for (const QString &head : m_profileWindow->tickedHeads()) {
+            const int row = report.drawing.headNamed(head);
+            if (row >= 0)
+                report.extraHeads.append(row);
+        }
+    }
+    try {
+        ExportCalcReport(report, chosen);
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(window(), e.message());
+        return;
+    }
+    openDocument(chosen);
 }

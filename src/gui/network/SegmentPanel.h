@@ -13,6 +13,8 @@
 #include <optional>
 
 class InputPanel;
+class NetworkDrawingWindow;
+struct NetworkDrawingData;
 class ProjectInfoDialog;
 class BalloonHint;
 class QTimer;
@@ -112,6 +114,16 @@ public:
     void editProjectInfo();
     ProjectInfoDialog *projectInfoDialog() const;
 
+    // 管网图 and 纵断面: a window each, which follows the table; 导出计算书PDF.
+    NetworkDrawingWindow *openSketchWindow();
+    NetworkDrawingWindow *openProfileWindow();
+    void ExportReportPdf();
+    // The drawing data of the table as it stands, with its findings and the title block.
+    NetworkDrawingData drawingData() const;
+    // What the drawing windows say above the picture: empty when the results are current.
+    QString drawingStatus() const;
+    std::function<QString(const QString &proposed)> chooseReportFile;
+
     // Set by the window: shows the settings a data file names (region, formula, t1, default slope,
     // switches) and says so; and brings the panel into view before a copy is restored.
     std::function<void(const LineSettings &settings)> applySettings;
@@ -146,6 +158,8 @@ private:
     void fitCheckList();
     // The minimum cover as typed is a number from 0 to 10 m; otherwise its balloon, and false.
     bool checkMinCover();
+    // The open drawing windows follow the table.
+    void refreshDrawings();
     // Something a save would keep changed: the line is modified and its copy is due.
     void changed();
     // After the table was read from a file: its settings shown, the results checked against them.
@@ -160,6 +174,9 @@ private:
     QPointer<TFormAddDetailData> m_editor;
     QPointer<TFormDetailCalc> m_enlarged;
     QPointer<ProjectInfoDialog> m_projectDialog;
+    QPointer<NetworkDrawingWindow> m_sketchWindow;
+    QPointer<NetworkDrawingWindow> m_profileWindow;
+    QList<DesignFinding> m_findings; // as the check pane shows them
     QTimer *m_autosave;
     BalloonHint *m_balloon = nullptr;
     LineSettings m_settings; // as last noted in mode 4

@@ -313,8 +313,13 @@ void TestDesignStorm::cityOutcomes()
     QStringList shortRain = StormRow(u"1"_s, u"测试"_s, u"条件城"_s, u"t≤180min"_s, u"T≤180"_s);
     QStringList tabled = StormRow(u"2"_s, u"测试"_s, u"查表城"_s, u"P=2"_s, u"P=2"_s);
     QStringList plain = StormRow(u"3"_s, u"测试"_s, u"普通城"_s);
-    fixture.storm({shortRain, tabled, plain});
-    fixture.autocity({{u"7"_s, u"条件城"_s, u"测试"_s, u"2"_s}, {u"8"_s, u"查表城"_s, u"测试"_s, u"3"_s}});
+    QStringList listed2 = StormRow(u"4"_s, u"测试"_s, u"列表城"_s, u"P=2年"_s, u"P=2"_s, QString(), u"1"_s);
+    QStringList listed10 =
+        StormRow(u"5"_s, u"测试"_s, u"列表城"_s, u"P=10年"_s, u"P=10"_s, QString(), u"2"_s);
+    fixture.storm({shortRain, tabled, plain, listed2, listed10});
+    fixture.autocity({{u"7"_s, u"条件城"_s, u"测试"_s, u"2"_s},
+                      {u"8"_s, u"查表城"_s, u"测试"_s, u"3"_s},
+                      {u"9"_s, u"列表城"_s, u"测试"_s, u"4"_s}});
     fixture.substorm({{u"8"_s, u"2"_s, u"60"_s, u"300"_s, u"16"_s}});
     const auto session = Session::open(fixture.sessionOptions());
     RegionSelection &selection = session->selection();
@@ -352,6 +357,13 @@ void TestDesignStorm::cityOutcomes()
 
     select(u"普通城"_s);
     QCOMPARE(SessionDesignStorm(*session, {5, 60, 5, 0.4, StormMethod::Sample}).steps.size(), 12);
+    QCOMPARE(StormPeriodProblem(*session, 3), QString());
+
+    // A city of listed periods takes only those.
+    select(u"列表城"_s);
+    QCOMPARE(StormPeriodProblem(*session, 3), u"本地区的公式只有以下重现期：2、10（年）"_s);
+    QCOMPARE(StormPeriodProblem(*session, 10), QString());
+    QVERIFY(SessionDesignStorm(*session, {10, 60, 5, 0.4, StormMethod::Average}).total_mm > 0);
 }
 
 QTEST_APPLESS_MAIN(TestDesignStorm)

@@ -149,24 +149,31 @@ QString StormMethodName(StormMethod method)
     return method == StormMethod::Sample ? QStringLiteral("sample") : QStringLiteral("average");
 }
 
-QString StormParameterProblem(double duration_min, double step_min, double peakRatio)
+StormParameterCheck CheckStormParameters(double duration_min, double step_min, double peakRatio)
 {
     if (!(duration_min > 0))
-        return QStringLiteral("降雨历时D必须大于0（现为%1）").arg(FormatG(duration_min));
+        return {StormInput::Duration,
+                QStringLiteral("降雨历时D必须大于0（现为%1）").arg(FormatG(duration_min))};
     if (duration_min > kMaxStormDuration_min)
-        return QStringLiteral("降雨历时D不能超过%1min（现为%2）")
-            .arg(FormatG(kMaxStormDuration_min), FormatG(duration_min));
+        return {StormInput::Duration, QStringLiteral("降雨历时D不能超过%1min（现为%2）")
+                                          .arg(FormatG(kMaxStormDuration_min), FormatG(duration_min))};
     if (!(step_min > 0))
-        return QStringLiteral("时段Δt必须大于0（现为%1）").arg(FormatG(step_min));
+        return {StormInput::Step, QStringLiteral("时段Δt必须大于0（现为%1）").arg(FormatG(step_min))};
     if (step_min < kMinStormStep_min)
-        return QStringLiteral("时段Δt不能小于1秒（现为%1min）").arg(FormatG(step_min));
+        return {StormInput::Step, QStringLiteral("时段Δt不能小于1秒（现为%1min）").arg(FormatG(step_min))};
     const double steps = std::round(duration_min / step_min);
     if (steps < 1 || std::abs(steps * step_min - duration_min) > 1e-9 * duration_min)
-        return QStringLiteral("时段Δt=%1min不能整除降雨历时D=%2min")
-            .arg(FormatG(step_min), FormatG(duration_min));
+        return {StormInput::Step, QStringLiteral("时段Δt=%1min不能整除降雨历时D=%2min")
+                                      .arg(FormatG(step_min), FormatG(duration_min))};
     if (!(peakRatio > 0 && peakRatio < 1))
-        return QStringLiteral("雨峰位置系数r应大于0且小于1（现为%1）").arg(FormatG(peakRatio));
+        return {StormInput::PeakRatio,
+                QStringLiteral("雨峰位置系数r应大于0且小于1（现为%1）").arg(FormatG(peakRatio))};
     return {};
+}
+
+QString StormParameterProblem(double duration_min, double step_min, double peakRatio)
+{
+    return CheckStormParameters(duration_min, step_min, peakRatio).message;
 }
 
 DesignStorm ChicagoStorm(const StormCurve &curve, const StormParameters &p)

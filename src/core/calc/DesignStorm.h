@@ -76,7 +76,15 @@ struct StormParameters
 inline constexpr double kMaxStormDuration_min = 1440;
 inline constexpr double kMinStormStep_min = 1.0 / 60; // one second
 
-// Why D, Δt and r cannot make a storm, in the user's words, or empty when they can.
+// The first of D, Δt and r that cannot make a storm, and why in the user's words.
+enum class StormInput { None, Duration, Step, PeakRatio };
+struct StormParameterCheck
+{
+    StormInput input = StormInput::None;
+    QString message; // empty when the parameters can make a storm
+};
+StormParameterCheck CheckStormParameters(double duration_min, double step_min, double peakRatio);
+// CheckStormParameters' message.
 QString StormParameterProblem(double duration_min, double step_min, double peakRatio);
 
 struct StormStep

@@ -91,3 +91,17 @@ DesignStorm SessionDesignStorm(Session &session, const StormParameters &paramete
         throw LanhengError(problem);
     return ChicagoStorm(SessionStormCurve(session, parameters.P, parameters.duration_min), parameters);
 }
+
+QString StormPeriodProblem(const Session &session, double P)
+{
+    const RegionSelection &selection = session.selection();
+    if (!selection.repeatYearSelectorVisible())
+        return {};
+    for (const QString &period : selection.repeatYearItems()) {
+        double value = 0;
+        if (ParseDecimal(period, &value) && value == P)
+            return {};
+    }
+    return QStringLiteral("本地区的公式只有以下重现期：%1（年）")
+        .arg(selection.repeatYearItems().join(QStringLiteral("、")));
+}

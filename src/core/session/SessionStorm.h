@@ -15,3 +15,8 @@ StormCurve SessionStormCurve(Session &session, double P, double duration_min);
 // ChicagoStorm over SessionStormCurve, after the parameters are checked (so that a refused D, Δt
 // or r is named before any calculation runs).
 DesignStorm SessionDesignStorm(Session &session, const StormParameters &parameters);
+
+// For a city whose return periods come from its list (calc_type 4):
+// "本地区的公式只有以下重现期：2、5、10（年）" when P is none of them; empty otherwise and for every other
+// city.
+QString StormPeriodProblem(const Session &session, double P);

@@ -112,7 +112,7 @@ void TestStartup::menusHoldTheirEntries_data()
     QTest::newRow("tools") << QStringLiteral("工具(&T)")
                            << QStringList{QStringLiteral("雨水管优化计算"),
                                           QStringLiteral("矩形(梯形)明沟计算"),
-                                          QStringLiteral("暴雨强度曲线")};
+                                          QStringLiteral("暴雨强度曲线"), QStringLiteral("设计暴雨雨型")};
     QTest::newRow("help") << QStringLiteral("帮助(&H)") << QStringList{QStringLiteral("帮助"),
                                                                        QStringLiteral("检查更新..."),
                                                                        sep,

@@ -6,7 +6,7 @@
 #include "LanhengError.h"
 #include "catalogue/RegionSelection.h"
 #include "session/SessionStorm.h"
-#include "tools/UnitDesignStorm.h"
+#include "tools/DesignStormWindow.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -44,7 +44,7 @@ void TestDesignStormWindow::drawsAndListsTheCoresStorm()
 {
     const auto session = OpenBuiltCatalogueCity(m_program.path(), u"上海"_s, u"上海"_s);
     QVERIFY(session);
-    TFormDesignStorm form(*session, u"5"_s);
+    DesignStormWindow form(*session, u"5"_s);
     QCOMPARE(form.windowTitle(), u"设计暴雨雨型"_s);
     QCOMPARE(form.findChild<QLineEdit *>(u"edt_Duration"_s)->text(), u"60"_s);
     QCOMPARE(form.findChild<QLineEdit *>(u"edt_Step"_s)->text(), u"5"_s);
@@ -118,7 +118,7 @@ void TestDesignStormWindow::badInputsGetTheirBalloon()
     QFETCH(QString, balloon);
     const auto session = OpenBuiltCatalogueCity(m_program.path(), u"上海"_s, u"上海"_s);
     QVERIFY(session);
-    TFormDesignStorm form(*session, u"5"_s);
+    DesignStormWindow form(*session, u"5"_s);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QStringList before = StormTableRows(*form.storm());
@@ -138,7 +138,7 @@ void TestDesignStormWindow::cityWithoutAFormulaForD()
     const auto session = OpenBuiltCatalogueCity(m_program.path(), u"广东"_s, u"深圳（西部流域）"_s);
     QVERIFY(session);
     const int item = session->selection().formulaIndex();
-    TFormDesignStorm form(*session, u"5"_s);
+    DesignStormWindow form(*session, u"5"_s);
     QVERIFY(form.storm());
     form.findChild<QLineEdit *>(u"edt_Duration"_s)->setText(u"240"_s);
     QVERIFY(!form.calculate());
@@ -155,7 +155,7 @@ void TestDesignStormWindow::exportsFourFiles()
 {
     const auto session = OpenBuiltCatalogueCity(m_program.path(), u"上海"_s, u"上海"_s);
     QVERIFY(session);
-    TFormDesignStorm form(*session, u"5"_s);
+    DesignStormWindow form(*session, u"5"_s);
     form.resize(900, 700);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -9,7 +9,7 @@
 #include "base/NumericHelpers.h"
 #include "calc/StormCalc.h"
 #include "catalogue/RegionSelection.h"
-#include "tools/UnitDesignStorm.h"
+#include "tools/DesignStormWindow.h"
 #include "tools/UnitIntensityCurves.h"
 #include "tools/UnitPipeCalc.h"
 #include "tools/UnitPipeInfo.h"
@@ -190,7 +190,7 @@ void TestToolMenus::designStormLeavesTheResultAsItWas()
     const QString P = m_window->inputPanel()->state().inputs.EditRepeatYear;
     bool seen = false;
     ModalWatcher watcher([&](QWidget *window) {
-        auto *storm = qobject_cast<TFormDesignStorm *>(window);
+        auto *storm = qobject_cast<DesignStormWindow *>(window);
         QVERIFY(storm);
         seen = true;
         QCOMPARE(storm->windowTitle(), QStringLiteral("设计暴雨雨型"));
@@ -205,7 +205,7 @@ void TestToolMenus::designStormLeavesTheResultAsItWas()
     QCOMPARE(action("menu_DesignStorm")->text(), QStringLiteral("设计暴雨雨型"));
     action("menu_DesignStorm")->trigger();
     QVERIFY(seen);
-    QVERIFY(m_window->findChildren<TFormDesignStorm *>().isEmpty());
+    QVERIFY(m_window->findChildren<DesignStormWindow *>().isEmpty());
     QCOMPARE(m_window->session().selection().formulaIndex(), item);
     QCOMPARE(m_window->session().calculation().AllData.A_暴雨强度_LSha, before.A_暴雨强度_LSha);
     QCOMPARE(m_window->session().calculation().AllData.A_重现期, before.A_重现期);

@@ -23,7 +23,7 @@
 #include "services/UnitUpdate.h"
 #include "session/NetworkSession.h"
 #include "session/SettingsRestore.h"
-#include "tools/UnitDesignStorm.h"
+#include "tools/DesignStormWindow.h"
 #include "tools/UnitIntensityCurves.h"
 #include "tools/UnitPipeCalc.h"
 #include "tools/UnitPipeInfo.h"
@@ -184,7 +184,7 @@ void TFormStormCalc::menu_IntensityCurvesClick()
 void TFormStormCalc::menu_DesignStormClick()
 {
     try {
-        TFormDesignStorm form(*m_session, inputPanel()->state().inputs.EditRepeatYear, this);
+        DesignStormWindow form(*m_session, inputPanel()->state().inputs.EditRepeatYear, this);
         form.exec();
     } catch (const LanhengError &e) {
         MessageHelpers::showError(this, e.message());

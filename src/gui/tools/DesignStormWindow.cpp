@@ -1,6 +1,6 @@
-#include "UnitDesignStorm.h"
+#include "DesignStormWindow.h"
 
-#include "ui_UnitDesignStorm.h"
+#include "ui_DesignStormWindow.h"
 
 #include "LanhengError.h"
 #include "base/NumericHelpers.h"
@@ -47,8 +47,8 @@ double labelSpacing(double duration)
 
 } // namespace
 
-TFormDesignStorm::TFormDesignStorm(Session &session, const QString &repeatYear, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFormDesignStorm>()), m_session(session)
+DesignStormWindow::DesignStormWindow(Session &session, const QString &repeatYear, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::DesignStormWindow>()), m_session(session)
 {
     ui->setupUi(this);
     setFont(WindowFont());
@@ -90,7 +90,7 @@ TFormDesignStorm::TFormDesignStorm(Session &session, const QString &repeatYear, 
     ui->tbl_Storm->verticalHeader()->setVisible(false);
     ui->tbl_Storm->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
-    connect(ui->btn_Calc, &QPushButton::clicked, this, &TFormDesignStorm::calculate);
+    connect(ui->btn_Calc, &QPushButton::clicked, this, &DesignStormWindow::calculate);
     connect(ui->btn_ExportPng, &QPushButton::clicked, this, [this] {
         exportWithDialog(QStringLiteral("导出雨型图片"), QStringLiteral("PNG 图片 (*.png)"),
                          QStringLiteral("png"));
@@ -112,25 +112,25 @@ TFormDesignStorm::TFormDesignStorm(Session &session, const QString &repeatYear, 
     calculate();
 }
 
-TFormDesignStorm::~TFormDesignStorm() = default;
+DesignStormWindow::~DesignStormWindow() = default;
 
-QChart *TFormDesignStorm::chart() const
+QChart *DesignStormWindow::chart() const
 {
     return m_view->chart();
 }
 
-QString TFormDesignStorm::balloonText() const
+QString DesignStormWindow::balloonText() const
 {
     return m_balloon->isVisible() ? m_balloon->text() : QString();
 }
 
-void TFormDesignStorm::showBalloon(QWidget *input, const QString &text)
+void DesignStormWindow::showBalloon(QWidget *input, const QString &text)
 {
     input->setFocus();
     m_balloon->showAt(input, text);
 }
 
-bool TFormDesignStorm::calculate()
+bool DesignStormWindow::calculate()
 {
     m_balloon->hideBalloon();
     struct Field
@@ -197,7 +197,7 @@ bool TFormDesignStorm::calculate()
     return true;
 }
 
-void TFormDesignStorm::draw()
+void DesignStormWindow::draw()
 {
     QChart *chart = m_view->chart();
     chart->removeAllSeries();
@@ -276,7 +276,7 @@ void TFormDesignStorm::draw()
     cumulative->attachAxis(total);
 }
 
-void TFormDesignStorm::fillTable()
+void DesignStormWindow::fillTable()
 {
     const QStringList rows = m_storm ? StormTableRows(*m_storm) : QStringList();
     ui->tbl_Storm->setRowCount(int(rows.size()));
@@ -291,7 +291,7 @@ void TFormDesignStorm::fillTable()
     ui->lbl_Total->setText(m_storm ? StormTotalLine(*m_storm) : QString());
 }
 
-void TFormDesignStorm::exportTo(const QString &fileName)
+void DesignStormWindow::exportTo(const QString &fileName)
 {
     if (!m_storm)
         throw LanhengError(QStringLiteral("还没有生成雨型"));
@@ -325,7 +325,7 @@ void TFormDesignStorm::exportTo(const QString &fileName)
     SaveFileAtomically(fileName, bytes);
 }
 
-void TFormDesignStorm::exportWithDialog(const QString &caption, const QString &filter, const QString &suffix)
+void DesignStormWindow::exportWithDialog(const QString &caption, const QString &filter, const QString &suffix)
 {
     const StormParameters &p = m_storm->parameters;
     const QString proposed =

@@ -267,7 +267,11 @@ void TestMainWindow::closingSavesBothSectionsWithEveryKey()
     m_window = nullptr;
     const IniProfile ini = IniProfile::load(m_config.path() + QStringLiteral("/tarmon/Pluvix/options.ini"));
     QCOMPARE(ini.keys(QStringLiteral("OPTIONS")), QStringList{QStringLiteral("显示适用范围图示")});
-    QCOMPARE(ini.keys(QStringLiteral("LASTDATA")).size(), 17);
+    // The 17 keys of the inputs and the detailed line's minimum cover and flow rule.
+    QCOMPARE(ini.keys(QStringLiteral("LASTDATA")).size(), 19);
+    QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("最小覆土")), QStringLiteral("0.7"));
+    QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("下游设计流量不小于上游")),
+             QStringLiteral("0"));
     QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("汇水面积")), QStringLiteral("1234"));
     QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("计算类型序号")), QStringLiteral("1"));
     QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("省")), QStringLiteral("北京"));

@@ -8,6 +8,7 @@
 
 #include "app/InputPanel.h"
 #include "app/UnitStormCalc.h"
+#include "base/NumericHelpers.h"
 #include "network/DetailDataFile.h"
 #include "network/NetworkTopology.h"
 #include "network/ProjectInfoDialog.h"
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void minimumCoverIsRefusedOutsideItsRange_data();
     void minimumCoverIsRefusedOutsideItsRange();
     void coverAndFlowRuleLiveInOptionsAndTheSettings();
+    void runTakesThePanelsCover();
     void editorClosesWhenAnotherWindowIsActivated();
     void deleteMoveAndClear();
     void runThroughTheWindow();
@@ -520,6 +522,26 @@ void TestSegmentPanel::coverAndFlowRuleLiveInOptionsAndTheSettings()
     QCOMPARE(m_panel->minCoverText(), u"1.2"_s);
     QVERIFY(m_panel->keepUpstreamFlow());
     QVERIFY(m_panel->findChild<QCheckBox *>(u"chk_KeepUpstreamFlow"_s)->isChecked());
+}
+
+// The cover typed in the panel is the one the run uses: at the head pipe, where the cover governs,
+// 0.5 m more cover lowers the invert by 0.5 m.
+void TestSegmentPanel::runTakesThePanelsCover()
+{
+    SegmentTable line = inputLine();
+    for (int r = 0; r < line.rowCount(); ++r) {
+        line.setCell(r, T::GroundStart, FormatRounded(15.0 - 0.2 * r, 3));
+        line.setCell(r, T::GroundEnd, FormatRounded(15.0 - 0.2 * (r + 1), 3));
+    }
+    loadLine(line);
+    auto *cover = m_panel->findChild<QLineEdit *>(u"edt_MinCover"_s);
+    double invert[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        cover->setText(i == 0 ? u"0.7"_s : u"1.2"_s);
+        QVERIFY(m_panel->CalcNetwork(false));
+        QVERIFY(ParseDecimal(m_panel->table().cell(0, T::InvertStart), &invert[i]));
+    }
+    QCOMPARE(FormatRounded(invert[0] - invert[1], 3), u"0.500"_s);
 }
 
 void TestSegmentPanel::editorClosesWhenAnotherWindowIsActivated()

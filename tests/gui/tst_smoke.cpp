@@ -41,7 +41,7 @@ void TestSmoke::quitAfterStartLeavesTheSettingsAndNoCatalogue()
 
     const IniProfile ini = IniProfile::load(config.path() + QStringLiteral("/tarmon/Pluvix/options.ini"));
     QCOMPARE(ini.keys(QStringLiteral("OPTIONS")).size(), 1);
-    QCOMPARE(ini.keys(QStringLiteral("LASTDATA")).size(), 17);
+    QCOMPARE(ini.keys(QStringLiteral("LASTDATA")).size(), 19);
     QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("计算类型序号")), QStringLiteral("1"));
     // The temporary catalogue is gone with the program.
     QCOMPARE(QDir(temp.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
@@ -78,7 +78,7 @@ void TestSmoke::signalEndsTheProgramAsClosingDoes()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(QDir(temp.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     const IniProfile ini = IniProfile::load(config.path() + QStringLiteral("/tarmon/Pluvix/options.ini"));
-    QCOMPARE(ini.keys(QStringLiteral("LASTDATA")).size(), 17);
+    QCOMPARE(ini.keys(QStringLiteral("LASTDATA")).size(), 19);
 }
 
 // The program in a folder of its own, with a custom formula file holding one line it cannot use and
@@ -120,7 +120,7 @@ void TestSmoke::badCustomLineIsNamedOnceAndTheRegionSurvives()
     const IniProfile ini = IniProfile::load(settings);
     QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("省")), QStringLiteral("重庆"));
     QCOMPARE(ini.readString(QStringLiteral("LASTDATA"), QStringLiteral("市")), QStringLiteral("巴南区"));
-    QCOMPARE(ini.keys(QStringLiteral("LASTDATA")).size(), 17);
+    QCOMPARE(ini.keys(QStringLiteral("LASTDATA")).size(), 19);
 }
 
 QTEST_MAIN(TestSmoke)

@@ -601,7 +601,9 @@ bool SegmentPanel::CalcNetwork(bool recheck)
 {
     if (!checkMinCover())
         return false;
-    const NetworkRunResult result = CalculateNetwork(m_session, m_table, m_inputs->state().inputs, recheck);
+    const NetworkRunResult result =
+        CalculateNetwork(m_session, m_table, m_inputs->state().inputs, recheck, ui->edt_MinCover->text(),
+                         ui->chk_KeepUpstreamFlow->isChecked());
     if (result.refused) {
         m_inputs->showBalloon(result.input, result.balloonText);
         return false;

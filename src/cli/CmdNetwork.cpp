@@ -32,7 +32,8 @@ QString lf(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-// The header row and one line per data row, cells separated by a tab; then the two totals.
+// The header row and one line per data row, all 28 cells separated by a tab (the level cells blank
+// when the table has no ground levels); then the two totals.
 void printTable(const SegmentTable &table)
 {
     PrintLine(SegmentTable::headers().join(QLatin1Char('\t')));
@@ -81,18 +82,19 @@ constexpr int kDesignErrorStatus = 3;
 
 int RunNetwork(CliContext &context, const QStringList &args)
 {
-    const QString usage = QStringLiteral("network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] "
-                                         "[--by-nominal] [--formula K] [--main-formula-only] [--save FILE] "
-                                         "[--book FILE.xlsx] [--check] [--sketch FILE] "
-                                         "[--profile FILE [--path HEAD]] [--pdf FILE.pdf [--title TEXT]]");
+    const QString usage =
+        QStringLiteral("network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] "
+                       "[--by-nominal] [--formula K] [--main-formula-only] [--save FILE] "
+                       "[--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow] "
+                       "[--sketch FILE] [--profile FILE [--path HEAD]] [--pdf FILE.pdf [--title TEXT]]");
     const CliArgs parsed(args,
                          {QStringLiteral("--t1"), QStringLiteral("--slope"), QStringLiteral("--formula"),
-                          QStringLiteral("--save"), QStringLiteral("--book"), QStringLiteral("--sketch"),
-                          QStringLiteral("--profile"), QStringLiteral("--path"), QStringLiteral("--pdf"),
-                          QStringLiteral("--title")},
+                          QStringLiteral("--save"), QStringLiteral("--book"), QStringLiteral("--cover"),
+                          QStringLiteral("--sketch"), QStringLiteral("--profile"), QStringLiteral("--path"),
+                          QStringLiteral("--pdf"), QStringLiteral("--title")},
                          {QStringLiteral("--recheck"), QStringLiteral("--by-inner"),
                           QStringLiteral("--by-nominal"), QStringLiteral("--main-formula-only"),
-                          QStringLiteral("--check")});
+                          QStringLiteral("--check"), QStringLiteral("--keep-upstream-flow")});
     parsed.expectPositional(3, usage);
     const int k = formulaNumber(parsed);
 
@@ -137,8 +139,12 @@ int RunNetwork(CliContext &context, const QStringList &args)
     printMessages(selection);
     selectFormulaItem(session, k, parsed.has(QStringLiteral("--formula")));
 
+    // The panel's network settings: 最小覆土m 0.7 and the flow rule off unless asked.
+    const QString cover = parsed.has(QStringLiteral("--cover")) ? parsed.value(QStringLiteral("--cover"))
+                                                                : LineSettings().minCover;
     const NetworkRunResult result =
-        CalculateNetwork(session, table, inputs, parsed.has(QStringLiteral("--recheck")));
+        CalculateNetwork(session, table, inputs, parsed.has(QStringLiteral("--recheck")), cover,
+                         parsed.has(QStringLiteral("--keep-upstream-flow")));
     if (result.refused) {
         PrintError(result.balloonText);
         return 1;
@@ -202,7 +208,10 @@ int RunNetwork(CliContext &context, const QStringList &args)
             report.date = drawing.date;
             report.project = table.project;
             report.basis = CalcBookBasisOf(session, table, inputs.chk_CalcByInner, result.outcome.formulas);
-            report.settings = CalcReportSettingsOf(table.runSettings().value_or(LineSettings()));
+            LineSettings used;
+            used.minCover = cover;
+            used.keepUpstreamFlow = parsed.has(QStringLiteral("--keep-upstream-flow"));
+            report.settings = CalcReportSettingsOf(used);
             report.headers = SegmentTable::headers();
             report.rows = table.rows();
             report.totalLength = table.totalLength;

@@ -48,8 +48,8 @@ const CliCommandEntry kCommands[] = {
      "自定义公式：新增、修改、删除、从 CSV 导入"},
     {"network", RunNetwork,
      "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-nominal] [--formula K] "
-     "[--main-formula-only] [--save FILE] [--book FILE.xlsx] [--check] [--sketch FILE] "
-     "[--profile FILE [--path HEAD]] [--pdf FILE.pdf [--title TEXT]]",
+     "[--main-formula-only] [--save FILE] [--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow] "
+     "[--sketch FILE] [--profile FILE [--path HEAD]] [--pdf FILE.pdf [--title TEXT]]",
      "室外详算：读数据文件，逐段计算，可存数据文件与导出计算书，可按 GB 50014-2021 校核，"
      "可画管网示意图、纵断面图（.svg、.png 或 .pdf）与 PDF 计算书"},
     {"picture", RunPicture, "picture PROVINCE CITY FILE [--formula K] [--main-formula-only]",

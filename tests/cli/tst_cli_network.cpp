@@ -53,6 +53,28 @@ SegmentTable threeSegments()
     return table;
 }
 
+// A Y network with ground levels, stored outfall first: Y1 > J1 and Y2 > J1 join, J1 > W1 is a
+// ditch.
+SegmentTable branched()
+{
+    SegmentTable table;
+    table.setRows({inputRow(u"0.2000"_s, u"矩形明沟 n=0.013"_s, u"0.8"_s),
+                   inputRow(u"0.5000"_s, u"钢筋混凝土管"_s), inputRow(u"0.3000"_s, u"钢筋混凝土管"_s)});
+    const QStringList nodes[] = {{u"J1"_s, u"W1"_s, u"9.800"_s, u"9.600"_s},
+                                 {u"Y1"_s, u"J1"_s, u"10.200"_s, u"9.800"_s},
+                                 {u"Y2"_s, u"J1"_s, u"10.000"_s, u"9.800"_s}};
+    for (int r = 0; r < 3; ++r) {
+        table.setCell(r, T::StartNode, nodes[r][0]);
+        table.setCell(r, T::EndNode, nodes[r][1]);
+        table.setCell(r, T::GroundStart, nodes[r][2]);
+        table.setCell(r, T::GroundEnd, nodes[r][3]);
+        table.setCell(r, T::Slope, u"3.0"_s);
+    }
+    table.setCell(1, T::Length, u"300.00"_s);
+    table.renumber();
+    return table;
+}
+
 QString printed(const SegmentTable &table)
 {
     QString out = T::headers().join(u'\t') + u'\n';
@@ -75,6 +97,10 @@ private Q_SLOTS:
     void stops_data();
     void stops();
     void checkPrintsFindingsAndExitStatus();
+    void branchedNetworkAsTheCore_data();
+    void branchedNetworkAsTheCore();
+    void networkRefusals_data();
+    void networkRefusals();
     void runningOutOfMemoryIsReported();
 
 private:
@@ -324,6 +350,91 @@ void TestCliNetwork::checkPrintsFindingsAndExitStatus()
 
 // /dev/zero as a data file is read until memory runs out: under a limit of 1.5 GB of address
 // space the command says so and exits 1 instead of aborting.
+void TestCliNetwork::branchedNetworkAsTheCore_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("cover");
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("defaults") << QStringList{} << u"0.7"_s << false;
+    QTest::newRow("cover 0.6") << QStringList{u"--cover"_s, u"0.6"_s} << u"0.6"_s << false;
+    QTest::newRow("keep the upstream flow") << QStringList{u"--keep-upstream-flow"_s} << u"0.7"_s << true;
+}
+
+void TestCliNetwork::branchedNetworkAsTheCore()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, cover);
+    QFETCH(bool, keep);
+    const QString file = write(u"分支.txt"_s, branched());
+    PanelState panel = ModeTable::designState();
+    panel.materials = m_session->pipeMaterials();
+    ModeTable::switchMode(panel, CalcMode::OutdoorDetailed);
+    SegmentTable expected = branched();
+    QCOMPARE(CalculateNetwork(*m_session, expected, panel.inputs, false, cover, keep).outcome.kind,
+             NetworkOutcome::Done);
+    QVERIFY(!expected.cell(0, T::DepthEnd).isEmpty());
+
+    QString out, err;
+    QCOMPARE(RunCli(QStringList{u"network"_s, kCity, kCity, file} + options, &out, &err), 0);
+    QCOMPARE(err, QString());
+    QCOMPARE(out, printed(expected));
+    QCOMPARE(out.section(u'\n', 0, 0).split(u'\t').size(), T::kColumns);
+    // The other settings give other levels: the options reach the run.
+    SegmentTable other = branched();
+    QCOMPARE(CalculateNetwork(*m_session, other, panel.inputs, false, cover == u"0.7"_s ? u"0.6"_s : u"0.7"_s)
+                 .outcome.kind,
+             NetworkOutcome::Done);
+    QVERIFY(other.cell(1, T::InvertStart) != expected.cell(1, T::InvertStart));
+}
+
+void TestCliNetwork::networkRefusals_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("split") << u"split"_s << QStringList{}
+                           << u"出错：节点“J1”是第1行管段“J1-W1”和第2行管段“J1-J2”的起点"_s;
+    QTest::newRow("cycle")
+        << u"cycle"_s << QStringList{}
+        << u"出错：管段形成环路：第1行管段“J1-Y1”、第2行管段“Y1-J1”。排水管网不能首尾相连\n"_s;
+    QTest::newRow("a node's two ground levels")
+        << u"ground"_s << QStringList{}
+        << u"出错：节点“J1”的地面标高不一致：管段“J1-W1”的地面标高(起)m为9.800，管段“Y1-J1”的地面标高(终)m为9.900\n"_s;
+    QTest::newRow("levels on some segments only")
+        << u"some"_s << QStringList{}
+        << u"出错：管段“Y2-J1”的地面标高(终)m为空：表中已有地面标高，每个管段两端都应填写\n"_s;
+    QTest::newRow("cover beyond 10 m")
+        << QString() << QStringList{u"--cover"_s, u"12"_s} << u"出错：最小覆土m“12”应在0到10之间\n"_s;
+}
+
+void TestCliNetwork::networkRefusals()
+{
+    QFETCH(QString, problem);
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    SegmentTable table = branched();
+    if (problem == u"split"_s)
+        table.setCell(1, T::StartNode, u"J1"_s), table.setCell(1, T::EndNode, u"J2"_s);
+    else if (problem == u"cycle"_s)
+        table.setCell(0, T::EndNode, u"Y1"_s);
+    else if (problem == u"ground"_s)
+        table.setCell(1, T::GroundEnd, u"9.900"_s);
+    else if (problem == u"some"_s)
+        table.setCell(2, T::GroundEnd, QString());
+    table.renumber();
+    const QString file = write(u"拒绝.txt"_s, table);
+    const QString saved = m_dir.filePath(u"不应写出.txt"_s);
+    QString out, error;
+    QCOMPARE(RunCli(QStringList{u"network"_s, kCity, kCity, file, u"--save"_s, saved} + args, &out, &error),
+             1);
+    QVERIFY2(error.startsWith(err), qPrintable(error));
+    // Nothing computed: the table as the file holds it.
+    SegmentTable loaded;
+    QCOMPARE(DetailDataFile::loadFile(loaded, file), DetailDataFile::LoadResult::Loaded);
+    QVERIFY(out.startsWith(printed(loaded).section(u'\n', 0, 3)));
+    QVERIFY(!QFile::exists(saved));
+}
+
 void TestCliNetwork::runningOutOfMemoryIsReported()
 {
     QProcess process;

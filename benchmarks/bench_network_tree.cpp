@@ -1,0 +1,98 @@
+// The initial run (初算) of a branched network against a line of the same segments, core only, on
+// the built-in catalogue (上海): a random tree of 2 000 segments, the chain of 2 000, and both at
+// 20 000. Targets: the tree of 2 000 ≤ 1.3 × the chain of 2 000 (taking the segments in computing
+// order costs little), 20 000 segments ≤ 11 × 2 000 (linear).
+
+#include "NetworkLine.h"
+
+#include "catalogue/RegionSelection.h"
+#include "session/ModeTable.h"
+#include "session/NetworkSession.h"
+#include "session/Session.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+Session &shanghai()
+{
+    static const QTemporaryDir programFolder;
+    static const std::unique_ptr<Session> session = [] {
+        auto opened = Session::open({QStringLiteral(LANHENG_SITE_INI), programFolder.path(), QString()});
+        RegionSelection &selection = opened->selection();
+        selection.fillProvinces();
+        selection.selectProvince(int(selection.provinceItems().indexOf(QStringLiteral("上海"))));
+        selection.selectCity(int(selection.cityItems().indexOf(QStringLiteral("上海"))));
+        return opened;
+    }();
+    return *session;
+}
+
+// The line's segments named as a random recursive tree: segment k drains to the start node of a
+// segment chosen at random among 1 … k − 1, or to the outfall W0. Rows stay in the order of k, so
+// the run must find its own order. The seed is fixed, so every run measures the same tree. Its
+// paths are short, so the rain stays strong down to the outfall: beyond 2 000 segments the areas
+// and extra flows shrink in proportion, so that the outfall still fits the largest pipe.
+SegmentTable randomTree(int segments)
+{
+    SegmentTable table = NetworkLine(segments);
+    const double scale = std::min(1.0, 2000.0 / segments);
+    std::mt19937 random(26);
+    for (int r = 0; r < segments; ++r) {
+        for (const int column : {SegmentTable::Area, SegmentTable::ExtraFlow})
+            table.setCell(r, column,
+                          FormatRounded(table.cell(r, column).toDouble() * scale,
+                                        column == SegmentTable::Area ? 4 : 2));
+        const int k = r + 1;
+        const int into = k == 1 ? 0 : std::uniform_int_distribution<int>(1, k - 1)(random);
+        table.setCell(r, SegmentTable::StartNode, QStringLiteral("Y%1").arg(k));
+        table.setCell(r, SegmentTable::EndNode,
+                      into == 0 ? QStringLiteral("W0") : QStringLiteral("Y%1").arg(into));
+    }
+    table.renumber();
+    return table;
+}
+
+void BM_InitialRun(benchmark::State &state, bool tree)
+{
+    Session &session = shanghai();
+    PanelState panel = ModeTable::designState();
+    panel.materials = session.pipeMaterials();
+    ModeTable::switchMode(panel, CalcMode::OutdoorDetailed);
+    const int n = int(state.range(0));
+    const SegmentTable input = tree ? randomTree(n) : NetworkLine(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        SegmentTable table = input;
+        state.ResumeTiming();
+        const NetworkRunResult result = CalculateNetwork(session, table, panel.inputs, false);
+        if (result.refused || result.outcome.kind != NetworkOutcome::Done) {
+            state.SkipWithError(qPrintable(result.outcome.message));
+            break;
+        }
+        benchmark::DoNotOptimize(table.cell(0, SegmentTable::Capacity).constData());
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_InitialRun, Chain, false)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_InitialRun, RandomTree, true)
+    ->Arg(2000)
+    ->Arg(6000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();

@@ -82,10 +82,11 @@ constexpr int kDesignErrorStatus = 3;
 
 int RunNetwork(CliContext &context, const QStringList &args)
 {
-    const QString usage = QStringLiteral("network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] "
-                                         "[--by-nominal] [--formula K] [--main-formula-only] [--save FILE] "
-                                         "[--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow] "
-                                         "[--sketch FILE] [--profile FILE [--path HEAD]] [--pdf FILE.pdf [--title TEXT]]");
+    const QString usage =
+        QStringLiteral("network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] "
+                       "[--by-nominal] [--formula K] [--main-formula-only] [--save FILE] "
+                       "[--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow] "
+                       "[--sketch FILE] [--profile FILE [--path HEAD]] [--pdf FILE.pdf [--title TEXT]]");
     const CliArgs parsed(args,
                          {QStringLiteral("--t1"), QStringLiteral("--slope"), QStringLiteral("--formula"),
                           QStringLiteral("--save"), QStringLiteral("--book"), QStringLiteral("--cover"),
@@ -214,7 +215,10 @@ int RunNetwork(CliContext &context, const QStringList &args)
             report.date = drawing.date;
             report.project = table.project;
             report.basis = CalcBookBasisOf(session, table, inputs.chk_CalcByInner, result.outcome.formulas);
-            report.settings = CalcReportSettingsOf(table.runSettings().value_or(LineSettings()));
+            LineSettings used;
+            used.minCover = cover;
+            used.keepUpstreamFlow = parsed.has(QStringLiteral("--keep-upstream-flow"));
+            report.settings = CalcReportSettingsOf(used);
             report.headers = SegmentTable::headers();
             report.rows = table.rows();
             report.totalLength = table.totalLength;

@@ -84,7 +84,8 @@ TableGeometry tableGeometry(const QStringList &headers, const QList<QStringList>
         if (total <= area.width())
             break;
     }
-    g.scale = qMin(1.0, area.width() / total);
+    // A narrow table is drawn a little larger, up to 9 points.
+    g.scale = qMin(9.0 / kTablePoints, area.width() / total);
     g.rowHeight = metrics.height() + 2;
     g.headerHeight = 3 * metrics.height() + 2 * kPad;
     const double room = (area.height() - 30 - kFooter) / g.scale - g.headerHeight - g.rowHeight;
@@ -111,7 +112,8 @@ void addDrawingPages(QList<Page> &pages, const QString &section, const QRectF &a
                      const std::function<void(QPainter &)> &paint)
 {
     const QSizeF room(area.width(), area.height() - 30 - kFooter);
-    const double fit = qMin(1.0, qMin(room.width() / size.width(), room.height() / size.height()));
+    // A small drawing is enlarged to fill the page a little more.
+    const double fit = qMin(1.4, qMin(room.width() / size.width(), room.height() / size.height()));
     const double scale = qMax(fit, kSmallestScale);
     const int across = qMax(1, int(std::ceil(size.width() * scale / room.width() - 1e-9)));
     const int down = qMax(1, int(std::ceil(size.height() * scale / room.height() - 1e-9)));

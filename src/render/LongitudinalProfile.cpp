@@ -304,13 +304,15 @@ ProfileLayout layout(const NetworkDrawingData &data, int head)
                     arriving = in ? in->depthEnd : QString();
                     leaving = out ? out->depthStart : QString();
                 }
-                // One value on the station line; at a drop the arriving one left of it and the
-                // leaving one right of it.
+                // Beside the station line, clear of it: at a drop the arriving value left of it and
+                // the leaving one right of it; one value right of it, at the outfall left.
+                const double beside = lineHeight / 2 + 1;
                 if (arriving.isEmpty() || leaving.isEmpty() || arriving == leaving) {
-                    addText(leaving.isEmpty() ? arriving : leaving, QPointF(x, middle), true);
+                    addText(leaving.isEmpty() ? arriving : leaving,
+                            QPointF(j == stations - 1 ? x - beside : x + beside, middle), true);
                 } else {
-                    addText(arriving, QPointF(x - lineHeight / 2 - 1, middle), true);
-                    addText(leaving, QPointF(x + lineHeight / 2 + 1, middle), true);
+                    addText(arriving, QPointF(x - beside, middle), true);
+                    addText(leaving, QPointF(x + beside, middle), true);
                 }
             }
         }

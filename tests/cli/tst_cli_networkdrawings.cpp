@@ -40,6 +40,26 @@ SegmentTable chain()
     return table;
 }
 
+// A1 → A2 → J and B1 → J, then J → O, with ground levels.
+SegmentTable branched()
+{
+    SegmentTable table = chain();
+    table.appendRow();
+    QList<QStringList> rows = table.rows();
+    const char *names[][2] = {{"A1", "A2"}, {"A2", "J"}, {"B1", "J"}, {"J", "O"}};
+    const double ground[][2] = {{12.4, 12.3}, {12.3, 12.15}, {12.25, 12.15}, {12.15, 12.0}};
+    for (int i = 0; i < 4; ++i) {
+        rows[i] = rows.at(0);
+        rows[i][T::StartNode] = QString::fromLatin1(names[i][0]);
+        rows[i][T::EndNode] = QString::fromLatin1(names[i][1]);
+        rows[i][T::GroundStart] = QString::number(ground[i][0], 'f', 3);
+        rows[i][T::GroundEnd] = QString::number(ground[i][1], 'f', 3);
+    }
+    table.setRows(rows);
+    table.renumber();
+    return table;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -56,6 +76,7 @@ private Q_SLOTS:
     void initTestCase();
     void writesDrawingsAndReport_data();
     void writesDrawingsAndReport();
+    void profileOfAChosenBranch();
     void refusals_data();
     void refusals();
 
@@ -115,6 +136,43 @@ void TestCliNetworkDrawings::writesDrawingsAndReport()
         QVERIFY(text.contains(u"GB 50014-2021"_s));
     }
     QFile::remove(target);
+}
+
+void TestCliNetworkDrawings::profileOfAChosenBranch()
+{
+    const QString input = m_dir.filePath(u"管网.txt"_s);
+    {
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(DetailDataFile::bytes(branched(), u"www.example.cn"_s));
+    }
+    const QString target = m_dir.filePath(u"B1.svg"_s);
+    QString out, err;
+    QCOMPARE(
+        RunCli({u"network"_s, kCity, kCity, input, u"--profile"_s, target, u"--path"_s, u"B1"_s}, &out, &err),
+        0);
+    // The levels of B1-J and J-O as the printed table has them, and nothing of the other branch.
+    const QString svg = QString::fromUtf8(readAll(target));
+    QStringList expected = {u"B1"_s, u"J"_s, u"O"_s, u"B1-J"_s, u"J-O"_s};
+    for (const QString &line : out.split(u'\n')) {
+        const QStringList cells = line.split(u'\t');
+        if (cells.size() == T::kColumns && (cells.at(0) == u"B1-J"_s || cells.at(0) == u"J-O"_s)) {
+            for (int c = T::GroundStart; c <= T::DepthEnd; ++c) {
+                QVERIFY2(!cells.at(c).isEmpty(), qPrintable(line));
+                expected << cells.at(c);
+            }
+        }
+    }
+    QCOMPARE(expected.size(), 5 + 2 * 6);
+    for (const QString &text : expected)
+        QVERIFY2(svg.contains(u'>' + text + u'<'), qPrintable(text));
+    QVERIFY(!svg.contains(u">A2<"_s));
+
+    // An unknown head names both heads.
+    QCOMPARE(
+        RunCli({u"network"_s, kCity, kCity, input, u"--profile"_s, target, u"--path"_s, u"J"_s}, &out, &err),
+        1);
+    QVERIFY2(err.contains(u"可选的起点：A1、B1"_s), qPrintable(err));
 }
 
 void TestCliNetworkDrawings::refusals_data()

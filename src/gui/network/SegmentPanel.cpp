@@ -870,7 +870,11 @@ NetworkDrawingData SegmentPanel::drawingData() const
     NetworkDrawingData data = NetworkDrawingDataOf(m_table.rows(), m_findings);
     const LineSettings used = m_table.runSettings().value_or(m_settings);
     data.region = used.province + QLatin1Char('-') + used.city;
-    data.formula = used.formula;
+    // The printed formula, as the book's header shows it; the selector's entry before a run.
+    data.formula = CalcBookHeaderOf(m_session, m_inputs->state().inputs.pipeMaterial, m_model->formulaUses())
+                       .formulaText;
+    if (data.formula.isEmpty())
+        data.formula = used.formula;
     data.date = QDate::currentDate().toString(Qt::ISODate);
     return data;
 }

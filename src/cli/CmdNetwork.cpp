@@ -142,9 +142,12 @@ int RunNetwork(CliContext &context, const QStringList &args)
     // The panel's network settings: 最小覆土m 0.7 and the flow rule off unless asked.
     const QString cover = parsed.has(QStringLiteral("--cover")) ? parsed.value(QStringLiteral("--cover"))
                                                                 : LineSettings().minCover;
+    LineSettings rules;
+    rules.minCover = cover;
+    rules.keepUpstreamFlow = parsed.has(QStringLiteral("--keep-upstream-flow"));
     const NetworkRunResult result =
-        CalculateNetwork(session, table, inputs, parsed.has(QStringLiteral("--recheck")), cover,
-                         parsed.has(QStringLiteral("--keep-upstream-flow")));
+        CalculateNetwork(session, table, inputs, parsed.has(QStringLiteral("--recheck")), rules.minCover,
+                         rules.keepUpstreamFlow);
     if (result.refused) {
         PrintError(result.balloonText);
         return 1;
@@ -183,7 +186,7 @@ int RunNetwork(CliContext &context, const QStringList &args)
         }
         CalcBookData data =
             CalcBookDataOf(table, CalcBookHeaderOf(session, inputs.pipeMaterial, result.outcome.formulas));
-        data.basis = CalcBookBasisOf(session, table, inputs.chk_CalcByInner, result.outcome.formulas);
+        data.basis = CalcBookBasisOf(session, table, inputs.chk_CalcByInner, result.outcome.formulas, rules);
         ExportCalcBook(data, parsed.value(QStringLiteral("--book")));
     }
     const bool sketch = parsed.has(QStringLiteral("--sketch")),
@@ -214,11 +217,9 @@ int RunNetwork(CliContext &context, const QStringList &args)
             report.title = parsed.value(QStringLiteral("--title"));
             report.date = drawing.date;
             report.project = table.project;
-            report.basis = CalcBookBasisOf(session, table, inputs.chk_CalcByInner, result.outcome.formulas);
-            LineSettings used;
-            used.minCover = cover;
-            used.keepUpstreamFlow = parsed.has(QStringLiteral("--keep-upstream-flow"));
-            report.settings = CalcReportSettingsOf(used);
+            report.basis =
+                CalcBookBasisOf(session, table, inputs.chk_CalcByInner, result.outcome.formulas, rules);
+            report.settings = CalcReportSettingsOf(rules);
             report.headers = SegmentTable::headers();
             report.rows = table.rows();
             report.totalLength = table.totalLength;

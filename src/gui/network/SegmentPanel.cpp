@@ -941,8 +941,8 @@ void SegmentPanel::ExportReportPdf()
     CalcReportData report;
     report.date = QDate::currentDate().toString(Qt::ISODate);
     report.project = m_table.project;
-    report.basis =
-        CalcBookBasisOf(m_session, m_table, m_inputs->state().inputs.chk_CalcByInner, m_model->formulaUses());
+    report.basis = CalcBookBasisOf(m_session, m_table, m_inputs->state().inputs.chk_CalcByInner,
+                                   m_model->formulaUses(), used);
     report.settings = CalcReportSettingsOf(used);
     report.headers = SegmentTable::headers();
     report.rows = m_table.rows();

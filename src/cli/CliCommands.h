@@ -25,6 +25,7 @@ int RunCities(CliContext &context, const QStringList &args);
 int RunFormulas(CliContext &context, const QStringList &args);
 int RunIntensity(CliContext &context, const QStringList &args);
 int RunIdf(CliContext &context, const QStringList &args);
+int RunStorm(CliContext &context, const QStringList &args);
 int RunCalc(CliContext &context, const QStringList &args);
 int RunFormula(CliContext &context, const QStringList &args);
 int RunNetwork(CliContext &context, const QStringList &args);

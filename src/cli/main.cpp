@@ -35,6 +35,10 @@ const CliCommandEntry kCommands[] = {
      "idf PROVINCE CITY [--formula K] [--main-formula-only] [--unit q|i-min|i-h] [--periods P,…] "
      "[--durations T,…]",
      "暴雨强度表：历时为行、重现期为列，按计算所用的公式选取"},
+    {"storm", RunStorm,
+     "storm PROVINCE CITY -P P --duration D --step S --peak R [--method average|sample] [--formula K] "
+     "[--main-formula-only] [--csv FILE] [--swmm FILE]",
+     "设计暴雨雨型（芝加哥雨型）：按计算所用的公式生成逐时段雨量表，可存 CSV 与 SWMM 雨量片段"},
     {"calc", RunCalc,
      "calc --mode 1|2|3 PROVINCE CITY [--formula K] [--main-formula-only] [-P …] [-t …] [-F …] [--psi …] "
      "[--k …] "

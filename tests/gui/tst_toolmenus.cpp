@@ -8,6 +8,8 @@
 #include "app/UnitStormCalc.h"
 #include "base/NumericHelpers.h"
 #include "calc/StormCalc.h"
+#include "catalogue/RegionSelection.h"
+#include "tools/UnitDesignStorm.h"
 #include "tools/UnitIntensityCurves.h"
 #include "tools/UnitPipeCalc.h"
 #include "tools/UnitPipeInfo.h"
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void ditchToolOpensCalculated();
     void editorIsCreatedOnceAndKept();
     void curvesLeaveTheResultAsItWas();
+    void designStormLeavesTheResultAsItWas();
 
 private:
     QAction *action(const char *name) const { return m_window->findChild<QAction *>(QLatin1String(name)); }
@@ -76,7 +79,8 @@ void TestToolMenus::chooseTrapezoid()
 
 void TestToolMenus::entriesAreEnabled()
 {
-    for (const char *name : {"menu_PipeInfo", "menu_PipeCalc", "menu_DitchCalc", "menu_IntensityCurves"})
+    for (const char *name :
+         {"menu_PipeInfo", "menu_PipeCalc", "menu_DitchCalc", "menu_IntensityCurves", "menu_DesignStorm"})
         QVERIFY2(action(name)->isEnabled(), name);
     QCOMPARE(action("menu_PipeInfo")->text(), QStringLiteral("编辑管道参数"));
 }
@@ -173,6 +177,39 @@ void TestToolMenus::curvesLeaveTheResultAsItWas()
     // Every P and t of the curves ran through the calculation; the user's own result is back.
     QCOMPARE(m_window->session().calculation().AllData.A_暴雨强度_LSha, before.A_暴雨强度_LSha);
     QCOMPARE(m_window->session().calculation().AllData.A_重现期, before.A_重现期);
+    QCOMPARE(m_window->session().calculation().CalcText, text);
+}
+
+void TestToolMenus::designStormLeavesTheResultAsItWas()
+{
+    m_window->inputPanel()->selectMode(CalcMode::OutdoorEstimate);
+    m_window->MyCalcFuncMain();
+    const TAllData before = m_window->session().calculation().AllData;
+    const QString text = m_window->session().calculation().CalcText;
+    const int item = m_window->session().selection().formulaIndex();
+    const QString P = m_window->inputPanel()->state().inputs.EditRepeatYear;
+    bool seen = false;
+    ModalWatcher watcher([&](QWidget *window) {
+        auto *storm = qobject_cast<TFormDesignStorm *>(window);
+        QVERIFY(storm);
+        seen = true;
+        QCOMPARE(storm->windowTitle(), QStringLiteral("设计暴雨雨型"));
+        QCOMPARE(storm->findChild<QLineEdit *>(QStringLiteral("edt_P"))->text(), P);
+        // A storm of a day runs the calculation at t = 1440 min.
+        storm->findChild<QLineEdit *>(QStringLiteral("edt_Duration"))->setText(QStringLiteral("1440"));
+        storm->findChild<QLineEdit *>(QStringLiteral("edt_P"))->setText(QStringLiteral("50"));
+        QVERIFY(storm->calculate());
+        QCOMPARE(storm->storm()->steps.size(), 288);
+        storm->findChild<QPushButton *>(QStringLiteral("btn_Close"))->click();
+    });
+    QCOMPARE(action("menu_DesignStorm")->text(), QStringLiteral("设计暴雨雨型"));
+    action("menu_DesignStorm")->trigger();
+    QVERIFY(seen);
+    QVERIFY(m_window->findChildren<TFormDesignStorm *>().isEmpty());
+    QCOMPARE(m_window->session().selection().formulaIndex(), item);
+    QCOMPARE(m_window->session().calculation().AllData.A_暴雨强度_LSha, before.A_暴雨强度_LSha);
+    QCOMPARE(m_window->session().calculation().AllData.A_重现期, before.A_重现期);
+    QCOMPARE(m_window->session().calculation().AllData.A_降雨历时, before.A_降雨历时);
     QCOMPARE(m_window->session().calculation().CalcText, text);
 }
 

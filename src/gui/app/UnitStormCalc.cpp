@@ -23,6 +23,7 @@
 #include "services/UnitUpdate.h"
 #include "session/NetworkSession.h"
 #include "session/SettingsRestore.h"
+#include "tools/UnitDesignStorm.h"
 #include "tools/UnitIntensityCurves.h"
 #include "tools/UnitPipeCalc.h"
 #include "tools/UnitPipeInfo.h"
@@ -123,6 +124,7 @@ void TFormStormCalc::setUpMenus()
     for (QAction *action : {ui->menu_PipeCalc, ui->menu_DitchCalc})
         connect(action, &QAction::triggered, this, [this, action] { menu_PipeCalcClick(action); });
     connect(ui->menu_IntensityCurves, &QAction::triggered, this, &TFormStormCalc::menu_IntensityCurvesClick);
+    connect(ui->menu_DesignStorm, &QAction::triggered, this, &TFormStormCalc::menu_DesignStormClick);
 
     // Formula editing: add (tag 1), modify (tag 2), delete.
     ui->ButtonAdd->setEnabled(true);
@@ -176,6 +178,18 @@ void TFormStormCalc::menu_IntensityCurvesClick()
     }
     // The curves ran the calculation for every period and duration: the result shown is the
     // user's own again.
+    MyCalcFuncMain();
+}
+
+void TFormStormCalc::menu_DesignStormClick()
+{
+    try {
+        TFormDesignStorm form(*m_session, inputPanel()->state().inputs.EditRepeatYear, this);
+        form.exec();
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(this, e.message());
+    }
+    // The storm ran the calculation at its own P and t = D: the result shown is the user's own again.
     MyCalcFuncMain();
 }
 

@@ -60,6 +60,7 @@ public:
     // 文件 → 编辑管道参数, shown modally.
     void menu_PipeInfoClick();
     void menu_IntensityCurvesClick();
+    void menu_DesignStormClick();
 
     // The formula dialog in add mode (tag 1: "添加", "添加新公式", " 我有新公式 ") or modify mode
     // (tag 2: "修改", "修改公式"); a stored formula is shown selected and calculated.

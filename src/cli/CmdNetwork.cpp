@@ -6,13 +6,17 @@
 #include "CliSelection.h"
 
 #include "LanhengError.h"
+#include "base/NumericHelpers.h"
+#include "catalogue/RegionSelection.h"
 #include "network/CalcBook.h"
 #include "network/CalcNetwork.h"
 #include "network/DesignChecks.h"
 #include "network/DetailDataFile.h"
 #include "network/SegmentTable.h"
+#include "network/SwmmModel.h"
 #include "session/ModeTable.h"
 #include "session/NetworkSession.h"
+#include "session/SessionStorm.h"
 
 #include <QDir>
 
@@ -46,6 +50,36 @@ void printFindings(const QList<DesignFinding> &findings)
         PrintLine(QStringList{f.levelText(), f.segment, f.text, f.clause}.join(QLatin1Char('\t')));
 }
 
+// The storm of the SWMM model from the options, each defaulting to the export's value (the return
+// period is filled in after the run, from the table). Throws LanhengError naming the option.
+StormParameters stormOptions(const CliArgs &parsed)
+{
+    StormParameters storm;
+    storm.duration_min = SwmmDefaults::kStormDuration_min;
+    storm.step_min = SwmmDefaults::kStormStep_min;
+    storm.peakRatio = SwmmDefaults::kPeakRatio;
+    const auto read = [&parsed](const QString &option, const QString &name, double *value) {
+        if (parsed.has(option) && !ParseInputNumber(parsed.value(option), value))
+            throw LanhengError(
+                QStringLiteral("%1（%2）数值有误：%3").arg(name, option, parsed.value(option)));
+    };
+    read(QStringLiteral("--storm-P"), QStringLiteral("重现期P"), &storm.P);
+    if (parsed.has(QStringLiteral("--storm-P")) && !(storm.P > 0))
+        throw LanhengError(
+            QStringLiteral("重现期P（--storm-P）应大于0：%1").arg(parsed.value(QStringLiteral("--storm-P"))));
+    read(QStringLiteral("--storm-duration"), QStringLiteral("降雨历时D"), &storm.duration_min);
+    read(QStringLiteral("--storm-step"), QStringLiteral("时段Δt"), &storm.step_min);
+    read(QStringLiteral("--peak"), QStringLiteral("雨峰位置系数r"), &storm.peakRatio);
+    if (!ParseStormMethod(parsed.value(QStringLiteral("--storm-method"), QStringLiteral("average")),
+                          &storm.method))
+        throw LanhengError(QStringLiteral("雨型方法（--storm-method）应为 average 或 sample：%1")
+                               .arg(parsed.value(QStringLiteral("--storm-method"))));
+    if (const QString problem = StormParameterProblem(storm.duration_min, storm.step_min, storm.peakRatio);
+        !problem.isEmpty())
+        throw LanhengError(problem);
+    return storm;
+}
+
 // Exit status of a complete run whose check found an error.
 constexpr int kDesignErrorStatus = 3;
 
@@ -53,17 +87,28 @@ constexpr int kDesignErrorStatus = 3;
 
 int RunNetwork(CliContext &context, const QStringList &args)
 {
-    const QString usage = QStringLiteral("network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] "
-                                         "[--by-nominal] [--formula K] [--main-formula-only] [--save FILE] "
-                                         "[--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow]");
+    const QString usage =
+        QStringLiteral("network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] "
+                       "[--by-nominal] [--formula K] [--main-formula-only] [--save FILE] "
+                       "[--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow] "
+                       "[--swmm FILE.inp [--storm-P P] [--storm-duration D] [--storm-step S] "
+                       "[--peak R] [--storm-method average|sample]]");
     const CliArgs parsed(args,
                          {QStringLiteral("--t1"), QStringLiteral("--slope"), QStringLiteral("--formula"),
-                          QStringLiteral("--save"), QStringLiteral("--book"), QStringLiteral("--cover")},
+                          QStringLiteral("--save"), QStringLiteral("--book"), QStringLiteral("--cover"),
+                          QStringLiteral("--swmm"), QStringLiteral("--storm-P"),
+                          QStringLiteral("--storm-duration"), QStringLiteral("--storm-step"),
+                          QStringLiteral("--peak"), QStringLiteral("--storm-method")},
                          {QStringLiteral("--recheck"), QStringLiteral("--by-inner"),
                           QStringLiteral("--by-nominal"), QStringLiteral("--main-formula-only"),
                           QStringLiteral("--check"), QStringLiteral("--keep-upstream-flow")});
     parsed.expectPositional(3, usage);
     const int k = formulaNumber(parsed);
+    // The storm's options are checked before anything runs.
+    const bool swmm = parsed.has(QStringLiteral("--swmm"));
+    StormParameters storm;
+    if (swmm)
+        storm = stormOptions(parsed);
 
     SegmentTable table;
     if (DetailDataFile::loadFile(table, parsed.positional().at(2)) ==
@@ -136,6 +181,23 @@ int RunNetwork(CliContext &context, const QStringList &args)
             CalcBookDataOf(table, CalcBookHeaderOf(session, inputs.pipeMaterial, result.outcome.formulas));
         data.basis = CalcBookBasisOf(session, table, inputs.chk_CalcByInner, result.outcome.formulas);
         ExportCalcBook(data, parsed.value(QStringLiteral("--book")));
+    }
+    if (swmm) {
+        table.markComputed(parsed.has(QStringLiteral("--recheck")), LineSettings());
+        if (const QString refusal = SwmmModelRefusal(table, result.outcome.formulas); !refusal.isEmpty()) {
+            PrintError(refusal);
+            return 1;
+        }
+        if (!parsed.has(QStringLiteral("--storm-P")))
+            storm.P = SwmmDefaultReturnPeriod(table);
+        if (const QString problem = StormPeriodProblem(session, storm.P); !problem.isEmpty())
+            throw LanhengError(problem);
+        SwmmModelInput model;
+        model.region = selection.selectedProvinceText() + QLatin1Char('-') + selection.selectedCityText();
+        model.storm = SessionDesignStorm(session, storm);
+        model.pipes = session.pipes();
+        model.formulas = result.outcome.formulas;
+        ExportSwmmModel(table, model, parsed.value(QStringLiteral("--swmm")));
     }
     return check && HasDesignErrors(result.outcome.findings) ? kDesignErrorStatus : 0;
 }

@@ -10,12 +10,14 @@
 #include "network/DetailDataFile.h"
 #include "network/ProjectInfoDialog.h"
 #include "network/SegmentTableModel.h"
+#include "network/SwmmModel.h"
 #include "network/UnitAddDetailData.h"
 #include "network/UnitDetailCalc.h"
 #include "platform/AppPaths.h"
 #include "platform/Trash.h"
 #include "session/NetworkSession.h"
 #include "session/Session.h"
+#include "session/SessionStorm.h"
 #include "widgets/MessageHelpers.h"
 
 #include <QDateTime>
@@ -71,6 +73,7 @@ SegmentPanel::SegmentPanel(Session &session, InputPanel *inputs, QWidget *parent
     m_autosave->setInterval(kAutosaveDelayMs);
     connect(m_autosave, &QTimer::timeout, this, &SegmentPanel::writeAutosave);
     connect(ui->btn_ProjectInfo, &QPushButton::clicked, this, &SegmentPanel::editProjectInfo);
+    connect(ui->btn_ExportSwmm, &QPushButton::clicked, this, &SegmentPanel::exportSwmmModel);
     setUpTable();
     setUpMenu();
     for (QPushButton *button : {ui->btn_XiangSuan1, ui->btn_XiangSuan2, ui->btn_XiangSuan3,
@@ -96,6 +99,12 @@ SegmentPanel::SegmentPanel(Session &session, InputPanel *inputs, QWidget *parent
             window(), QFileDialog::AcceptSave,
             {QStringLiteral("EXCEL表格文件（*.xlsx） (*.xlsx)"), QStringLiteral("所有文件（*.*） (*)")},
             proposed, QStringLiteral("xlsx"));
+    };
+    chooseSwmmFile = [this](const QString &proposed) {
+        return runFileDialog(
+            window(), QFileDialog::AcceptSave,
+            {QStringLiteral("SWMM模型文件（*.inp） (*.inp)"), QStringLiteral("所有文件（*.*） (*)")},
+            proposed, QStringLiteral("inp"));
     };
     openDocument = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     recyclePath = &RecyclePath;
@@ -575,6 +584,35 @@ void SegmentPanel::ExportCalcBook()
         return;
     }
     openDocument(target);
+}
+
+void SegmentPanel::exportSwmmModel()
+{
+    if (const QString refusal = SwmmModelRefusal(m_table, m_model->formulaUses()); !refusal.isEmpty()) {
+        MessageHelpers::showInformation(window(), refusal);
+        return;
+    }
+    const RegionSelection &selection = m_session.selection();
+    SwmmModelInput input;
+    input.region = selection.selectedProvinceText() + QLatin1Char('-') + selection.selectedCityText();
+    input.pipes = m_session.pipes();
+    input.formulas = m_model->formulaUses();
+    StormParameters storm;
+    storm.P = SwmmDefaultReturnPeriod(m_table);
+    storm.duration_min = SwmmDefaults::kStormDuration_min;
+    storm.step_min = SwmmDefaults::kStormStep_min;
+    storm.peakRatio = SwmmDefaults::kPeakRatio;
+    try {
+        if (const QString problem = StormPeriodProblem(m_session, storm.P); !problem.isEmpty())
+            throw LanhengError(problem);
+        input.storm = SessionDesignStorm(m_session, storm);
+        const QString chosen = chooseSwmmFile(input.region + QStringLiteral(" 管网.inp"));
+        if (chosen.isEmpty())
+            return;
+        ::ExportSwmmModel(m_table, input, chosen);
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(window(), e.message());
+    }
 }
 
 LineSettings SegmentPanel::currentSettings() const

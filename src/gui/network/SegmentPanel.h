@@ -103,6 +103,9 @@ public:
     // 工程信息: the project's fields in a small dialog.
     void editProjectInfo();
     ProjectInfoDialog *projectInfoDialog() const;
+    // 导出SWMM模型: the computed network as an EPA SWMM 5 input file, its storm at the defaults of
+    // the export (the largest P of the table, D 120 min, Δt 5 min, r 0.4).
+    void exportSwmmModel();
 
     // Set by the window: shows the settings a data file names (region, formula, t1, default slope,
     // switches) and says so; and brings the panel into view before a copy is restored.
@@ -114,6 +117,7 @@ public:
     std::function<QString(const QString &proposed)> chooseSaveFile;
     std::function<QString()> chooseOpenFile;
     std::function<QString(const QString &proposed)> chooseBookFile;
+    std::function<QString(const QString &proposed)> chooseSwmmFile;
     std::function<void(const QString &path)> openDocument;
     std::function<bool(const QString &path)> recyclePath;
 

@@ -52,8 +52,10 @@ const CliCommandEntry kCommands[] = {
      "自定义公式：新增、修改、删除、从 CSV 导入"},
     {"network", RunNetwork,
      "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-nominal] [--formula K] "
-     "[--main-formula-only] [--save FILE] [--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow]",
-     "室外详算：读数据文件，逐段计算，可存数据文件与导出计算书，可按 GB 50014-2021 校核"},
+     "[--main-formula-only] [--save FILE] [--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow] "
+     "[--swmm FILE.inp [--storm-P P] [--storm-duration D] [--storm-step S] [--peak R] "
+     "[--storm-method average|sample]]",
+     "室外详算：读数据文件，逐段计算，可存数据文件与导出计算书，可按 GB 50014-2021 校核，可导出 SWMM 模型"},
     {"picture", RunPicture, "picture PROVINCE CITY FILE [--formula K] [--main-formula-only]",
      "把一个城市的公式画成图片（.bmp、.jpg 或 .png，按扩展名），可贴入计算书"},
     {"update", RunUpdate, "update --check | update --install [--program-folder DIR]",

@@ -10,13 +10,17 @@
 #include "LanhengError.h"
 #include "LongitudinalProfile.h"
 #include "NetworkSketch.h"
+#include "base/NumericHelpers.h"
+#include "catalogue/RegionSelection.h"
 #include "network/CalcBook.h"
 #include "network/CalcNetwork.h"
 #include "network/DesignChecks.h"
 #include "network/DetailDataFile.h"
 #include "network/SegmentTable.h"
+#include "network/SwmmModel.h"
 #include "session/ModeTable.h"
 #include "session/NetworkSession.h"
+#include "session/SessionStorm.h"
 
 #include <QDate>
 #include <QDir>
@@ -75,6 +79,36 @@ void checkPictureName(const CliArgs &parsed, const QString &option)
         throw LanhengError(DrawingExport::unknownFormatMessage(parsed.value(option)));
 }
 
+// The storm of the SWMM model from the options, each defaulting to the export's value (the return
+// period is filled in after the run, from the table). Throws LanhengError naming the option.
+StormParameters stormOptions(const CliArgs &parsed)
+{
+    StormParameters storm;
+    storm.duration_min = SwmmDefaults::kStormDuration_min;
+    storm.step_min = SwmmDefaults::kStormStep_min;
+    storm.peakRatio = SwmmDefaults::kPeakRatio;
+    const auto read = [&parsed](const QString &option, const QString &name, double *value) {
+        if (parsed.has(option) && !ParseInputNumber(parsed.value(option), value))
+            throw LanhengError(
+                QStringLiteral("%1（%2）数值有误：%3").arg(name, option, parsed.value(option)));
+    };
+    read(QStringLiteral("--storm-P"), QStringLiteral("重现期P"), &storm.P);
+    if (parsed.has(QStringLiteral("--storm-P")) && !(storm.P > 0))
+        throw LanhengError(
+            QStringLiteral("重现期P（--storm-P）应大于0：%1").arg(parsed.value(QStringLiteral("--storm-P"))));
+    read(QStringLiteral("--storm-duration"), QStringLiteral("降雨历时D"), &storm.duration_min);
+    read(QStringLiteral("--storm-step"), QStringLiteral("时段Δt"), &storm.step_min);
+    read(QStringLiteral("--peak"), QStringLiteral("雨峰位置系数r"), &storm.peakRatio);
+    if (!ParseStormMethod(parsed.value(QStringLiteral("--storm-method"), QStringLiteral("average")),
+                          &storm.method))
+        throw LanhengError(QStringLiteral("雨型方法（--storm-method）应为 average 或 sample：%1")
+                               .arg(parsed.value(QStringLiteral("--storm-method"))));
+    if (const QString problem = StormParameterProblem(storm.duration_min, storm.step_min, storm.peakRatio);
+        !problem.isEmpty())
+        throw LanhengError(problem);
+    return storm;
+}
+
 // Exit status of a complete run whose check found an error.
 constexpr int kDesignErrorStatus = 3;
 
@@ -86,17 +120,27 @@ int RunNetwork(CliContext &context, const QStringList &args)
         QStringLiteral("network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] "
                        "[--by-nominal] [--formula K] [--main-formula-only] [--save FILE] "
                        "[--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow] "
-                       "[--sketch FILE] [--profile FILE [--path HEAD]] [--pdf FILE.pdf [--title TEXT]]");
+                       "[--sketch FILE] [--profile FILE [--path HEAD]] [--pdf FILE.pdf [--title TEXT]] "
+                       "[--swmm FILE.inp [--storm-P P] [--storm-duration D] [--storm-step S] "
+                       "[--peak R] [--storm-method average|sample]]");
     const CliArgs parsed(args,
                          {QStringLiteral("--t1"), QStringLiteral("--slope"), QStringLiteral("--formula"),
                           QStringLiteral("--save"), QStringLiteral("--book"), QStringLiteral("--cover"),
                           QStringLiteral("--sketch"), QStringLiteral("--profile"), QStringLiteral("--path"),
-                          QStringLiteral("--pdf"), QStringLiteral("--title")},
+                          QStringLiteral("--pdf"), QStringLiteral("--title"), QStringLiteral("--swmm"),
+                          QStringLiteral("--storm-P"), QStringLiteral("--storm-duration"),
+                          QStringLiteral("--storm-step"), QStringLiteral("--peak"),
+                          QStringLiteral("--storm-method")},
                          {QStringLiteral("--recheck"), QStringLiteral("--by-inner"),
                           QStringLiteral("--by-nominal"), QStringLiteral("--main-formula-only"),
                           QStringLiteral("--check"), QStringLiteral("--keep-upstream-flow")});
     parsed.expectPositional(3, usage);
     const int k = formulaNumber(parsed);
+    // The storm's options are checked before anything runs.
+    const bool swmm = parsed.has(QStringLiteral("--swmm"));
+    StormParameters storm;
+    if (swmm)
+        storm = stormOptions(parsed);
 
     SegmentTable table;
     if (DetailDataFile::loadFile(table, parsed.positional().at(2)) ==
@@ -229,6 +273,23 @@ int RunNetwork(CliContext &context, const QStringList &args)
                 report.extraHeads = {head};
             ExportCalcReport(report, parsed.value(QStringLiteral("--pdf")));
         }
+    }
+    if (swmm) {
+        table.markComputed(parsed.has(QStringLiteral("--recheck")), LineSettings());
+        if (const QString refusal = SwmmModelRefusal(table, result.outcome.formulas); !refusal.isEmpty()) {
+            PrintError(refusal);
+            return 1;
+        }
+        if (!parsed.has(QStringLiteral("--storm-P")))
+            storm.P = SwmmDefaultReturnPeriod(table);
+        if (const QString problem = StormPeriodProblem(session, storm.P); !problem.isEmpty())
+            throw LanhengError(problem);
+        SwmmModelInput model;
+        model.region = selection.selectedProvinceText() + QLatin1Char('-') + selection.selectedCityText();
+        model.storm = SessionDesignStorm(session, storm);
+        model.pipes = session.pipes();
+        model.formulas = result.outcome.formulas;
+        ExportSwmmModel(table, model, parsed.value(QStringLiteral("--swmm")));
     }
     return check && HasDesignErrors(result.outcome.findings) ? kDesignErrorStatus : 0;
 }

@@ -53,9 +53,11 @@ const CliCommandEntry kCommands[] = {
     {"network", RunNetwork,
      "network PROVINCE CITY DATAFILE [--recheck] [--t1 T] [--slope S] [--by-nominal] [--formula K] "
      "[--main-formula-only] [--save FILE] [--book FILE.xlsx] [--check] [--cover M] [--keep-upstream-flow] "
-     "[--sketch FILE] [--profile FILE [--path HEAD]] [--pdf FILE.pdf [--title TEXT]]",
+     "[--sketch FILE] [--profile FILE [--path HEAD]] [--pdf FILE.pdf [--title TEXT]] "
+     "[--swmm FILE.inp [--storm-P P] [--storm-duration D] [--storm-step S] [--peak R] "
+     "[--storm-method average|sample]]",
      "室外详算：读数据文件，逐段计算，可存数据文件与导出计算书，可按 GB 50014-2021 校核，"
-     "可画管网示意图、纵断面图（.svg、.png 或 .pdf）与 PDF 计算书"},
+     "可画管网示意图、纵断面图（.svg、.png 或 .pdf）与 PDF 计算书，可导出 SWMM 模型"},
     {"picture", RunPicture, "picture PROVINCE CITY FILE [--formula K] [--main-formula-only]",
      "把一个城市的公式画成图片（.bmp、.jpg 或 .png，按扩展名），可贴入计算书"},
     {"update", RunUpdate, "update --check | update --install [--program-folder DIR]",

@@ -6,17 +6,22 @@
 
 #include "base/NumericHelpers.h"
 #include "catalogue/FormulaObject.h"
+#include "catalogue/PipeMaterials.h"
 #include "catalogue/RegionSelection.h"
 #include "network/DesignChecks.h"
 #include "network/DetailDataFile.h"
 #include "network/SegmentTable.h"
+#include "network/SwmmModel.h"
 #include "platform/GbkText.h"
 #include "platform/ZipFolder.h"
 #include "session/ModeTable.h"
 #include "session/NetworkSession.h"
+#include "session/SessionStorm.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +80,70 @@ SegmentTable branched()
     return table;
 }
 
+// Six segments, two branches into J1 and a trapezoidal ditch into J2, a rectangular ditch to the
+// outfall W1; J1-J2 has no own area. Stored in no upstream order.
+SegmentTable network()
+{
+    struct Row
+    {
+        const char16_t *from, *to, *groundFrom, *groundTo, *area, *material, *width, *length;
+    };
+    const Row rows[] = {
+        {u"J2", u"W1", u"9.700", u"9.500", u"0.4000", u"矩形明沟 n=0.015", u"1.2", u"80.00"},
+        {u"Y1", u"Y2", u"10.600", u"10.400", u"0.6000", u"钢筋混凝土管", u"", u"60.00"},
+        {u"Y2", u"J1", u"10.400", u"10.100", u"0.5000", u"钢筋混凝土管", u"", u"70.00"},
+        {u"Y3", u"J1", u"10.300", u"10.100", u"0.8000", u"钢筋混凝土管", u"", u"90.00"},
+        {u"J1", u"J2", u"10.100", u"9.700", u"0.0000", u"钢筋混凝土管", u"", u"120.00"},
+        {u"Y4", u"J2", u"9.900", u"9.700", u"0.3000", u"梯形明沟 n=0.025 m=1.5", u"0.5", u"50.00"},
+    };
+    SegmentTable table;
+    QList<QStringList> cells;
+    for (const Row &row : rows) {
+        QStringList cellsOfRow = inputRow(QString::fromUtf16(row.area), QString::fromUtf16(row.material),
+                                          QString::fromUtf16(row.width));
+        cellsOfRow[T::StartNode] = QString::fromUtf16(row.from);
+        cellsOfRow[T::EndNode] = QString::fromUtf16(row.to);
+        cellsOfRow[T::GroundStart] = QString::fromUtf16(row.groundFrom);
+        cellsOfRow[T::GroundEnd] = QString::fromUtf16(row.groundTo);
+        cellsOfRow[T::Length] = QString::fromUtf16(row.length);
+        cellsOfRow[T::Slope] = u"2.0"_s;
+        cells.append(cellsOfRow);
+    }
+    cells[1][T::ReturnPeriod] = u"5.0"_s; // the storm takes the largest P
+    cells[3][T::RunoffCoefficient] = u"0.900"_s;
+    cells[5][T::RunoffCoefficient] = u"0.100"_s;
+    table.setRows(cells);
+    table.renumber();
+    return table;
+}
+
+// A SWMM input file by its sections: the data lines of each, split at blanks, comments left out.
+QMap<QString, QList<QStringList>> swmmSections(const QString &text, QString *title)
+{
+    QMap<QString, QList<QStringList>> sections;
+    QString current;
+    for (const QString &line : text.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u'[')) {
+            current = trimmed;
+            sections[current];
+            continue;
+        }
+        if (trimmed.isEmpty() || trimmed.startsWith(u';'))
+            continue;
+        if (current == u"[TITLE]"_s)
+            *title += trimmed + u'\n';
+        else
+            sections[current].append(trimmed.split(u' ', Qt::SkipEmptyParts));
+    }
+    return sections;
+}
+
+double cellOf(const SegmentTable &table, int row, int column)
+{
+    return table.cell(row, column).toDouble();
+}
+
 QString printed(const SegmentTable &table)
 {
     QString out = T::headers().join(u'\t') + u'\n';
@@ -103,6 +172,9 @@ private Q_SLOTS:
     void networkRefusals_data();
     void networkRefusals();
     void runningOutOfMemoryIsReported();
+    void swmmModelOfTheComputedNetwork();
+    void swmmRefusals_data();
+    void swmmRefusals();
 
 private:
     QString write(const QString &name, const SegmentTable &table);
@@ -461,6 +533,205 @@ void TestCliNetwork::runningOutOfMemoryIsReported()
     QCOMPARE(process.exitCode(), 1);
     const QString error = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(error.startsWith(u"出错："_s), qPrintable(error));
+}
+
+void TestCliNetwork::swmmModelOfTheComputedNetwork()
+{
+    const QString file = write(u"六段.txt"_s, network());
+    PanelState panel = ModeTable::designState();
+    panel.materials = m_session->pipeMaterials();
+    ModeTable::switchMode(panel, CalcMode::OutdoorDetailed);
+    SegmentTable t = network();
+    QCOMPARE(CalculateNetwork(*m_session, t, panel.inputs, false).outcome.kind, NetworkOutcome::Done);
+
+    const QString inp = m_dir.filePath(u"model.inp"_s);
+    QString out, err;
+    QCOMPARE(RunCli({u"network"_s, kCity, kCity, file, u"--swmm"_s, inp}, &out, &err), 0);
+    QCOMPARE(out, printed(t));
+    QFile model(inp);
+    QVERIFY(model.open(QIODevice::ReadOnly));
+    const QByteArray bytes = model.readAll();
+    QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes);
+    // Plain ASCII after the title.
+    const qsizetype options = bytes.indexOf("[OPTIONS]");
+    QVERIFY(options > 0);
+    for (qsizetype i = options; i < bytes.size(); ++i)
+        QVERIFY2(uchar(bytes.at(i)) < 0x80, qPrintable(u"non-ASCII at byte %1"_s.arg(i)));
+    QString title;
+    const auto sections = swmmSections(text, &title);
+    QVERIFY(title.contains(u"上海"_s));
+    QVERIFY(title.contains(u"1600"_s)); // the formula
+
+    const auto option = [&](const QString &key) {
+        for (const QStringList &line : sections.value(u"[OPTIONS]"_s))
+            if (line.first() == key)
+                return line.value(1);
+        return QString();
+    };
+    QCOMPARE(option(u"FLOW_UNITS"_s), u"LPS"_s);
+    QCOMPARE(option(u"INFILTRATION"_s), u"HORTON"_s);
+    QCOMPARE(option(u"FLOW_ROUTING"_s), u"DYNWAVE"_s);
+    QCOMPARE(option(u"LINK_OFFSETS"_s), u"DEPTH"_s);
+    QCOMPARE(option(u"REPORT_STEP"_s), u"00:05:00"_s);
+    // 120 min of storm and 2 h after it.
+    QCOMPARE(option(u"START_DATE"_s), option(u"END_DATE"_s));
+    QCOMPARE(option(u"START_TIME"_s), u"00:00:00"_s);
+    QCOMPARE(option(u"END_TIME"_s), u"04:00:00"_s);
+
+    // The storm: P = 5 (the largest of the table), 120 min in 5-min steps, r = 0.4, its depth kept.
+    StormParameters p;
+    p.P = 5;
+    p.duration_min = 120;
+    p.step_min = 5;
+    p.peakRatio = 0.4;
+    const DesignStorm storm = SessionDesignStorm(*m_session, p);
+    QCOMPARE(sections.value(u"[RAINGAGES]"_s),
+             (QList<QStringList>{
+                 {u"RG1"_s, u"INTENSITY"_s, u"0:05"_s, u"1.0"_s, u"TIMESERIES"_s, u"DesignStorm"_s}}));
+    const QList<QStringList> series = sections.value(u"[TIMESERIES]"_s);
+    QCOMPARE(series.size(), 24);
+    double depth = 0;
+    for (const QStringList &line : series)
+        depth += line.at(2).toDouble() * 5 / 60;
+    QVERIFY(std::abs(depth - storm.total_mm) < 0.01);
+
+    // Every node: junctions at the start invert of the segment they start, outfall W1 at its end
+    // invert.
+    QMap<QString, double> elevation;
+    QMap<QString, QStringList> junctions;
+    for (const QStringList &line : sections.value(u"[JUNCTIONS]"_s))
+        junctions.insert(line.at(0), line);
+    QCOMPARE(junctions.size(), t.rowCount());
+    for (int r = 0; r < t.rowCount(); ++r) {
+        const QStringList j = junctions.value(t.startNode(r));
+        QCOMPARE(j.value(1), t.cell(r, T::InvertStart));
+        QCOMPARE(j.value(2), FormatRounded(cellOf(t, r, T::GroundStart) - cellOf(t, r, T::InvertStart), 3));
+        elevation.insert(t.startNode(r), cellOf(t, r, T::InvertStart));
+    }
+    QCOMPARE(sections.value(u"[OUTFALLS]"_s),
+             (QList<QStringList>{{u"W1"_s, t.cell(0, T::InvertEnd), u"FREE"_s, u"NO"_s}}));
+    elevation.insert(u"W1"_s, cellOf(t, 0, T::InvertEnd));
+
+    // Every conduit and its section against the table.
+    const QList<QStringList> conduits = sections.value(u"[CONDUITS]"_s);
+    const QList<QStringList> xsections = sections.value(u"[XSECTIONS]"_s);
+    QCOMPARE(conduits.size(), t.rowCount());
+    QCOMPARE(xsections.size(), t.rowCount());
+    const double concreteN = ReadPipeMaterial(m_session->pipes(), u"钢筋混凝土管"_s).roughness;
+    QVERIFY(concreteN > 0);
+    bool offsetSeen = false;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        const QStringList &c = conduits.at(r);
+        QCOMPARE(c.at(0), t.cell(r, T::Number));
+        QCOMPARE(c.at(1), t.startNode(r));
+        QCOMPARE(c.at(2), t.endNode(r));
+        QCOMPARE(c.at(3), t.cell(r, T::Length));
+        const double n = r == 0 ? 0.015 : r == 5 ? 0.025 : concreteN;
+        QCOMPARE(c.at(4).toDouble(), n);
+        QCOMPARE(c.at(5).toDouble(), 0.0);
+        const double outOffset = cellOf(t, r, T::InvertEnd) - elevation.value(t.endNode(r));
+        QVERIFY(outOffset > -1e-9); // crowns matched: no conduit ends below its node
+        offsetSeen = offsetSeen || outOffset > 0.0005;
+        QCOMPARE(c.at(6), FormatRounded(outOffset, 3));
+
+        const QStringList &x = xsections.at(r);
+        QCOMPARE(x.at(0), c.at(0));
+        QCOMPARE(x.last(), u"1"_s);
+        const QString section = t.cell(r, T::InnerDiameter);
+        if (r == 0 || r == 5) {
+            const double water = section.section(u"×"_s, 1).toDouble();
+            QCOMPARE(x.at(1), r == 0 ? u"RECT_OPEN"_s : u"TRAPEZOIDAL"_s);
+            QCOMPARE(x.at(2), FormatRounded(water + 0.2, 3));
+            QCOMPARE(x.at(3).toDouble(), t.cell(r, T::Diameter).toDouble());
+            if (r == 5)
+                QCOMPARE(x.mid(4, 2), (QStringList{u"1.5"_s, u"1.5"_s}));
+        } else {
+            QCOMPARE(x.at(1), u"CIRCULAR"_s);
+            QCOMPARE(x.at(2).toDouble(), section.toDouble() / 1000);
+        }
+    }
+    QVERIFY(offsetSeen); // the pipes of different sizes at J1 and J2 give real offsets
+
+    // Subcatchments of the segments with own area, %Imperv by psi from 0.15 to 0.90 clipped.
+    const QList<QStringList> catchments = sections.value(u"[SUBCATCHMENTS]"_s);
+    QCOMPARE(catchments.size(), t.rowCount() - 1);
+    for (const QStringList &sc : catchments) {
+        int r = 0;
+        while (u"S"_s + t.cell(r, T::Number) != sc.at(0))
+            QVERIFY(++r < t.rowCount());
+        QVERIFY(r != 4);
+        QCOMPARE(sc.at(1), u"RG1"_s);
+        QCOMPARE(sc.at(2), t.startNode(r));
+        QCOMPARE(sc.at(3), t.cell(r, T::Area));
+        const double psi = cellOf(t, r, T::RunoffCoefficient);
+        QCOMPARE(sc.at(4), FormatRounded(std::clamp((psi - 0.15) / 0.75 * 100, 0.0, 100.0), 2));
+        QCOMPARE(sc.at(5), FormatRounded(std::sqrt(cellOf(t, r, T::Area) * 10000), 2));
+        QCOMPARE(sc.at(6), u"0.5"_s);
+    }
+    QCOMPARE(sections.value(u"[SUBAREAS]"_s).size(), catchments.size());
+    QCOMPARE(sections.value(u"[INFILTRATION]"_s).first().mid(1, 3),
+             (QStringList{u"76.2"_s, u"3.3"_s, u"4.14"_s}));
+
+    // Drawn: every node placed once at a distinct point; the branches bend once each.
+    QSet<QString> placed, points;
+    for (const QStringList &line : sections.value(u"[COORDINATES]"_s)) {
+        placed.insert(line.at(0));
+        points.insert(line.at(1) + u' ' + line.at(2));
+    }
+    QCOMPARE(placed.size(), 7);
+    QCOMPARE(points.size(), 7);
+    QCOMPARE(sections.value(u"[VERTICES]"_s).size(), 2);
+
+    // Names SWMM reads: no blanks, no leading ';' or '['.
+    for (const QString &key : {u"[JUNCTIONS]"_s, u"[OUTFALLS]"_s, u"[CONDUITS]"_s, u"[SUBCATCHMENTS]"_s})
+        for (const QStringList &line : sections.value(key))
+            QVERIFY(IsSwmmName(line.at(0)));
+}
+
+void TestCliNetwork::swmmRefusals_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("no levels")
+        << u"levels"_s << QStringList{}
+        << u"表中没有地面标高，节点和管底无从定高：请为每个管段填写起点和终点的地面标高并重新计"
+           u"算，再导出SWMM模型\n"_s;
+    QTest::newRow("stopped run, not computed")
+        << u"stop"_s << QStringList{} << u"管段\"J2-W1\"有效水深大于1000m，\n请增加沟宽或者更换管材！\n"_s;
+    QTest::newRow("peak ratio 1") << QString() << QStringList{u"--peak"_s, u"1"_s} << QString();
+    QTest::newRow("step not dividing D") << QString() << QStringList{u"--storm-step"_s, u"7"_s} << QString();
+    QTest::newRow("P not a number") << QString() << QStringList{u"--storm-P"_s, u"五"_s}
+                                    << u"出错：重现期P（--storm-P）数值有误：五\n"_s;
+    QTest::newRow("method") << QString() << QStringList{u"--storm-method"_s, u"peak"_s}
+                            << u"出错：雨型方法（--storm-method）应为 average 或 sample：peak\n"_s;
+}
+
+void TestCliNetwork::swmmRefusals()
+{
+    QFETCH(QString, problem);
+    QFETCH(QStringList, options);
+    QFETCH(QString, err);
+    SegmentTable table = network();
+    if (problem == u"levels"_s) {
+        for (int r = 0; r < table.rowCount(); ++r)
+            table.setCell(r, T::GroundStart, QString()), table.setCell(r, T::GroundEnd, QString());
+    } else if (problem == u"stop"_s) {
+        table.setCell(0, T::Area, u"900000.0000"_s);
+    }
+    const QString file = write(u"拒绝.txt"_s, table);
+    const QString inp = m_dir.filePath(u"refused.inp"_s);
+    QString out, err2;
+    QCOMPARE(RunCli(QStringList{u"network"_s, kCity, kCity, file, u"--swmm"_s, inp} + options, &out, &err2),
+             1);
+    if (err.isEmpty())
+        QVERIFY(err2.startsWith(u"出错："_s));
+    else
+        QCOMPARE(err2, err);
+    // Storm options are refused before anything runs.
+    QCOMPARE(out.isEmpty(), problem.isEmpty());
+    QVERIFY(!QFile::exists(inp));
 }
 
 QTEST_APPLESS_MAIN(TestCliNetwork)

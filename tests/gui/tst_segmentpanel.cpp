@@ -90,6 +90,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
+    void swmmButtonExportsOnlyAComputedNetworkWithLevels();
     void layoutOfTheTable();
     void addWritesRowsAndStaysOpen();
     void ctrlInsertOnAnEmptyTableAdds();
@@ -1226,6 +1227,52 @@ void TestSegmentPanel::copyOfAnUnsavedLineIsOfferedAtTheNextStart()
     } else {
         QVERIFY(m_panel->table().isEmpty());
     }
+}
+
+void TestSegmentPanel::swmmButtonExportsOnlyAComputedNetworkWithLevels()
+{
+    const QString path = m_files.filePath(u"net.inp"_s);
+    QFile::remove(path);
+    QString proposed;
+    m_panel->chooseSwmmFile = [&](const QString &name) {
+        proposed = name;
+        return path;
+    };
+    QPushButton *button = m_panel->findChild<QPushButton *>(u"btn_ExportSwmm"_s);
+    QVERIFY(button);
+    QCOMPARE(button->text(), u"导出SWMM模型"_s);
+
+    // Not computed, then computed without levels: a box says what to do, no file is asked for.
+    SegmentTable line = inputLine();
+    loadLine(line);
+    int boxes = MessageHelpers::shownCount();
+    button->click();
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
+    QVERIFY(m_panel->CalcNetwork(false));
+    button->click();
+    QCOMPARE(MessageHelpers::shownCount(), boxes + 2);
+    QVERIFY(proposed.isEmpty());
+    QVERIFY(!QFile::exists(path));
+
+    // With ground levels and a complete run the model is written.
+    const char16_t *levels[][2] = {{u"10.000", u"9.900"}, {u"9.900", u"9.800"}, {u"9.800", u"9.700"}};
+    for (int r = 0; r < 3; ++r) {
+        line.setCell(r, T::GroundStart, QString::fromUtf16(levels[r][0]));
+        line.setCell(r, T::GroundEnd, QString::fromUtf16(levels[r][1]));
+    }
+    loadLine(line);
+    QVERIFY(m_panel->CalcNetwork(false));
+    boxes = MessageHelpers::shownCount();
+    button->click();
+    QCOMPARE(MessageHelpers::shownCount(), boxes);
+    QCOMPARE(proposed, u"上海-上海 管网.inp"_s);
+    QFile model(path);
+    QVERIFY(model.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(model.readAll());
+    QVERIFY(text.startsWith(u"[TITLE]\n"_s));
+    QVERIFY(text.contains(u"\n1-2 1 2 50.00 "_s));
+    QVERIFY(text.contains(u"\n3-4 3 4 50.00 "_s));
+    QVERIFY(text.contains(u"\n4 "_s + m_panel->table().cell(2, T::InvertEnd) + u" FREE NO\n"_s));
 }
 
 QTEST_MAIN(TestSegmentPanel)

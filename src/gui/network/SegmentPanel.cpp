@@ -12,12 +12,14 @@
 #include "network/NetworkDrawingWindow.h"
 #include "network/ProjectInfoDialog.h"
 #include "network/SegmentTableModel.h"
+#include "network/SwmmModel.h"
 #include "network/UnitAddDetailData.h"
 #include "network/UnitDetailCalc.h"
 #include "platform/AppPaths.h"
 #include "platform/Trash.h"
 #include "session/NetworkSession.h"
 #include "session/Session.h"
+#include "session/SessionStorm.h"
 #include "widgets/BalloonHint.h"
 #include "widgets/MessageHelpers.h"
 
@@ -85,6 +87,7 @@ SegmentPanel::SegmentPanel(Session &session, InputPanel *inputs, QWidget *parent
     connect(ui->btn_NetworkSketch, &QPushButton::clicked, this, &SegmentPanel::openSketchWindow);
     connect(ui->btn_Profile, &QPushButton::clicked, this, &SegmentPanel::openProfileWindow);
     connect(ui->btn_ExportReportPdf, &QPushButton::clicked, this, &SegmentPanel::ExportReportPdf);
+    connect(ui->btn_ExportSwmm, &QPushButton::clicked, this, &SegmentPanel::exportSwmmModel);
     setUpTable();
     setUpMenu();
     for (QPushButton *button : {ui->btn_XiangSuan1, ui->btn_XiangSuan2, ui->btn_XiangSuan3,
@@ -114,6 +117,12 @@ SegmentPanel::SegmentPanel(Session &session, InputPanel *inputs, QWidget *parent
     chooseReportFile = [this](const QString &proposed) {
         return runFileDialog(window(), QFileDialog::AcceptSave, {QStringLiteral("PDF 文件（*.pdf） (*.pdf)")},
                              proposed, QStringLiteral("pdf"));
+    };
+    chooseSwmmFile = [this](const QString &proposed) {
+        return runFileDialog(
+            window(), QFileDialog::AcceptSave,
+            {QStringLiteral("SWMM模型文件（*.inp） (*.inp)"), QStringLiteral("所有文件（*.*） (*)")},
+            proposed, QStringLiteral("inp"));
     };
     openDocument = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     recyclePath = &RecyclePath;
@@ -661,6 +670,35 @@ void SegmentPanel::ExportCalcBook()
         return;
     }
     openDocument(target);
+}
+
+void SegmentPanel::exportSwmmModel()
+{
+    if (const QString refusal = SwmmModelRefusal(m_table, m_model->formulaUses()); !refusal.isEmpty()) {
+        MessageHelpers::showInformation(window(), refusal);
+        return;
+    }
+    const RegionSelection &selection = m_session.selection();
+    SwmmModelInput input;
+    input.region = selection.selectedProvinceText() + QLatin1Char('-') + selection.selectedCityText();
+    input.pipes = m_session.pipes();
+    input.formulas = m_model->formulaUses();
+    StormParameters storm;
+    storm.P = SwmmDefaultReturnPeriod(m_table);
+    storm.duration_min = SwmmDefaults::kStormDuration_min;
+    storm.step_min = SwmmDefaults::kStormStep_min;
+    storm.peakRatio = SwmmDefaults::kPeakRatio;
+    try {
+        if (const QString problem = StormPeriodProblem(m_session, storm.P); !problem.isEmpty())
+            throw LanhengError(problem);
+        input.storm = SessionDesignStorm(m_session, storm);
+        const QString chosen = chooseSwmmFile(input.region + QStringLiteral(" 管网.inp"));
+        if (chosen.isEmpty())
+            return;
+        ::ExportSwmmModel(m_table, input, chosen);
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(window(), e.message());
+    }
 }
 
 LineSettings SegmentPanel::currentSettings() const

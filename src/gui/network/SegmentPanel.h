@@ -113,6 +113,9 @@ public:
     // 工程信息: the project's fields in a small dialog.
     void editProjectInfo();
     ProjectInfoDialog *projectInfoDialog() const;
+    // 导出SWMM模型: the computed network as an EPA SWMM 5 input file, its storm at the defaults of
+    // the export (the largest P of the table, D 120 min, Δt 5 min, r 0.4).
+    void exportSwmmModel();
 
     // 管网图 and 纵断面: a window each, which follows the table; 导出计算书PDF.
     NetworkDrawingWindow *openSketchWindow();
@@ -134,6 +137,7 @@ public:
     std::function<QString(const QString &proposed)> chooseSaveFile;
     std::function<QString()> chooseOpenFile;
     std::function<QString(const QString &proposed)> chooseBookFile;
+    std::function<QString(const QString &proposed)> chooseSwmmFile;
     std::function<void(const QString &path)> openDocument;
     std::function<bool(const QString &path)> recyclePath;
 

@@ -2,6 +2,7 @@
 
 #include "LanhengError.h"
 #include "UnitFormula.h"
+#include "base/NumberText.h"
 #include "base/NumericHelpers.h"
 #include "catalogue/FormulaText.h"
 
@@ -51,7 +52,8 @@ std::optional<DraftFault> CheckFormulaDraft(const FormulaDraft &input)
     const FormulaDraft draft = input.trimmed();
     const FormulaSkeleton skeleton = SkeletonOf(draft.unit, draft.style, draft.log);
     auto fault = [&skeleton](DraftField field) {
-        return std::optional<DraftFault>(DraftFault{field, DraftFieldMessage(field, skeleton)});
+        return std::optional<DraftFault>(
+            DraftFault{field, DraftFieldMessage(field, skeleton), DraftFieldProblem(field, skeleton)});
     };
 
     if (draft.province.isEmpty() || hasControlCharacters(draft.province))
@@ -63,6 +65,11 @@ std::optional<DraftFault> CheckFormulaDraft(const FormulaDraft &input)
                                                          {DraftField::B, draft.b},
                                                          {DraftField::N, draft.n}};
     for (const auto &[field, text] : parameters) {
+        // Checked before the text is read, matched or quoted anywhere.
+        if (IsNumberTextTooLong(text)) {
+            const QString problem = NumberTextTooLongProblem(DraftFieldLabel(field, skeleton), text);
+            return DraftFault{field, QStringLiteral("出错：") + problem, problem};
+        }
         if (!isPlainDecimal(text))
             return fault(field);
     }

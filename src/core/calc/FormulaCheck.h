@@ -5,11 +5,13 @@
 #include <optional>
 
 // Why a formula entered by the user cannot be stored: the first field at fault and the balloon text
-// "出错：[label]数值有误，请检查！".
+// "出错：[label]数值有误，请检查！" (or, for a number's text past kMaxNumberTextLength,
+// "出错：[b]的数字过长（…）"); problem is the same text without "出错：".
 struct DraftFault
 {
     DraftField field = DraftField::Province;
     QString message;
+    QString problem;
 };
 
 // Checks a draft (its texts trimmed) in the order the formula dialog shows its fields: province and

@@ -131,8 +131,7 @@ QList<FormulaDraft> ReadFormulaCsv(const QByteArray &bytes, GbkText::FileEncodin
         draft.b = field(QStringLiteral("b"));
         draft.n = field(QStringLiteral("n"));
         if (const std::optional<DraftFault> fault = CheckFormulaDraft(draft))
-            throw LanhengError(
-                where + DraftFieldProblem(fault->field, SkeletonOf(draft.unit, draft.style, draft.log)));
+            throw LanhengError(where + fault->problem);
         drafts << draft;
     }
     if (drafts.isEmpty())

@@ -251,8 +251,7 @@ namespace {
 void checkDraft(const FormulaDraft &draft, const QString &where = QString())
 {
     if (const std::optional<DraftFault> fault = CheckFormulaDraft(draft))
-        throw LanhengError(where +
-                           DraftFieldProblem(fault->field, SkeletonOf(draft.unit, draft.style, draft.log)));
+        throw LanhengError(where + fault->problem);
 }
 
 int formulaId(const QString &text)

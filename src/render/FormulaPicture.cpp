@@ -89,6 +89,12 @@ QString withExtensionOfType(const QString &chosenName, int typeIndex)
 
 QImage render(const FormulaCaptions &captions)
 {
+    for (const QString *caption :
+         {&captions.left, &captions.top, &captions.bottom1, &captions.bottom2, &captions.right}) {
+        if (caption->size() > kMaxCaptionLength)
+            throw LanhengError(
+                QStringLiteral("公式的文字超过%1个字符，太长，无法生成公式图片").arg(kMaxCaptionLength));
+    }
     // Every position is in pixels; the divisions truncate as the layout was designed with them.
     const QFont big = pictureFont(20);
     const QFont small = pictureFont(16);
@@ -106,6 +112,9 @@ QImage render(const FormulaCaptions &captions)
     const int fraction = std::max(top.width, denominator);
     const int width = left.width + fraction + right.width + 8;
     const int height = top.height + base.height + 8;
+    if (width > kMaxWidthPixels)
+        throw LanhengError(
+            QStringLiteral("公式图片宽%1像素，超过了%2像素的上限，无法生成").arg(width).arg(kMaxWidthPixels));
 
     QImage image(width, height, QImage::Format_RGB888);
     image.fill(Qt::white);

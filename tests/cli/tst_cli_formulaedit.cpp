@@ -6,6 +6,7 @@
 #include "catalogue/CustomFormulaFile.h"
 #include "platform/GbkText.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -117,6 +118,8 @@ void TestCliFormulaEdit::refusals_data()
     styleTwoWithC[7] = u"2"_s;
     QStringList badB = kWuxi;
     badB[15] = u"-8"_s;
+    QStringList longB = kWuxi;
+    longB[15] = u"8."_s + QString(98, u'0');
     QTest::newRow("missing option") << QStringList{u"formula"_s, u"add"_s} + noN << 2
                                     << u"formula add 缺少选项 --n\n"_s;
     QTest::newRow("c with style two")
@@ -129,11 +132,13 @@ void TestCliFormulaEdit::refusals_data()
         << QStringList{u"formula"_s, u"add"_s} + negativeC << 1
         << u"出错：[C]不能为负数：暴雨强度不会随重现期增大而减小，请检查！\n"_s;
     QStringList hugeA1 = kWuxi;
-    hugeA1[11] = u"1"_s + QString(300, u'0');
-    QTest::newRow("a1 of 10^300")
+    hugeA1[11] = u"1"_s + QString(60, u'0');
+    QTest::newRow("a1 of 10^60")
         << QStringList{u"formula"_s, u"add"_s} + hugeA1 << 1
-        << u"出错：公式在P=1年、t=5min时的暴雨强度为1.61e+299 L/(s·ha)，不在1～10000 L/(s·ha)的合理范围内，"
+        << u"出错：公式在P=1年、t=5min时的暴雨强度为1.61e+59 L/(s·ha)，不在1～10000 L/(s·ha)的合理范围内，"
            u"请检查[167A1]、[b]与[n]！\n"_s;
+    QTest::newRow("b of 100 characters") << QStringList{u"formula"_s, u"add"_s} + longB << 1
+                                         << u"出错：[b]的数字过长（100个字符，最多64个）\n"_s;
     QTest::newRow("automatic city")
         << QStringList{u"formula"_s, u"modify"_s, u"1001"_s, u"--n"_s, u"1"_s} << 1
         << u"出错：广东-深圳（西部流域）按P-t自动选择公式，其公式不能修改或删除\n"_s;
@@ -191,6 +196,19 @@ void TestCliFormulaEdit::importIsAllOrNothing()
     QString out, err;
     QCOMPARE(Run(dir, {u"formula"_s, u"import"_s, csv}, &out, &err), 1);
     QCOMPARE(err, u"出错：CSV文件第4行：[n]数值有误，请检查！\n"_s);
+    QVERIFY(!QFile::exists(customFile(dir)));
+
+    // A b of 2 million characters is refused at once, not stored for the picture to choke on.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("province,city,unit,style,log,a1,c,a1c,b,n\n江苏,无锡,q,1,lg,2011,0.811,,8.");
+    file.write(QByteArray(2000000 - 2, '0'));
+    file.write(",0.711\n");
+    file.close();
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(Run(dir, {u"formula"_s, u"import"_s, csv}, &out, &err), 1);
+    QVERIFY2(timer.elapsed() < 10000, QByteArray::number(timer.elapsed()));
+    QCOMPARE(err, u"出错：CSV文件第2行：[b]的数字过长（2000000个字符，最多64个）\n"_s);
     QVERIFY(!QFile::exists(customFile(dir)));
 
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

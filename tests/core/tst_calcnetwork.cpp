@@ -628,6 +628,16 @@ void TestCalcNetwork::badCellsStopBeforeAnythingChanges_data()
     QTest::newRow("ditch side slope negative")
         << int(T::Diameter) << u"0.4"_s << u"梯形明沟 n=0.013 m=-2"_s
         << u"出错：管段“2-3”的边坡系数“-2”应不小于0且不大于1000000000"_s;
+    // A number's text past 64 characters is refused before it is read or quoted.
+    QTest::newRow("length of 2 million characters")
+        << int(T::Length) << u"50."_s + QString(2000000 - 3, u'0') << none
+        << u"出错：管段“2-3”的管段长度m的数字过长（2000000个字符，最多64个）"_s;
+    QTest::newRow("extra flow of 65 characters")
+        << int(T::ExtraFlow) << QString(65, u'0') << none
+        << u"出错：管段“2-3”的附加流量L/s的数字过长（65个字符，最多64个）"_s;
+    QTest::newRow("ditch roughness of 65 characters")
+        << int(T::Diameter) << u"0.4"_s << u"矩形明沟 n=0."_s + QString(63, u'1')
+        << u"出错：管段“2-3”的粗糙系数的数字过长（65个字符，最多64个）"_s;
 }
 
 void TestCalcNetwork::badCellsStopBeforeAnythingChanges()

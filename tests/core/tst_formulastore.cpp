@@ -287,6 +287,9 @@ void TestFormulaStore::hostileFilesLoadAndKeepTheirLines_data()
     QTest::newRow("no deleted-formulas line and several") << QByteArray("0|12\r\n0|13\r\n0\r\n") + good << 1;
     QTest::newRow("quote left open") << QByteArray("50002|\"open|x|4369|1|1||1|1\r\n") + good << 1;
     QTest::newRow("mixed CR and LF") << good + "\r" + good + "\n\n" + good + "\r\n" << 3;
+    QTest::newRow("b of 2 million characters")
+        << QByteArray("50002|BJ|BJ|4369|2011|0.811||8.") + QByteArray(2000000 - 2, '0') + "|0.711\r\n" + good
+        << 1;
     QTest::newRow("NUL in a line") << QByteArray("50002|BJ|BJ|4369|20") + QByteArray(1, '\0') +
                                           QByteArray("00|0.811||8|0.711\r\n") + good
                                    << 1;
@@ -422,6 +425,12 @@ void TestFormulaStore::check_data()
     QTest::newRow("negative c") << u"c"_s << u"-0.5"_s
                                 << u"出错：[C]不能为负数：暴雨强度不会随重现期增大而减小，请检查！"_s;
     QTest::newRow("c of zero") << u"c"_s << u"0"_s << QString();
+    // The bound on a number's text: 64 characters pass, 65 do not, whatever their value.
+    QTest::newRow("b of 64 characters") << u"b"_s << u"8."_s + QString(62, u'0') << QString();
+    QTest::newRow("b of 65 characters")
+        << u"b"_s << u"8."_s + QString(63, u'0') << u"出错：[b]的数字过长（65个字符，最多64个）"_s;
+    QTest::newRow("a1 of 2 million characters") << u"a1"_s << u"2011."_s + QString(2000000 - 5, u'0')
+                                                << u"出错：[167A1]的数字过长（2000000个字符，最多64个）"_s;
 }
 
 // q at P = 1 must stay within 1 … 10000 L/(s·ha) from t = 5 to t = 1440, a formula in mm/min or mm/h
@@ -439,8 +448,8 @@ void TestFormulaStore::implausibleIntensity_data()
     QTest::newRow("q too low at t = 1440")
         << int(FormulaDraft::UnitQ) << u"150"_s
         << u"出错：公式在P=1年、t=1440min时的暴雨强度为0.85"_s + tail.arg(u"167A1"_s);
-    QTest::newRow("a1 of 10^300") << int(FormulaDraft::UnitQ) << u"1"_s + QString(300, u'0')
-                                  << u"出错：公式在P=1年、t=5min时的暴雨强度为1.61e+299"_s +
+    QTest::newRow("a1 of 10^60") << int(FormulaDraft::UnitQ) << u"1"_s + QString(60, u'0')
+                                  << u"出错：公式在P=1年、t=5min时的暴雨强度为1.61e+59"_s +
                                          tail.arg(u"167A1"_s);
     // 324.9 mm/min is 54106 L/(s·ha); the same number in mm/h is 902 L/(s·ha).
     QTest::newRow("mm/min converted")
@@ -723,6 +732,9 @@ void TestFormulaStore::csvImport_data()
     QTest::newRow("reversed city name")
         << (header + rows + u"浙江,\u202E州杭,i-min,1,lg,10,0.8,,5,0.6\r\n"_s).toUtf8()
         << u"CSV文件第4行：city 列含有改变文字方向的控制字符 U+202E，请删去"_s << QString();
+    QTest::newRow("b of 2 million characters")
+        << (header + u"浙江,杭州,q,1,lg,10,0.8,,8."_s + QString(2000000 - 2, u'0') + u",0.6\r\n"_s).toUtf8()
+        << u"CSV文件第2行：[b]的数字过长（2000000个字符，最多64个）"_s << QString();
     QTest::newRow("isolate in province")
         << (header + u"\u2067浙江\u2069,杭州,i-min,1,lg,10,0.8,,5,0.6\r\n"_s).toUtf8()
         << u"CSV文件第2行：province 列含有改变文字方向的控制字符 U+2067，请删去"_s << QString();

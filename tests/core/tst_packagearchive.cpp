@@ -201,6 +201,16 @@ void TestPackageArchive::aLyingSizeCannotOverrunTheBound()
     }
     const QFileInfo written(folder + u"/bomb.bin"_s);
     QVERIFY(!written.exists() || written.size() <= limits.maxTotalBytes);
+
+    // Within the whole bound, the entry's own declared size stops it.
+    QVERIFY(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+    try {
+        PackageArchive::unpack(zip, folder, {});
+        QFAIL("an entry larger than declared was unpacked");
+    } catch (const LanhengError &raised) {
+        QCOMPARE(raised.message(),
+                 u"升级包中的“bomb.bin”解压后大于其声明的 100 字节，升级包已损坏，不予安装"_s);
+    }
 }
 
 void TestPackageArchive::aNameTwiceKeepsTheFirst()

@@ -5,10 +5,13 @@
 #include "LanhengError.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(FormulaCaptions)
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void formats_data();
     void formats();
     void unwritableFolder();
+    void oversizedFormulaIsRefusedQuickly_data();
+    void oversizedFormulaIsRefusedQuickly();
 };
 
 void TestFormulaPicture::defaultName()
@@ -188,6 +193,39 @@ void TestFormulaPicture::unwritableFolder()
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"图片"_s});
     QVERIFY_THROWS_EXCEPTION(LanhengError, FormulaPicture::save({}, dir.filePath(u"公式.gif"_s)));
+}
+
+// A formula of megabytes took minutes and gigabytes to measure and draw; it is refused at once.
+void TestFormulaPicture::oversizedFormulaIsRefusedQuickly_data()
+{
+    QTest::addColumn<FormulaCaptions>("captions");
+    QTest::addColumn<QString>("message");
+    const QString tooLong = u"公式的文字超过300个字符，太长，无法生成公式图片"_s;
+    QTest::newRow("b of 2 million characters")
+        << FormulaCaptions{u"q="_s, u"2011(1+0.811lgP)"_s, u"(t+8."_s + QString(2000000, u'0') + u")"_s,
+                           u"0.711"_s, u"(L/s.ha)"_s}
+        << tooLong;
+    QTest::newRow("unit of 301 characters")
+        << FormulaCaptions{u"q="_s, u"1"_s, u"t"_s, u"0.5"_s, QString(301, u'x')} << tooLong;
+    // Within the length, but far wider than any formula: 300 wide characters.
+    QTest::newRow("too wide") << FormulaCaptions{u"q="_s, QString(300, u'中'), u"t"_s, u"0.5"_s,
+                                                 u"(L/s.ha)"_s}
+                              << u"像素的上限，无法生成"_s;
+}
+
+void TestFormulaPicture::oversizedFormulaIsRefusedQuickly()
+{
+    QFETCH(FormulaCaptions, captions);
+    QFETCH(QString, message);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        FormulaPicture::render(captions);
+        QFAIL("rendered");
+    } catch (const LanhengError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+    QVERIFY2(timer.elapsed() < 2000, QByteArray::number(timer.elapsed()));
 }
 
 QTEST_MAIN(TestFormulaPicture)

@@ -2,6 +2,7 @@
 
 #include "LanhengError.h"
 #include "UnitFormula.h"
+#include "base/NumberText.h"
 #include "base/NumericHelpers.h"
 #include "catalogue/FormulaText.h"
 
@@ -81,6 +82,11 @@ std::optional<DraftFault> CheckFormulaDraft(const FormulaDraft &input)
                                                          {DraftField::B, draft.b},
                                                          {DraftField::N, draft.n}};
     for (const auto &[field, text] : parameters) {
+        // Checked before the text is read, matched or quoted anywhere.
+        if (IsNumberTextTooLong(text)) {
+            const QString problem = NumberTextTooLongProblem(DraftFieldLabel(field, skeleton), text);
+            return DraftFault{field, QStringLiteral("出错：") + problem, problem};
+        }
         if (!isPlainDecimal(text))
             return fault(field);
     }

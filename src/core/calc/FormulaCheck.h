@@ -5,7 +5,8 @@
 #include <optional>
 
 // Why a formula entered by the user cannot be stored: the first field at fault, the balloon text
-// "出错：[label]数值有误，请检查！" (or a sentence that says more), and the same text without "出错：".
+// "出错：[label]数值有误，请检查！" (or a sentence that says more, such as "出错：[b]的数字过长（…）" for a
+// number's text past kMaxNumberTextLength), and the same text without "出错：".
 struct DraftFault
 {
     DraftField field = DraftField::Province;

@@ -1,6 +1,7 @@
 #include "CustomFormulaFile.h"
 
 #include "LanhengError.h"
+#include "base/NumberText.h"
 #include "platform/AtomicSave.h"
 #include "platform/FileErrors.h"
 #include "platform/GbkText.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace CustomFormulaFile {
 
@@ -182,7 +185,8 @@ Contents parse(const QStringList &lines)
             continue;
         }
         if (fields.size() < 9 || !readInteger(fields.at(0), nullptr) || !readInteger(fields.at(3), nullptr) ||
-            fields.at(1).trimmed().isEmpty() || fields.at(2).trimmed().isEmpty()) {
+            fields.at(1).trimmed().isEmpty() || fields.at(2).trimmed().isEmpty() ||
+            std::any_of(fields.cbegin() + 4, fields.cbegin() + 9, IsNumberTextTooLong)) {
             contents.malformedLines << i + 1;
             continue;
         }

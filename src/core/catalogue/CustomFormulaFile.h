@@ -78,7 +78,8 @@ struct Contents
     QStringList deletedIds;  // its further fields
     // 1-based numbers of the lines that cannot be used: a control character (a NUL byte, binary
     // junk), fewer than nine fields, an id or a type that is not an integer, an empty province
-    // or city. They are ignored and stay in the file as they are.
+    // or city, a parameter (a1, c, a1c, b, n) longer than kMaxNumberTextLength. They are ignored and stay in
+    // the file as they are.
     QList<int> malformedLines;
 };
 Contents parse(const QStringList &lines);

@@ -2,6 +2,7 @@
 
 #include "LanhengError.h"
 #include "base/ManningRoughness.h"
+#include "base/NumberText.h"
 #include "base/NumericHelpers.h"
 #include "calc/DitchHydraulics.h"
 #include "calc/DitchKind.h"
@@ -88,6 +89,14 @@ double bounded(const SegmentTable &table, int row, const QString &text, const In
     return value;
 }
 
+// A number's text longer than any typed stops the run before it is read or quoted.
+void checkNumberLength(const SegmentTable &t, int row, const QString &name, const QString &text)
+{
+    if (IsNumberTextTooLong(text))
+        throw LanhengError(QStringLiteral("管段“%1”的").arg(segmentName(t, row)) +
+                           NumberTextTooLongProblem(name, text));
+}
+
 // An input cell: a number within its range, or the run stops naming the segment and the column.
 double inputCell(const SegmentTable &table, int row, int column, const InputRange &range)
 {
@@ -123,6 +132,7 @@ double ditchParameter(const SegmentTable &table, int row, const QString &marker,
 {
     const QString &cell = table.cell(row, T::Material);
     const QString text = TextBetween(cell, marker, QStringLiteral(" "));
+    checkNumberLength(table, row, name, text);
     double value = 0;
     if (!cell.contains(marker) || !ParseDecimal(text, &value))
         throw LanhengError(
@@ -178,6 +188,13 @@ void checkGroundLevels(const SegmentTable &t, const NetworkTopology &net)
 void checkInputCells(const SegmentTable &t)
 {
     for (int r = 0; r < t.rowCount(); ++r) {
+        for (const int column : {T::Length, T::Area, T::ReturnPeriod, T::RunoffCoefficient, T::ExtraFlow,
+                                 T::Slope, T::Diameter}) {
+            // The diameter cell of a pipe holds a text such as "DN400"; only a ditch's is a number.
+            bool rectangular = false;
+            if (column != T::Diameter || isDitch(t.cell(r, T::Material), &rectangular))
+                checkNumberLength(t, r, SegmentTable::headers().at(column), t.cell(r, column));
+        }
         inputCell(t, r, T::Length, kPositive);
         inputCell(t, r, T::Area, kNotNegative);
         inputCell(t, r, T::ReturnPeriod, kReturnPeriods);

@@ -32,11 +32,14 @@ UnpackResult unpack(const QString &zipPath, const QString &folder, const Limits 
                                .arg(count)
                                .arg(limits.maxEntries));
     // The declared sizes give an early answer; the bytes really unpacked are counted below.
+    // Each is checked before it is added, so that huge declared sizes cannot overflow the sum.
     qint64 declared = 0;
-    for (qint64 i = 0; i < count; ++i)
-        declared += qMax<qint64>(0, archive.entry(i).declaredSize);
-    if (declared > limits.maxTotalBytes)
-        throw LanhengError(tooLargeMessage(limits.maxTotalBytes));
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 size = qMax<qint64>(0, archive.entry(i).declaredSize);
+        if (size > limits.maxTotalBytes - declared)
+            throw LanhengError(tooLargeMessage(limits.maxTotalBytes));
+        declared += size;
+    }
 
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
@@ -90,11 +93,19 @@ UnpackResult unpack(const QString &zipPath, const QString &folder, const Limits 
             continue;
         }
         bool overrun = false;
+        bool beyondDeclared = false;
         bool writeFailed = false;
+        qint64 entryBytes = 0;
         archive.read(i, [&](const char *data, qint64 size) {
             result.totalBytes += size;
+            entryBytes += size;
             if (result.totalBytes > limits.maxTotalBytes) {
                 overrun = true;
+                return false;
+            }
+            // An entry that unpacks to more than its header says is damaged or forged.
+            if (entry.declaredSize >= 0 && entryBytes > entry.declaredSize) {
+                beyondDeclared = true;
                 return false;
             }
             writeFailed = file.write(data, size) != size;
@@ -103,6 +114,11 @@ UnpackResult unpack(const QString &zipPath, const QString &folder, const Limits 
         file.close();
         if (overrun)
             throw LanhengError(tooLargeMessage(limits.maxTotalBytes));
+        if (beyondDeclared)
+            throw LanhengError(
+                QStringLiteral("升级包中的“%1”解压后大于其声明的 %2 字节，升级包已损坏，不予安装")
+                    .arg(entry.name)
+                    .arg(entry.declaredSize));
         if (writeFailed)
             throw FileWriteError(target, file.errorString());
         QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |

@@ -515,6 +515,16 @@ void TestCalcBook::existingTargetSurvivesAFailedExport()
     // An empty table.
     QCOMPARE(exportError({guangzhou(), {}}, path), CalcBookEmptyMessage());
     QVERIFY(unchanged());
+
+    // A temporary folder that cannot take the work folder is named, with the cause in Chinese.
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/nonexistent/lanheng-temp");
+    const QString noTemp = exportError({guangzhou(), {kPipeRow}}, path);
+    qputenv("TMPDIR", oldTemp);
+    QVERIFY2(
+        noTemp.startsWith(QStringLiteral("无法在临时文件夹“/nonexistent/lanheng-temp”中写入：文件夹不存在")),
+        qPrintable(noTemp));
+    QVERIFY(unchanged());
 }
 
 void TestCalcBook::existingTargetIsReplacedOnlyWhenTheBookIsComplete()

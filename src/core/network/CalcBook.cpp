@@ -546,10 +546,9 @@ QByteArray BuildCalcBook(const CalcBookData &data, const QByteArray &templateArc
     const QByteArray archive = templateArchive.isEmpty() ? BuiltInCalcBookTemplate() : templateArchive;
 
     // Removed with everything in it when this function returns or throws.
-    QTemporaryDir work(QDir(QDir::tempPath()).filePath(QStringLiteral("lanheng-calcbook-XXXXXX")));
+    QTemporaryDir work(QDir(TemporaryFolder()).filePath(QStringLiteral("lanheng-calcbook-XXXXXX")));
     if (!work.isValid())
-        throw LanhengError(
-            QStringLiteral("无法创建临时文件夹“%1”：%2").arg(native(QDir::tempPath()), work.errorString()));
+        throw TemporaryFolderError(work.errorString());
     UnpackZipToFolder(archive, kTemplateName, work.path());
     fillSharedStrings(work.path(), data);
     fillSheet(work.path(), data);

@@ -9,7 +9,6 @@
 #include "catalogue/RegionSelection.h"
 #include "platform/AppPaths.h"
 #include "platform/FileEditLock.h"
-#include "platform/TerminationSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,16 +40,12 @@ Session::Session(const SessionOptions &options)
 Session::~Session()
 {
     m_db.close();
-    if (!m_catalogueFile.isEmpty()) {
-        QFile::remove(m_catalogueFile);
-        TerminationSignals::forget(m_catalogueFile);
-    }
 }
 
 std::unique_ptr<Session> Session::open(const SessionOptions &options)
 {
     auto session = std::make_unique<Session>(options);
-    session->writeCatalogue();
+    session->loadCatalogue();
     switch (session->openCatalogue()) {
     case CatalogueOpenStatus::Opened:
         break;
@@ -73,7 +68,7 @@ QString Session::customPipeFile() const
     return m_pipes.customPipeFile;
 }
 
-void Session::writeCatalogue()
+void Session::loadCatalogue()
 {
     // Without its site settings the catalogue's key is unknown: say so instead of calling the
     // catalogue damaged.
@@ -98,14 +93,12 @@ void Session::writeCatalogue()
                 QStringLiteral("无法读取公式数据库文件“%1”：%2").arg(source, file.errorString()));
         bytes = file.readAll();
     }
-    m_catalogueFile = AppPaths::writeTemporaryFile(bytes);
-    // A program ended by a signal leaves no copy of the catalogue behind.
-    TerminationSignals::removeOnTermination(m_catalogueFile);
+    m_catalogueBytes = bytes;
 }
 
 CatalogueOpenStatus Session::openCatalogue()
 {
-    m_facts = OpenCatalogueFile(m_db, m_catalogueFile, m_site.cataloguePassword);
+    m_facts = OpenCatalogueBytes(m_db, m_catalogueBytes, m_site.cataloguePassword);
     return m_facts.status;
 }
 

@@ -57,17 +57,18 @@ public:
     const QString &userFilesFolder() const { return m_userFilesFolder; }
     QString customFormulaFile() const;
     QString customPipeFile() const;
-    // The temporary copy of the catalogue; empty before writeCatalogue().
-    const QString &catalogueFile() const { return m_catalogueFile; }
+    // True once loadCatalogue() has read the catalogue's bytes.
+    bool catalogueLoaded() const { return !m_catalogueBytes.isEmpty(); }
 
-    // Copies the catalogue (the built-in one or catalogueSource) byte for byte into a new temporary
-    // file. Throws LanhengError: a missing built-in resource means damaged program files.
-    void writeCatalogue();
-    // Opens the copy and reads its facts. A missing file or another version is the returned status;
-    // a connection that cannot be opened throws LanhengError.
+    // Reads the catalogue (the built-in one or catalogueSource) into memory. Nothing is written to
+    // the temporary folder, so a full or read-only one does not stop the program. Throws
+    // LanhengError: a missing built-in resource means damaged program files.
+    void loadCatalogue();
+    // Opens the bytes read, in memory, and reads their facts. Another version is the returned
+    // status; a connection that cannot be opened throws LanhengError.
     CatalogueOpenStatus openCatalogue();
     bool isOpen() const { return m_db.isOpen(); }
-    // Closes the connection (the copy stays until the session ends).
+    // Closes the connection (the bytes stay until the session ends).
     void closeCatalogue();
 
     CatalogueDatabase &database() { return m_db; }
@@ -131,7 +132,7 @@ private:
     SiteSettings m_site;
     QString m_programFolder;
     QString m_userFilesFolder;
-    QString m_catalogueFile;
+    QByteArray m_catalogueBytes;
     CatalogueDatabase m_db;
     CatalogueOpenResult m_facts;
     PipeSource m_pipes;

@@ -543,6 +543,15 @@ QByteArray BuildCalcBook(const CalcBookData &data, const QByteArray &templateArc
 {
     if (IsCalcBookEmpty(data.rows))
         throw LanhengError(CalcBookEmptyMessage());
+    // A spreadsheet holds 1 048 576 rows; the segments start below the header rows.
+    constexpr qsizetype kMaxSheetRows = 1048576;
+    constexpr qsizetype kMaxSegments = kMaxSheetRows - kHeaderRow;
+    if (data.rows.size() > kMaxSegments)
+        throw LanhengError(
+            QStringLiteral("计算书最多能容纳%1个管段（表格最多%2行），现有%3个管段，未写出计算书")
+                .arg(kMaxSegments)
+                .arg(kMaxSheetRows)
+                .arg(data.rows.size()));
     const QByteArray archive = templateArchive.isEmpty() ? BuiltInCalcBookTemplate() : templateArchive;
 
     // Removed with everything in it when this function returns or throws.

@@ -4,6 +4,8 @@
 #include "base/NumericHelpers.h"
 #include "platform/AtomicSave.h"
 #include "platform/FileErrors.h"
+#include "platform/Leftovers.h"
+#include "platform/TerminationSignals.h"
 #include "platform/ZipFolder.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -554,10 +557,14 @@ QByteArray BuildCalcBook(const CalcBookData &data, const QByteArray &templateArc
                 .arg(data.rows.size()));
     const QByteArray archive = templateArchive.isEmpty() ? BuiltInCalcBookTemplate() : templateArchive;
 
-    // Removed with everything in it when this function returns or throws.
-    QTemporaryDir work(QDir(TemporaryFolder()).filePath(QStringLiteral("lanheng-calcbook-XXXXXX")));
+    // Removed with everything in it when this function returns or throws, and by a terminating
+    // signal; a killed run's folder carries its process id, so that a later start removes it.
+    QTemporaryDir work(
+        QDir(TemporaryFolder()).filePath(Leftovers::templateName(Leftovers::Kind::BookFolder)));
     if (!work.isValid())
         throw TemporaryFolderError(work.errorString());
+    TerminationSignals::removeFolderOnTermination(work.path());
+    const auto forget = qScopeGuard([&work] { TerminationSignals::forgetFolder(work.path()); });
     UnpackZipToFolder(archive, kTemplateName, work.path());
     fillSharedStrings(work.path(), data);
     fillSheet(work.path(), data);

@@ -9,6 +9,7 @@
 #include "catalogue/RegionSelection.h"
 #include "platform/AppPaths.h"
 #include "platform/FileEditLock.h"
+#include "platform/Leftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,8 @@ Session::Session(const SessionOptions &options)
       m_selection(std::make_unique<RegionSelection>(m_db)),
       m_calc(std::make_unique<StormCalc>(*m_selection, m_pipes))
 {
+    // What killed runs of this program left behind goes now; the work of a run still going stays.
+    Leftovers::removeStaleAtStart(m_programFolder);
 }
 
 Session::~Session()

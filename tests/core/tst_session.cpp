@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -26,15 +28,22 @@ private Q_SLOTS:
     void calculationChoosesTheFormulaItem();
 };
 
-// The catalogue is opened from memory: a temporary folder that is missing (or full, or read-only)
-// does not matter, and two sessions open at once each keep their own.
+// The catalogue is opened from memory: a temporary folder where nothing can be written (here a
+// file in its place; as well full or read-only) does not matter, and two sessions open at once
+// each keep their own.
 void TestSession::catalogueNeedsNoTemporaryFolder()
 {
     FixtureCatalogue fixture(u"口令"_s);
     fixture.storm({StormRow(u"1"_s, u"测试省"_s, u"测试市"_s)});
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(u"tmp"_s);
+    {
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", "/nonexistent/lanheng-temp");
-    QCOMPARE(QDir::tempPath(), u"/nonexistent/lanheng-temp"_s);
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    QCOMPARE(QDir::tempPath(), QFileInfo(notAFolder).canonicalFilePath());
     {
         auto one = Session::open(fixture.sessionOptions());
         const auto two = Session::open(fixture.sessionOptions());

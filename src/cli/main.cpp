@@ -117,6 +117,17 @@ bool drawsNetwork(int argc, char *argv[])
     return false;
 }
 
+QtMessageHandler g_qtMessages = nullptr;
+
+// Drawing offscreen needs no runtime folder: Qt's warning that XDG_RUNTIME_DIR is not set (as in a
+// cron job or a service) would only alarm on stderr. Every other message goes on as before.
+void withoutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    g_qtMessages(type, context, message);
+}
+
 // Only the picture command and the network's drawings draw text, which needs Qt Gui's fonts; they
 // draw offscreen, so that they run without a display. Every other command stays without Qt Gui.
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
@@ -126,6 +137,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
         return std::make_unique<QCoreApplication>(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtMessages = qInstallMessageHandler(withoutRuntimeFolderWarning);
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 

@@ -14,6 +14,8 @@ class TestCliPicture : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // As in a cron job or a service: Qt would warn on stderr that it is not set.
+    void initTestCase() { qunsetenv("XDG_RUNTIME_DIR"); }
     void writesByExtension_data();
     void writesByExtension();
     void refused_data();
@@ -38,6 +40,7 @@ void TestCliPicture::writesByExtension()
     QString out, err;
     QCOMPARE(RunCli({u"picture"_s, u"北京"_s, u"北京（I区）"_s, path}, &out, &err), 0);
     QCOMPARE(out, path + u'\n');
+    QCOMPARE(err, QString());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

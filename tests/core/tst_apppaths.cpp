@@ -17,7 +17,6 @@ private Q_SLOTS:
     void seedsPicturesFromTheUpdateFolder();
     void leavesAnExistingPicturesFolderAlone();
     void createsAnEmptyPicturesFolder();
-    void temporaryFilesAreUnique();
     void userFilesLiveBesideAWritableProgram();
 
 private:
@@ -61,18 +60,6 @@ void TestAppPaths::createsAnEmptyPicturesFolder()
     AppPaths::seedPicturesFolder(program);
     QVERIFY(QDir(program + QStringLiteral("res")).exists());
     QVERIFY(QDir(program + QStringLiteral("res")).isEmpty());
-}
-
-void TestAppPaths::temporaryFilesAreUnique()
-{
-    const QString a = AppPaths::writeTemporaryFile("abc");
-    const QString b = AppPaths::writeTemporaryFile("abc");
-    QVERIFY(a != b);
-    QFile file(a);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("abc"));
-    QFile::remove(a);
-    QFile::remove(b);
 }
 
 void TestAppPaths::userFilesLiveBesideAWritableProgram()

@@ -519,6 +519,23 @@ void TestCalcBook::existingTargetSurvivesAFailedExport()
     // An empty table.
     QCOMPARE(exportError({guangzhou(), {}}, path), CalcBookEmptyMessage());
     QVERIFY(unchanged());
+
+    // More segments than a sheet has rows below its 13 header rows: refused before any work.
+    const QList<QStringList> tooMany(1048576 - 13 + 1, kPipeRow);
+    QCOMPARE(exportError({guangzhou(), tooMany}, path),
+             QStringLiteral(
+                 "计算书最多能容纳1048563个管段（表格最多1048576行），现有1048564个管段，未写出计算书"));
+    QVERIFY(unchanged());
+
+    // A temporary folder that cannot take the work folder is named, with the cause in Chinese.
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/nonexistent/lanheng-temp");
+    const QString noTemp = exportError({guangzhou(), {kPipeRow}}, path);
+    qputenv("TMPDIR", oldTemp);
+    QVERIFY2(
+        noTemp.startsWith(QStringLiteral("无法在临时文件夹“/nonexistent/lanheng-temp”中写入：文件夹不存在")),
+        qPrintable(noTemp));
+    QVERIFY(unchanged());
 }
 
 void TestCalcBook::existingTargetIsReplacedOnlyWhenTheBookIsComplete()

@@ -19,6 +19,14 @@ using Response = LoopbackServer::Response;
 
 namespace {
 
+// 32 MiB of zeros deflated to about 32 KiB (zlib format, as "Content-Encoding: deflate" sends it).
+// Made once, before the client's deadline runs.
+const QByteArray &deflateBomb()
+{
+    static const QByteArray bomb = qCompress(QByteArray(32 * 1024 * 1024, '\0'), 9).mid(4);
+    return bomb;
+}
+
 // The answers of the test server, by path.
 Response answer(const LoopbackServer::Request &request)
 {
@@ -57,6 +65,12 @@ Response answer(const LoopbackServer::Request &request)
         Response response = Response::text("x");
         response.announcedLength = qint64(2) * 1024 * 1024 * 1024;
         response.mode = Response::Mode::Stall;
+        return response;
+    }
+    if (path == "/deflate-bomb" || path == "/bad-gzip") {
+        const bool isBomb = path == "/deflate-bomb";
+        Response response = Response::text(isBomb ? deflateBomb() : QByteArray("this is not gzip at all"));
+        response.headers.append({QByteArray("Content-Encoding"), QByteArray(isBomb ? "deflate" : "gzip")});
         return response;
     }
     if (path == "/big")
@@ -125,6 +139,11 @@ void TestHttpClient::failures_data()
                                      << u"服务器的回答超过 1048576 字节"_s;
     QTest::newRow("announces more than the limit")
         << u"/announces-2GiB"_s << qint64(512) * 1024 * 1024 << u"服务器的回答超过 536870912 字节"_s;
+    deflateBomb();
+    QTest::newRow("decompression bomb") << u"/deflate-bomb"_s << qint64(512) * 1024 * 1024
+                                        << u"服务器发来的压缩数据无法解压：数据已损坏，或解压后大得异常"_s;
+    QTest::newRow("damaged gzip") << u"/bad-gzip"_s << qint64(1000000)
+                                  << u"服务器发来的压缩数据无法解压：数据已损坏，或解压后大得异常"_s;
     QTest::newRow("trickles") << u"/trickle"_s << qint64(1000) << u"服务器在 1 秒内没有传完回答"_s;
 }
 
@@ -162,7 +181,7 @@ void TestHttpClient::refusedConnection()
         client.get(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), 1000);
         QFAIL("no error raised");
     } catch (const LanhengError &raised) {
-        QVERIFY2(raised.message().startsWith(u"无法连接服务器："_s), qPrintable(raised.message()));
+        QCOMPARE(raised.message(), u"无法连接服务器：服务器拒绝了连接（服务没有运行或端口不对）"_s);
     }
 }
 

@@ -9,7 +9,10 @@
 #include "session/ModeTable.h"
 #include "session/Session.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -19,30 +22,41 @@ class TestSession : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void copyLivesAsLongAsTheSession();
+    void catalogueNeedsNoTemporaryFolder();
     void unusableCatalogueSays_data();
     void unusableCatalogueSays();
     void calculationChoosesTheFormulaItem();
 };
 
-void TestSession::copyLivesAsLongAsTheSession()
+// The catalogue is opened from memory: a temporary folder where nothing can be written (here a
+// file in its place; as well full or read-only) does not matter, and two sessions open at once
+// each keep their own.
+void TestSession::catalogueNeedsNoTemporaryFolder()
 {
     FixtureCatalogue fixture(u"口令"_s);
     fixture.storm({StormRow(u"1"_s, u"测试省"_s, u"测试市"_s)});
-    QString first, second;
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(u"tmp"_s);
     {
-        const auto one = Session::open(fixture.sessionOptions());
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    QCOMPARE(QDir::tempPath(), QFileInfo(notAFolder).canonicalFilePath());
+    {
+        auto one = Session::open(fixture.sessionOptions());
         const auto two = Session::open(fixture.sessionOptions());
-        first = one->catalogueFile();
-        second = two->catalogueFile();
-        QVERIFY(first != second);
-        QVERIFY(QFile::exists(first) && QFile::exists(second));
         QCOMPARE(one->formulaCount(), u"1"_s);
         QCOMPARE(one->lastUpdateText(), u"2026-12-15"_s);
         QCOMPARE(one->customFormulaFile(), fixture.folder() + u"自定义暴雨强度公式.txt"_s);
+        one.reset();
+        QVERIFY(two->isOpen());
+        QCOMPARE(two->database().query(u"SELECT count(*) AS n FROM storm"_s).integer(0, u"n"_s), 1);
+        // Read-only: the catalogue cannot be changed through the connection.
+        QVERIFY_THROWS_EXCEPTION(LanhengError, two->database().execute(u"DELETE FROM storm"_s));
     }
-    QVERIFY(!QFile::exists(first));
-    QVERIFY(!QFile::exists(second));
+    qputenv("TMPDIR", oldTemp);
 }
 
 void TestSession::unusableCatalogueSays_data()

@@ -1,11 +1,14 @@
-// A process ended by SIGTERM, SIGINT or SIGHUP removes the files it registered (the temporary copy
-// of the catalogue) and still ends by that signal, so its parent sees how it ended.
+// A process ended by SIGTERM, SIGINT or SIGHUP removes the files and folders it registered and still
+// ends by that signal, so its parent sees how it ended.
 
 #include "TestSupport.h"
 
 #include "platform/TerminationSignals.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
@@ -21,6 +24,7 @@ class TestTerminationSignals : public QObject
 private Q_SLOTS:
     void signalRemovesTheRegisteredFiles_data();
     void signalRemovesTheRegisteredFiles();
+    void signalRemovesTheRegisteredFolders();
 };
 
 void TestTerminationSignals::signalRemovesTheRegisteredFiles_data()
@@ -60,6 +64,46 @@ void TestTerminationSignals::signalRemovesTheRegisteredFiles()
     QCOMPARE(WTERMSIG(status), signal);
     QVERIFY(!QFile::exists(registered));
     QVERIFY(QFile::exists(forgotten));
+#else
+    QSKIP("POSIX signals");
+#endif
+}
+
+// The calculation book's work folder goes with everything in it, several levels deep.
+void TestTerminationSignals::signalRemovesTheRegisteredFolders()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("lanheng-calcbook-1-aB3xY9"));
+    const QString kept = dir.filePath(QStringLiteral("kept"));
+    for (const QString &path :
+         {work + QStringLiteral("/[Content_Types].xml"), work + QStringLiteral("/xl/worksheets/sheet1.xml"),
+          work + QStringLiteral("/xl/_rels/workbook.xml.rels"), work + QStringLiteral("/docProps/app.xml"),
+          kept + QStringLiteral("/a/b.txt")}) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    for (int i = 0; i < 300; ++i) { // more entries than one read of the folder returns
+        QFile file(work + QStringLiteral("/xl/media%1.png").arg(i));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        TerminationSignals::install();
+        TerminationSignals::removeFolderOnTermination(work);
+        TerminationSignals::removeFolderOnTermination(kept);
+        TerminationSignals::forgetFolder(kept);
+        ::raise(SIGTERM);
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGTERM);
+    QVERIFY(!QFileInfo::exists(work));
+    QVERIFY(QFile::exists(kept + QStringLiteral("/a/b.txt")));
 #else
     QSKIP("POSIX signals");
 #endif

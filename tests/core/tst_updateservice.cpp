@@ -435,7 +435,8 @@ void TestUpdateService::programFolderNotWritable()
         updates.install(u"http://h/p.zip"_s);
         QFAIL("no error raised");
     } catch (const LanhengError &raised) {
-        QCOMPARE(raised.message(), UpdateService::kPackageManagerMessage);
+        // A folder that is not there is said to be missing, not taken for a package-managed one.
+        QCOMPARE(raised.message(), u"程序文件夹“%1/no such folder”不存在"_s.arg(m_program));
     }
 }
 

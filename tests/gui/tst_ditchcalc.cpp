@@ -193,7 +193,7 @@ void TestDitchCalc::badNumbers()
     QCOMPARE(result(), kDesignLine);
     QCOMPARE(boxes.count(), 0);
     // The next calculation hides it.
-    edit->setText(QStringLiteral("0.3"));
+    edit->setText(QStringLiteral("0.013")); // a value every box takes, a roughness included
     calculate();
     QVERIFY(m_form->balloonText().isEmpty());
 }
@@ -216,14 +216,18 @@ void TestDitchCalc::hugeNumbersAndTheGuard_data()
     QTest::addColumn<QStringList>("texts"); // box, text, box, text …
     QTest::addColumn<QString>("message");   // "" = a result line, no box
     // The largest value each box takes still gives a result line.
-    for (const char *box : kBoxes)
-        QTest::addRow("%s 1e9", box) << QStringList{QLatin1String(box), QStringLiteral("1e9")} << QString();
-    // Each value within the limits, together they overflow the flow.
-    QTest::newRow("tiny roughness on a huge section")
+    // (The roughness has its own range, 0.005 to 0.1.)
+    for (const char *box : kBoxes) {
+        if (QLatin1String(box) != QLatin1String("edt_CuCaoXiShu"))
+            QTest::newRow((QByteArray(box) + " 1e9").constData())
+                << QStringList{QLatin1String(box), QStringLiteral("1e9")} << QString();
+    }
+    // The smallest roughness on the largest section is still a number.
+    QTest::newRow("smallest roughness on a huge section")
         << QStringList{QStringLiteral("edt_GouKuan"),    QStringLiteral("1e9"),
                        QStringLiteral("edt_ShuiShen"),   QStringLiteral("1e9"),
-                       QStringLiteral("edt_CuCaoXiShu"), QStringLiteral("1e-300")}
-        << QStringLiteral("出错：数学运算出错：计算结果无效");
+                       QStringLiteral("edt_CuCaoXiShu"), QStringLiteral("0.005")}
+        << QString();
 }
 
 // Extreme numbers give a result line or the error box, never a crash or "inf"; while that box is

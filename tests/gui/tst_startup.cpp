@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestStartup : public QObject
@@ -23,7 +24,7 @@ class TestStartup : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void temporaryCatalogueLivesAsLongAsTheWindow();
+    void catalogueIsReadIntoMemory();
     void deferredStartFillsAndEnablesTheSelectors();
     void menusHoldTheirEntries_data();
     void menusHoldTheirEntries();
@@ -48,26 +49,24 @@ void TestStartup::initTestCase()
     qputenv("XDG_CONFIG_HOME", (m_config.path() + QStringLiteral("/fresh")).toLocal8Bit());
 }
 
-void TestStartup::temporaryCatalogueLivesAsLongAsTheWindow()
+// Two windows each read the catalogue into memory; nothing of it goes to the temporary folder.
+void TestStartup::catalogueIsReadIntoMemory()
 {
-    QString first, second;
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
     {
         TFormStormCalc one(options());
         TFormStormCalc two(options());
-        first = one.catalogueFile();
-        second = two.catalogueFile();
-        QVERIFY(QFile::exists(first));
-        QVERIFY(QFile::exists(second));
-        QVERIFY(first != second);
-        QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("tmp")));
+        QVERIFY(one.catalogueLoaded() && two.catalogueLoaded());
         QVERIFY(QDir(m_config.path() + QStringLiteral("/fresh/tarmon/Pluvix")).exists());
         QCOMPARE(one.settingsFile(), m_config.path() + QStringLiteral("/fresh/tarmon/Pluvix/options.ini"));
         one.DeferredStart();
         two.DeferredStart();
         QVERIFY(one.isStarted() && two.isStarted());
+        QVERIFY(QDir(temp.path()).isEmpty());
     }
-    QVERIFY(!QFile::exists(first));
-    QVERIFY(!QFile::exists(second));
+    qputenv("TMPDIR", oldTemp);
 }
 
 void TestStartup::deferredStartFillsAndEnablesTheSelectors()

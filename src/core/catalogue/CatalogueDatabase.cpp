@@ -4,8 +4,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
+#include <QMutex>
 
 #include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -50,6 +56,184 @@ void bindAll(sqlite3 *db, sqlite3_stmt *stmt, const QVariantList &parameters)
             throw LanhengError(sqliteMessage(db));
     }
 }
+
+// A read-only file system of one kind of file: a catalogue held in memory. SQLCipher decrypts at the
+// pager, above the file system, so the pages it reads from here are the encrypted file's, byte for
+// byte. The catalogue then needs no copy in the temporary folder, which may be full or read-only.
+namespace MemoryFiles {
+
+constexpr char kVfsName[] = "lanheng-memory";
+
+QMutex &mutex()
+{
+    static QMutex m;
+    return m;
+}
+
+// The bytes of every vfsOpen in-memory catalogue by the name it was opened with.
+QHash<QByteArray, QByteArray> &files()
+{
+    static QHash<QByteArray, QByteArray> f;
+    return f;
+}
+
+struct File
+{
+    sqlite3_file base; // first: SQLite sees a File as its sqlite3_file
+    QByteArray bytes;  // implicitly shared with the registry: no copy of the data
+};
+
+int fileClose(sqlite3_file *file)
+{
+    reinterpret_cast<File *>(file)->bytes.~QByteArray();
+    return SQLITE_OK;
+}
+
+int fileRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
+{
+    const QByteArray &bytes = reinterpret_cast<File *>(file)->bytes;
+    const sqlite3_int64 available = qMax<sqlite3_int64>(0, qint64(bytes.size()) - offset);
+    const int copied = int(qMin<sqlite3_int64>(amount, available));
+    if (copied > 0)
+        std::memcpy(buffer, bytes.constData() + offset, size_t(copied));
+    if (copied < amount) {
+        // SQLite expects the rest of a short fileRead zeroed.
+        std::memset(static_cast<char *>(buffer) + copied, 0, size_t(amount - copied));
+        return SQLITE_IOERR_SHORT_READ;
+    }
+    return SQLITE_OK;
+}
+
+int fileWrite(sqlite3_file *, const void *, int, sqlite3_int64)
+{
+    return SQLITE_READONLY;
+}
+
+int fileTruncate(sqlite3_file *, sqlite3_int64)
+{
+    return SQLITE_READONLY;
+}
+
+int fileSync(sqlite3_file *, int)
+{
+    return SQLITE_OK;
+}
+
+int fileSize(sqlite3_file *file, sqlite3_int64 *size)
+{
+    *size = reinterpret_cast<File *>(file)->bytes.size();
+    return SQLITE_OK;
+}
+
+int fileLock(sqlite3_file *, int)
+{
+    return SQLITE_OK;
+}
+
+int checkReservedLock(sqlite3_file *, int *reserved)
+{
+    *reserved = 0;
+    return SQLITE_OK;
+}
+
+int fileControl(sqlite3_file *, int, void *)
+{
+    return SQLITE_NOTFOUND;
+}
+
+int sectorSize(sqlite3_file *)
+{
+    return 512;
+}
+
+int deviceCharacteristics(sqlite3_file *)
+{
+    return SQLITE_IOCAP_IMMUTABLE;
+}
+
+const sqlite3_io_methods kMethods = {
+    1,        fileClose,         fileRead,    fileWrite,  fileTruncate,          fileSync, fileSize, fileLock,
+    fileLock, checkReservedLock, fileControl, sectorSize, deviceCharacteristics, nullptr,  nullptr,  nullptr,
+    nullptr,  nullptr,           nullptr};
+
+sqlite3_vfs *defaultVfs()
+{
+    return sqlite3_vfs_find(nullptr);
+}
+
+int vfsOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
+{
+    file->pMethods = nullptr;
+    // Only the catalogue itself: a journal or temporary file is never needed for reading.
+    if (!name || !(flags & SQLITE_OPEN_MAIN_DB))
+        return SQLITE_CANTOPEN;
+    QByteArray bytes;
+    {
+        const QMutexLocker lock(&mutex());
+        const auto found = files().constFind(QByteArray(name));
+        if (found == files().cend())
+            return SQLITE_CANTOPEN;
+        bytes = found.value();
+    }
+    auto *memory = reinterpret_cast<File *>(file);
+    new (&memory->bytes) QByteArray(std::move(bytes));
+    memory->base.pMethods = &kMethods;
+    if (outFlags)
+        *outFlags = SQLITE_OPEN_READONLY;
+    return SQLITE_OK;
+}
+
+int vfsRemove(sqlite3_vfs *, const char *, int)
+{
+    return SQLITE_READONLY;
+}
+
+// No journal or WAL file ever exists beside an in-memory catalogue.
+int vfsAccess(sqlite3_vfs *, const char *, int, int *result)
+{
+    *result = 0;
+    return SQLITE_OK;
+}
+
+int vfsFullPathname(sqlite3_vfs *, const char *name, int size, char *out)
+{
+    sqlite3_snprintf(size, out, "%s", name);
+    return SQLITE_OK;
+}
+
+int vfsRandomness(sqlite3_vfs *, int size, char *out)
+{
+    return defaultVfs()->xRandomness(defaultVfs(), size, out);
+}
+
+int vfsSleep(sqlite3_vfs *, int microseconds)
+{
+    return defaultVfs()->xSleep(defaultVfs(), microseconds);
+}
+
+int vfsCurrentTime(sqlite3_vfs *, double *now)
+{
+    return defaultVfs()->xCurrentTime(defaultVfs(), now);
+}
+
+int vfsLastError(sqlite3_vfs *, int, char *)
+{
+    return 0;
+}
+
+// Registered once, never as the default.
+const char *registeredVfs()
+{
+    static sqlite3_vfs vfs = {
+        1,       int(sizeof(File)), 512,           nullptr,         kVfsName,       nullptr,
+        vfsOpen, vfsRemove,         vfsAccess,     vfsFullPathname, nullptr,        nullptr,
+        nullptr, nullptr,           vfsRandomness, vfsSleep,        vfsCurrentTime, vfsLastError,
+        nullptr, nullptr,           nullptr,       nullptr};
+    static const int rc = sqlite3_vfs_register(&vfs, 0);
+    return rc == SQLITE_OK ? kVfsName : nullptr;
+}
+
+} // namespace MemoryFiles
 
 } // namespace
 
@@ -110,16 +294,48 @@ void CatalogueDatabase::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    if (!m_memoryName.isEmpty()) {
+        const QMutexLocker lock(&MemoryFiles::mutex());
+        MemoryFiles::files().remove(m_memoryName);
+        m_memoryName.clear();
+    }
 }
 
 void CatalogueDatabase::open(const QString &path, const QString &password)
 {
     close();
     m_messageName = m_displayName.isEmpty() ? QDir::toNativeSeparators(path) : m_displayName;
+    connect(path.toUtf8(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr, password);
+}
+
+void CatalogueDatabase::openInMemory(const QByteArray &bytes, const QString &password)
+{
+    close();
+    m_messageName = m_displayName.isEmpty() ? QStringLiteral("程序内置的公式数据库") : m_displayName;
+    const char *vfs = MemoryFiles::registeredVfs();
+    if (!vfs)
+        throw LanhengError(
+            QStringLiteral("无法打开公式数据库“%1”：SQLite不接受内存中的数据库").arg(m_messageName));
+    static std::atomic<quint64> counter{0};
+    const QByteArray name = "/lanheng-catalogue-" + QByteArray::number(++counter);
+    {
+        const QMutexLocker lock(&MemoryFiles::mutex());
+        MemoryFiles::files().insert(name, bytes);
+    }
+    m_memoryName = name;
+    try {
+        connect(name, SQLITE_OPEN_READONLY, vfs, password);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void CatalogueDatabase::connect(const QByteArray &file, int flags, const char *vfs, const QString &password)
+{
     const QString &name = m_messageName;
     sqlite3 *db = nullptr;
-    const QByteArray file = path.toUtf8();
-    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(file.constData(), &db, flags, vfs);
     auto fail = [&](const QString &detail) {
         sqlite3_close_v2(db);
         throw LanhengError(

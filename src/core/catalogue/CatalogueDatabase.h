@@ -37,6 +37,10 @@ public:
     // opens a plain SQLite file. Throws LanhengError when the file cannot be read as a database (damaged, or
     // keyed with another password). A connection already open is closed first.
     void open(const QString &path, const QString &password);
+    // Opens a catalogue held in memory (the bytes of its file) read-only, with the same settings,
+    // without writing it anywhere: a full or read-only temporary folder does not matter. The bytes
+    // are shared, not copied, and released on close().
+    void openInMemory(const QByteArray &bytes, const QString &password);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     // How messages name the catalogue (its source rather than the temporary copy); the path opened
@@ -48,8 +52,10 @@ public:
 
 private:
     class LanhengError unreadable() const;
+    void connect(const QByteArray &file, int flags, const char *vfs, const QString &password);
 
     sqlite3 *m_db = nullptr;
     QString m_displayName;
-    QString m_messageName; // of the catalogue open now
+    QString m_messageName;   // of the catalogue open now
+    QByteArray m_memoryName; // the in-memory file's name while one is open
 };

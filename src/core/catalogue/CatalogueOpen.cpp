@@ -5,15 +5,12 @@
 
 #include <QFileInfo>
 
-CatalogueOpenResult OpenCatalogueFile(CatalogueDatabase &db, const QString &path, const QString &password)
+namespace {
+
+// The facts of an open catalogue; another version closes it again.
+CatalogueOpenResult readFacts(CatalogueDatabase &db)
 {
     CatalogueOpenResult result;
-    if (!QFileInfo(path).isFile()) {
-        result.status = CatalogueOpenStatus::FileMissing;
-        return result;
-    }
-    db.open(path, password);
-
     const CatalogueRows options = db.query(QStringLiteral("SELECT value FROM options ORDER BY rowid"));
     if (!options.hasRows() ||
         options.text(0, QStringLiteral("value")) != QString::fromUtf16(kCatalogueVersion)) {
@@ -27,6 +24,31 @@ CatalogueOpenResult OpenCatalogueFile(CatalogueDatabase &db, const QString &path
     const CatalogueRows count = db.query(QStringLiteral("SELECT count(*) AS n FROM storm"));
     result.formulaCount = QString::number(count.integer(0, QStringLiteral("n")));
     return result;
+}
+
+} // namespace
+
+CatalogueOpenResult OpenCatalogueFile(CatalogueDatabase &db, const QString &path, const QString &password)
+{
+    if (!QFileInfo(path).isFile()) {
+        CatalogueOpenResult result;
+        result.status = CatalogueOpenStatus::FileMissing;
+        return result;
+    }
+    db.open(path, password);
+    return readFacts(db);
+}
+
+CatalogueOpenResult OpenCatalogueBytes(CatalogueDatabase &db, const QByteArray &bytes,
+                                       const QString &password)
+{
+    if (bytes.isEmpty()) {
+        CatalogueOpenResult result;
+        result.status = CatalogueOpenStatus::FileMissing;
+        return result;
+    }
+    db.openInMemory(bytes, password);
+    return readFacts(db);
 }
 
 NameList BuildProvinceList(const CatalogueDatabase &db, const CustomFormulaFile::Contents &custom)

@@ -27,6 +27,9 @@ inline const QString kCatalogueMissingTitle = QStringLiteral("信息");
 // Opens the catalogue file and reads its facts. A missing file or another version is a status;
 // a connection that cannot be opened throws LanhengError.
 CatalogueOpenResult OpenCatalogueFile(CatalogueDatabase &db, const QString &path, const QString &password);
+// The same for the bytes of a catalogue file, opened in memory; no bytes count as a missing file.
+CatalogueOpenResult OpenCatalogueBytes(CatalogueDatabase &db, const QByteArray &bytes,
+                                       const QString &password);
 
 // The provinces of the visible formulas and of the user's usable formula lines, trimmed, each named
 // by its pinyin initials. Throws LanhengError when the catalogue cannot be queried.

@@ -4,6 +4,8 @@
 #include "base/NumericHelpers.h"
 #include "platform/AtomicSave.h"
 #include "platform/FileErrors.h"
+#include "platform/Leftovers.h"
+#include "platform/TerminationSignals.h"
 #include "platform/ZipFolder.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -715,13 +718,25 @@ QByteArray BuildCalcBook(const CalcBookData &data, const QByteArray &templateArc
 {
     if (IsCalcBookEmpty(data.rows))
         throw LanhengError(CalcBookEmptyMessage());
+    // A spreadsheet holds 1 048 576 rows; the segments start below the header rows.
+    constexpr qsizetype kMaxSheetRows = 1048576;
+    constexpr qsizetype kMaxSegments = kMaxSheetRows - kHeaderRow;
+    if (data.rows.size() > kMaxSegments)
+        throw LanhengError(
+            QStringLiteral("计算书最多能容纳%1个管段（表格最多%2行），现有%3个管段，未写出计算书")
+                .arg(kMaxSegments)
+                .arg(kMaxSheetRows)
+                .arg(data.rows.size()));
     const QByteArray archive = templateArchive.isEmpty() ? BuiltInCalcBookTemplate() : templateArchive;
 
-    // Removed with everything in it when this function returns or throws.
-    QTemporaryDir work(QDir(QDir::tempPath()).filePath(QStringLiteral("lanheng-calcbook-XXXXXX")));
+    // Removed with everything in it when this function returns or throws, and by a terminating
+    // signal; a killed run's folder carries its process id, so that a later start removes it.
+    QTemporaryDir work(
+        QDir(TemporaryFolder()).filePath(Leftovers::templateName(Leftovers::Kind::BookFolder)));
     if (!work.isValid())
-        throw LanhengError(
-            QStringLiteral("无法创建临时文件夹“%1”：%2").arg(native(QDir::tempPath()), work.errorString()));
+        throw TemporaryFolderError(work.errorString());
+    TerminationSignals::removeFolderOnTermination(work.path());
+    const auto forget = qScopeGuard([&work] { TerminationSignals::forgetFolder(work.path()); });
     UnpackZipToFolder(archive, kTemplateName, work.path());
     fillSharedStrings(work.path(), data);
     fillSheet(work.path(), data);

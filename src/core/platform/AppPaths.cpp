@@ -89,18 +89,4 @@ void seedPicturesFolder(const QString &programFolder)
     QDir(programFolder + QStringLiteral("update")).removeRecursively();
 }
 
-QString writeTemporaryFile(const QByteArray &bytes)
-{
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tmpXXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw LanhengError(QStringLiteral("无法创建临时文件：%1").arg(file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.remove();
-        throw LanhengError(QStringLiteral("无法写入临时文件：%1").arg(error));
-    }
-    return file.fileName();
-}
-
 } // namespace AppPaths

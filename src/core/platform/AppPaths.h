@@ -31,8 +31,4 @@ QString userFilesFolder(const QString &programFolder, const std::function<QStrin
 // the update folder. Errors are ignored: the pictures are optional.
 void seedPicturesFolder(const QString &programFolder);
 
-// Writes bytes into a new unique temporary file (prefix "tmp") and returns its path; throws
-// LanhengError when the file cannot be created or written.
-QString writeTemporaryFile(const QByteArray &bytes);
-
 } // namespace AppPaths

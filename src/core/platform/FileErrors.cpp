@@ -31,23 +31,65 @@ LanhengError FileReadError(const QString &path, const QFileDevice &file)
                             .arg(QDir::toNativeSeparators(path), withOriginal(reason, file.errorString())));
 }
 
+QString FolderWriteProblem(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return QStringLiteral("文件夹不存在");
+    if (const QStorageInfo storage(folder); storage.isValid() && storage.bytesAvailable() == 0)
+        return QStringLiteral("磁盘空间不足");
+    else if (storage.isValid() && storage.isReadOnly())
+        return QStringLiteral("磁盘为只读");
+    if (!info.isWritable())
+        return QStringLiteral("没有写入权限");
+    return QString();
+}
+
 LanhengError FileWriteError(const QString &path, const QString &platformText)
 {
     const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    QString reason;
-    if (info.isDir())
-        reason = QStringLiteral("同名的文件夹已存在");
-    else if (!QFileInfo(folder).isDir())
-        reason = QStringLiteral("文件夹不存在");
-    else if (const QStorageInfo storage(folder); storage.isValid() && storage.bytesAvailable() == 0)
-        reason = QStringLiteral("磁盘空间不足");
-    else if (storage.isValid() && storage.isReadOnly())
-        reason = QStringLiteral("磁盘为只读");
-    else
+    QString reason =
+        info.isDir() ? QStringLiteral("同名的文件夹已存在") : FolderWriteProblem(info.absolutePath());
+    if (reason.isEmpty())
         reason = QStringLiteral("写入失败");
     return LanhengError(QStringLiteral("无法写入文件“%1”：%2")
                             .arg(QDir::toNativeSeparators(path), withOriginal(reason, platformText)));
+}
+
+namespace {
+
+// The temporary folder as configured. Qt gives an empty path for one that does not exist, and a
+// relative template would then put our work into the current folder.
+QString configuredTemporaryFolder()
+{
+    const QString folder = QDir::tempPath();
+    if (!folder.isEmpty())
+        return folder;
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("TEMP", qEnvironmentVariable("TMP"));
+#else
+    return qEnvironmentVariable("TMPDIR");
+#endif
+}
+
+} // namespace
+
+QString TemporaryFolder()
+{
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw TemporaryFolderError(QString());
+    return folder;
+}
+
+LanhengError TemporaryFolderError(const QString &platformText)
+{
+    const QString folder = configuredTemporaryFolder();
+    QString reason = FolderWriteProblem(folder);
+    if (reason.isEmpty())
+        reason = QStringLiteral("写入失败");
+    return LanhengError(QStringLiteral("无法在临时文件夹“%1”中写入：%2")
+                            .arg(QDir::toNativeSeparators(folder), withOriginal(reason, platformText)));
 }
 
 LanhengError FileWriteRefused(const QString &path, const QString &reason)

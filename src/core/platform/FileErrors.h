@@ -12,6 +12,14 @@ class QFileDevice;
 // ("无法读取文件“…”：这是一个文件夹，不是文件（file to open is a directory）").
 LanhengError FileReadError(const QString &path, const QFileDevice &file);
 LanhengError FileWriteError(const QString &path, const QString &platformText);
+// Why nothing can be written in the folder, as far as the file system tells: "文件夹不存在",
+// "磁盘空间不足", "磁盘为只读" or "没有写入权限"; empty when none of these holds.
+QString FolderWriteProblem(const QString &folder);
+// The temporary folder could not take a file or folder of ours
+// ("无法在临时文件夹“/tmp”中写入：磁盘空间不足（No space left on device）").
+LanhengError TemporaryFolderError(const QString &platformText);
+// The temporary folder; throws TemporaryFolderError when it does not exist.
+QString TemporaryFolder();
 // A file that is not written on purpose ("无法写入文件“…”：文件为只读，不能替换").
 LanhengError FileWriteRefused(const QString &path, const QString &reason);
 

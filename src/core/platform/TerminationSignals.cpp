@@ -11,6 +11,10 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <dirent.h>
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -34,6 +38,54 @@ const int kSignals[] = {
 #endif
 };
 
+// Folders in their own slots, removed after the files.
+constexpr int kFolderSlots = 4;
+char g_folders[kFolderSlots][kPathBytes];
+std::atomic<bool> g_folderUsed[kFolderSlots];
+
+#ifdef Q_OS_LINUX
+// Removes what the folder open as fd holds, with calls a signal handler may make: no allocation,
+// directory entries read by getdents64 into a static buffer per level. A work folder is a few
+// levels deep; anything deeper stays.
+constexpr int kMaxDepth = 8;
+char g_entries[kMaxDepth][8192];
+
+void emptyFolder(int fd, int depth)
+{
+    if (depth >= kMaxDepth)
+        return;
+    // Entries removed while reading may shift the rest: read again from the start until a pass
+    // removes nothing.
+    for (bool removedSome = true; removedSome;) {
+        removedSome = false;
+        ::lseek(fd, 0, SEEK_SET);
+        for (;;) {
+            const ssize_t got = ::getdents64(fd, g_entries[depth], sizeof g_entries[depth]);
+            if (got <= 0)
+                break;
+            for (ssize_t offset = 0; offset < got;) {
+                const auto *entry = reinterpret_cast<const dirent64 *>(g_entries[depth] + offset);
+                offset += entry->d_reclen;
+                const char *name = entry->d_name;
+                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                    continue;
+                if (::unlinkat(fd, name, 0) == 0) {
+                    removedSome = true;
+                    continue;
+                }
+                const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child < 0)
+                    continue;
+                emptyFolder(child, depth + 1);
+                ::close(child);
+                if (::unlinkat(fd, name, AT_REMOVEDIR) == 0)
+                    removedSome = true;
+            }
+        }
+    }
+}
+#endif
+
 void removeRegisteredFiles()
 {
     for (int i = 0; i < kSlots; ++i) {
@@ -44,6 +96,18 @@ void removeRegisteredFiles()
             std::remove(g_paths[i]);
 #endif
     }
+#ifdef Q_OS_LINUX
+    for (int i = 0; i < kFolderSlots; ++i) {
+        if (!g_folderUsed[i].load())
+            continue;
+        const int fd = ::open(g_folders[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        emptyFolder(fd, 0);
+        ::close(fd);
+        ::rmdir(g_folders[i]);
+    }
+#endif
 }
 
 extern "C" void onTerminationSignal(int signal)
@@ -95,6 +159,29 @@ void forget(const QString &path)
     for (int i = 0; i < kSlots; ++i) {
         if (g_used[i].load() && bytes == g_paths[i])
             g_used[i].store(false);
+    }
+}
+
+void removeFolderOnTermination(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.size() >= kPathBytes)
+        return;
+    for (int i = 0; i < kFolderSlots; ++i) {
+        if (!g_folderUsed[i].load()) {
+            std::memcpy(g_folders[i], bytes.constData(), size_t(bytes.size()) + 1);
+            g_folderUsed[i].store(true);
+            return;
+        }
+    }
+}
+
+void forgetFolder(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    for (int i = 0; i < kFolderSlots; ++i) {
+        if (g_folderUsed[i].load() && bytes == g_folders[i])
+            g_folderUsed[i].store(false);
     }
 }
 

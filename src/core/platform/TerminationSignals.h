@@ -15,9 +15,14 @@ namespace TerminationSignals {
 // Installs the handlers; once is enough, further calls do nothing.
 void install();
 
-// Files removed when a signal ends the process (the temporary catalogue). A handful at most.
+// Files removed when a signal ends the process. A handful at most.
 void removeOnTermination(const QString &path);
 void forget(const QString &path);
+
+// Folders removed with everything in them when a signal ends the process (the calculation book's
+// work folder). A handful at most; on systems other than Linux they are left to the next start.
+void removeFolderOnTermination(const QString &path);
+void forgetFolder(const QString &path);
 
 // Runs handler in context's thread's event loop when a signal arrives, instead of ending the
 // process.

@@ -225,9 +225,20 @@ void HttpClient::run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, co
     case QNetworkReply::RemoteHostClosedError:
         throw LanhengError(QStringLiteral("服务器在传输中途断开了连接"));
     case QNetworkReply::ConnectionRefusedError:
+        throw LanhengError(QStringLiteral("无法连接服务器：服务器拒绝了连接（服务没有运行或端口不对）"));
     case QNetworkReply::HostNotFoundError:
-        throw LanhengError(QStringLiteral("无法连接服务器：%1").arg(errorText));
+        throw LanhengError(QStringLiteral("无法连接服务器：找不到服务器的地址，请检查网络连接"));
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        throw LanhengError(QStringLiteral("无法连接服务器：网络不可用，请检查网络连接"));
+    case QNetworkReply::SslHandshakeFailedError:
+        throw LanhengError(QStringLiteral("无法与服务器建立安全连接（证书或加密协商失败）"));
     default:
+        // A compressed answer that does not inflate, or inflates far beyond its size (a
+        // decompression bomb), is refused by Qt with an English text.
+        if (encoded && (error == QNetworkReply::ProtocolFailure ||
+                        errorText.startsWith(QLatin1String("Decompression failed"))))
+            throw LanhengError(QStringLiteral("服务器发来的压缩数据无法解压：数据已损坏，或解压后大得异常"));
         throw LanhengError(QStringLiteral("网络错误：%1").arg(errorText));
     }
     // A connection closed early can look like a normal end; the announced length tells.

@@ -3,6 +3,7 @@
 #include "LanhengError.h"
 #include "UpdateFileList.h"
 #include "platform/FileReplace.h"
+#include "platform/Leftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,8 +39,9 @@ QString stage(const QString &source, const QString &target)
 {
     const QFileInfo targetInfo(target);
     QFile in(source);
-    QTemporaryFile out(targetInfo.path() + QStringLiteral("/.") + targetInfo.fileName() +
-                       QStringLiteral(".XXXXXX"));
+    // Named after this process: a killed install's copy is removed at a later start.
+    QTemporaryFile out(targetInfo.path() + QLatin1Char('/') +
+                       Leftovers::templateName(Leftovers::Kind::InstallCopy, targetInfo.fileName()));
     out.setAutoRemove(false);
     const auto fail = [&](const QString &error) {
         out.remove();

@@ -5,6 +5,7 @@
 #include "ServerAddress.h"
 #include "UpdateInstaller.h"
 #include "platform/FileReplace.h"
+#include "platform/Leftovers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,6 +86,7 @@ UpdateReport UpdateService::install(const QString &packageAddress, const Progres
     // Everything that needs no download is checked first: a package that cannot be verified is
     // not fetched at all.
     requireProgramFolder(m_programFolder);
+    Leftovers::removeStale(Leftovers::Kind::InstallCopy, m_programFolder);
     if (!canInstallInto(m_programFolder))
         throw LanhengError(kPackageManagerMessage);
     Minisign::parsePublicKey(m_site.updatePublicKey);

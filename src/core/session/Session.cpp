@@ -11,6 +11,7 @@
 #include "platform/FileEditLock.h"
 #include "platform/FileReplace.h"
 #include "platform/TerminationSignals.h"
+#include "platform/Leftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,8 @@ Session::Session(const SessionOptions &options)
       m_selection(std::make_unique<RegionSelection>(m_db)),
       m_calc(std::make_unique<StormCalc>(*m_selection, m_pipes))
 {
+    // What killed runs of this program left behind goes now; the work of a run still going stays.
+    Leftovers::removeStaleAtStart(m_programFolder);
     QStringList notices;
     for (const QString &folder : std::as_const(m_otherUserFolders)) {
         const QString formulas = folder + CustomFormulaFile::fileName();
@@ -111,16 +114,12 @@ bool Session::canWriteIn(const QString &folder) const
 Session::~Session()
 {
     m_db.close();
-    if (!m_catalogueFile.isEmpty()) {
-        QFile::remove(m_catalogueFile);
-        TerminationSignals::forget(m_catalogueFile);
-    }
 }
 
 std::unique_ptr<Session> Session::open(const SessionOptions &options)
 {
     auto session = std::make_unique<Session>(options);
-    session->writeCatalogue();
+    session->loadCatalogue();
     switch (session->openCatalogue()) {
     case CatalogueOpenStatus::Opened:
         break;
@@ -162,7 +161,7 @@ QStringList Session::otherFormulaLines() const
     return lines;
 }
 
-void Session::writeCatalogue()
+void Session::loadCatalogue()
 {
     // Without its site settings the catalogue's key is unknown: say so instead of calling the
     // catalogue damaged.
@@ -187,14 +186,12 @@ void Session::writeCatalogue()
                 QStringLiteral("无法读取公式数据库文件“%1”：%2").arg(source, file.errorString()));
         bytes = file.readAll();
     }
-    m_catalogueFile = AppPaths::writeTemporaryFile(bytes);
-    // A program ended by a signal leaves no copy of the catalogue behind.
-    TerminationSignals::removeOnTermination(m_catalogueFile);
+    m_catalogueBytes = bytes;
 }
 
 CatalogueOpenStatus Session::openCatalogue()
 {
-    m_facts = OpenCatalogueFile(m_db, m_catalogueFile, m_site.cataloguePassword);
+    m_facts = OpenCatalogueBytes(m_db, m_catalogueBytes, m_site.cataloguePassword);
     return m_facts.status;
 }
 

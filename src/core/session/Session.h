@@ -69,17 +69,18 @@ public:
     // program folder) and where changes go instead; empty when there is none. Said once per run,
     // in the window's status bar or on lanheng-cli's stderr.
     const QString &readOnlyNotice() const { return m_readOnlyNotice; }
-    // The temporary copy of the catalogue; empty before writeCatalogue().
-    const QString &catalogueFile() const { return m_catalogueFile; }
+    // True once loadCatalogue() has read the catalogue's bytes.
+    bool catalogueLoaded() const { return !m_catalogueBytes.isEmpty(); }
 
-    // Copies the catalogue (the built-in one or catalogueSource) byte for byte into a new temporary
-    // file. Throws LanhengError: a missing built-in resource means damaged program files.
-    void writeCatalogue();
-    // Opens the copy and reads its facts. A missing file or another version is the returned status;
-    // a connection that cannot be opened throws LanhengError.
+    // Reads the catalogue (the built-in one or catalogueSource) into memory. Nothing is written to
+    // the temporary folder, so a full or read-only one does not stop the program. Throws
+    // LanhengError: a missing built-in resource means damaged program files.
+    void loadCatalogue();
+    // Opens the bytes read, in memory, and reads their facts. Another version is the returned
+    // status; a connection that cannot be opened throws LanhengError.
     CatalogueOpenStatus openCatalogue();
     bool isOpen() const { return m_db.isOpen(); }
-    // Closes the connection (the copy stays until the session ends).
+    // Closes the connection (the bytes stay until the session ends).
     void closeCatalogue();
 
     CatalogueDatabase &database() { return m_db; }
@@ -152,7 +153,7 @@ private:
     QString m_userFilesFolder;
     QStringList m_otherUserFolders; // where user files are read but not written
     QString m_readOnlyNotice;
-    QString m_catalogueFile;
+    QByteArray m_catalogueBytes;
     CatalogueDatabase m_db;
     CatalogueOpenResult m_facts;
     PipeSource m_pipes;

@@ -216,7 +216,7 @@ void TFormStormCalc::FormCreate()
     }
     AppPaths::seedPicturesFolder(m_session->programFolder());
     try {
-        m_session->writeCatalogue();
+        m_session->loadCatalogue();
     } catch (const LanhengError &e) {
         MessageHelpers::showError(this, e.message());
     }
@@ -726,7 +726,7 @@ void TFormStormCalc::DeferredStart()
         return;
     m_deferredPending = false;
 
-    const bool written = !m_session->catalogueFile().isEmpty();
+    const bool written = m_session->catalogueLoaded();
     if (written) {
         try {
             OpenCatalogue();

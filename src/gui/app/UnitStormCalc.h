@@ -38,7 +38,7 @@ public:
     explicit TFormStormCalc(const StartupOptions &options = {}, QWidget *parent = nullptr);
     ~TFormStormCalc() override;
 
-    const QString &catalogueFile() const { return m_session->catalogueFile(); }
+    bool catalogueLoaded() const { return m_session->catalogueLoaded(); }
     const QString &settingsFile() const { return SettingsFile; }
     bool isLoading() const { return IsLoading; }
     // True once DeferredStart has run to its end; false while the program is ending because the

@@ -36,12 +36,11 @@ struct SessionOptions
 };
 
 // One run of the program's core, shared by the window, every command of lanheng-cli, the benchmarks
-// and the tests: the site settings, the catalogue copied to a temporary file and opened, the pipe
+// and the tests: the site settings, the catalogue read into memory and opened there, the pipe
 // materials, the region and formula selection and the storm calculation over them.
 //
-// The two fallible steps are separate, as the window's start-up needs them: writeCatalogue() while
-// the window is created, openCatalogue() at its first idle moment. The temporary copy is removed
-// when the session ends.
+// The two fallible steps are separate, as the window's start-up needs them: loadCatalogue() while
+// the window is created, openCatalogue() at its first idle moment.
 class Session
 {
 public:

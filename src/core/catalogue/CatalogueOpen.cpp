@@ -42,11 +42,7 @@ CatalogueOpenResult OpenCatalogueFile(CatalogueDatabase &db, const QString &path
 CatalogueOpenResult OpenCatalogueBytes(CatalogueDatabase &db, const QByteArray &bytes,
                                        const QString &password)
 {
-    if (bytes.isEmpty()) {
-        CatalogueOpenResult result;
-        result.status = CatalogueOpenStatus::FileMissing;
-        return result;
-    }
+    // Empty bytes are an empty database file: reading its facts names the damage.
     db.openInMemory(bytes, password);
     return readFacts(db);
 }

@@ -187,6 +187,7 @@ void Session::loadCatalogue()
         bytes = file.readAll();
     }
     m_catalogueBytes = bytes;
+    m_catalogueLoaded = true;
 }
 
 CatalogueOpenStatus Session::openCatalogue()

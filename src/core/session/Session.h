@@ -69,7 +69,7 @@ public:
     // in the window's status bar or on lanheng-cli's stderr.
     const QString &readOnlyNotice() const { return m_readOnlyNotice; }
     // True once loadCatalogue() has read the catalogue's bytes.
-    bool catalogueLoaded() const { return !m_catalogueBytes.isEmpty(); }
+    bool catalogueLoaded() const { return m_catalogueLoaded; }
 
     // Reads the catalogue (the built-in one or catalogueSource) into memory. Nothing is written to
     // the temporary folder, so a full or read-only one does not stop the program. Throws
@@ -153,6 +153,7 @@ private:
     QStringList m_otherUserFolders; // where user files are read but not written
     QString m_readOnlyNotice;
     QByteArray m_catalogueBytes;
+    bool m_catalogueLoaded = false;
     CatalogueDatabase m_db;
     CatalogueOpenResult m_facts;
     PipeSource m_pipes;

@@ -442,8 +442,10 @@ void TestDetailDataFile::largeFileLoads()
     SegmentTable big;
     big.setRowCount(100000);
     for (int r = 0; r < big.rowCount(); ++r) {
-        for (int c = T::Length; c < T::kColumns; ++c)
-            big.setCell(r, c, u"1234.5678"_s);
+        for (int c = T::Length; c < T::kColumns; ++c) {
+            if (c != T::StartNode && c != T::EndNode)
+                big.setCell(r, c, u"1234.5678"_s);
+        }
         big.setCell(r, T::Material, u"梯形明沟 n=0.013 m=2"_s);
     }
     big.renumber();

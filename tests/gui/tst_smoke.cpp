@@ -7,10 +7,28 @@
 #include "platform/IniProfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <csignal>
+
+namespace {
+
+// Whether the process has a handler for the signal: the SigCgt mask of /proc/PID/status.
+bool catchesSignal(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+} // namespace
 
 class TestSmoke : public QObject
 {
@@ -55,8 +73,8 @@ void TestSmoke::signalEndsTheProgramAsClosingDoes_data()
     QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
-// Killed by the session's end or by Ctrl+C, the program saves the settings and removes its copy of
-// the catalogue, as closing the window would.
+// Killed by the session's end or by Ctrl+C, the program saves the settings and leaves no file in
+// the temporary folder, as closing the window would.
 void TestSmoke::signalEndsTheProgramAsClosingDoes()
 {
     QFETCH(int, signal);
@@ -70,8 +88,8 @@ void TestSmoke::signalEndsTheProgramAsClosingDoes()
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(LANHENG_APP), QStringList());
     QVERIFY(program.waitForStarted());
-    // The copy of the catalogue shows that the window exists; the deferred start follows at once.
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(temp.path()).entryList(QDir::Files).isEmpty(), 20000);
+    // The program catches the signal once its window exists; the deferred start follows at once.
+    QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(program.processId(), signal), 20000);
     QTest::qWait(1500);
     ::kill(pid_t(program.processId()), signal);
     QVERIFY(program.waitForFinished(20000));

@@ -449,8 +449,8 @@ void TestFormulaStore::implausibleIntensity_data()
         << int(FormulaDraft::UnitQ) << u"150"_s
         << u"出错：公式在P=1年、t=1440min时的暴雨强度为0.85"_s + tail.arg(u"167A1"_s);
     QTest::newRow("a1 of 10^60") << int(FormulaDraft::UnitQ) << u"1"_s + QString(60, u'0')
-                                  << u"出错：公式在P=1年、t=5min时的暴雨强度为1.61e+59"_s +
-                                         tail.arg(u"167A1"_s);
+                                 << u"出错：公式在P=1年、t=5min时的暴雨强度为1.61e+59"_s +
+                                        tail.arg(u"167A1"_s);
     // 324.9 mm/min is 54106 L/(s·ha); the same number in mm/h is 902 L/(s·ha).
     QTest::newRow("mm/min converted")
         << int(FormulaDraft::UnitIMmMin) << u"2011"_s

@@ -10,8 +10,8 @@
 #include "platform/AppPaths.h"
 #include "platform/FileEditLock.h"
 #include "platform/FileReplace.h"
-#include "platform/TerminationSignals.h"
 #include "platform/Leftovers.h"
+#include "platform/TerminationSignals.h"
 
 #include <QDir>
 #include <QFile>

@@ -298,6 +298,20 @@ void TestCliNetwork::savesTheDataFileAndTheBook()
     const TFormulaObject *formula = m_session->calculation().currentFormula();
     QVERIFY(formula && !formula->A_source.isEmpty());
     QVERIFY(basis.contains(formula->A_source));
+    QVERIFY(basis.contains(u"下游设计流量不小于上游：不采用"_s));
+
+    // The book names the flow rule the run used, not the panel's default.
+    bookFile.close();
+    QCOMPARE(
+        RunCli({u"network"_s, kCity, kCity, file, u"--keep-upstream-flow"_s, u"--book"_s, book}, &out, &err),
+        0);
+    QVERIFY(bookFile.open(QIODevice::ReadOnly));
+    QString ruled;
+    for (const ZipFolderEntry &entry : ReadZipEntries(bookFile.readAll(), book)) {
+        if (entry.name == u"xl/worksheets/sheet2.xml"_s)
+            ruled = QString::fromUtf8(entry.bytes);
+    }
+    QVERIFY(ruled.contains(u"下游设计流量不小于上游：采用"_s));
     QVERIFY(basis.contains(u"GB 50014-2021"_s));
 }
 

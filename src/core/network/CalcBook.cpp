@@ -126,22 +126,13 @@ public:
 
     void remove(const QString &name) { m_parts.removeAt(required(name)); }
 
-    // The workbook: "[Content_Types].xml" first, the other parts in name order, as a spreadsheet
-    // program expects to find them.
+    // The workbook: the parts in the template's order, which puts "[Content_Types].xml" first as
+    // Office packages have it, and the added sheets last.
     QByteArray pack() const
     {
-        QList<const ZipFileEntry *> order;
-        for (const ZipFileEntry &part : m_parts)
-            order << &part;
-        const QString contentTypes = QStringLiteral("[Content_Types].xml");
-        std::sort(order.begin(), order.end(), [&](const ZipFileEntry *a, const ZipFileEntry *b) {
-            if ((a->name == contentTypes) != (b->name == contentTypes))
-                return a->name == contentTypes;
-            return a->name < b->name;
-        });
         ZipWriter writer(kTemplateName);
-        for (const ZipFileEntry *part : order)
-            writer.addBytes(part->name, part->bytes);
+        for (const ZipFileEntry &part : m_parts)
+            writer.addBytes(part.name, part.bytes);
         return writer.finish();
     }
 

@@ -229,8 +229,9 @@ void ZipWriter::addBytes(const QString &name, const QByteArray &bytes, quint32 u
     const auto same = std::find_if(m_entries.begin(), m_entries.end(),
                                    [&](const Entry &entry) { return entry.name == name; });
     if (same != m_entries.end())
-        m_entries.erase(same);
-    m_entries.append({name, bytes, unixMode});
+        *same = {name, bytes, unixMode};
+    else
+        m_entries.append({name, bytes, unixMode});
 }
 
 void ZipWriter::addFile(const QString &name, const QString &sourcePath, quint32 unixMode)

@@ -73,7 +73,7 @@ public:
     // memory and handed over by finish() may go without.
     explicit ZipWriter(QString path = QString());
 
-    // An entry of that name replaces the one added before. unixMode holds the file type and
+    // An entry of a name added before takes the earlier one's place. unixMode holds the file type and
     // permission bits as in st_mode (0100644 a plain file).
     void addBytes(const QString &name, const QByteArray &bytes, quint32 unixMode = 0100644);
     // The file's bytes, read now.

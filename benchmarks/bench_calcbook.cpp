@@ -1,5 +1,6 @@
 // The calculation book of a 1 000-segment line, from the built-in template to the finished file
-// beside its target (unpack, fill, pack, rename). Target: median ≤ 300 ms.
+// saved over its target (read the template, fill and pack in memory, atomic save). Target: median
+// ≤ 300 ms.
 
 #include "base/NumericHelpers.h"
 #include "network/CalcBook.h"

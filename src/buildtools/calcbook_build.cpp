@@ -2,7 +2,7 @@
 // Packs the workbook template folder into one zip archive (Deflate), the resource "CALCBOOK".
 
 #include "LanhengError.h"
-#include "platform/ZipFolder.h"
+#include "platform/ZipArchive.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,11 +28,9 @@ int main(int argc, char *argv[])
     try {
         if (!QFileInfo(folder).isDir())
             throw LanhengError(QStringLiteral("%1 is not a folder").arg(folder));
-        const QByteArray archive = PackFolderToZip(folder);
-        QFile file(out);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(archive) != archive.size() ||
-            !file.flush())
-            throw LanhengError(QStringLiteral("cannot write %1: %2").arg(out, file.errorString()));
+        ZipWriter archive(out);
+        archive.addFolder(folder);
+        archive.commit();
     } catch (const LanhengError &e) {
         std::fprintf(stderr, "lanheng-calcbook-build: %s\n", e.what());
         QFile::remove(out);

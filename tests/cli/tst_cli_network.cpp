@@ -13,7 +13,7 @@
 #include "network/SegmentTable.h"
 #include "network/SwmmModel.h"
 #include "platform/GbkText.h"
-#include "platform/ZipFolder.h"
+#include "platform/ZipArchive.h"
 #include "session/ModeTable.h"
 #include "session/NetworkSession.h"
 #include "session/SessionStorm.h"
@@ -272,7 +272,7 @@ void TestCliNetwork::savesTheDataFileAndTheBook()
     QFile bookFile(book);
     QVERIFY(bookFile.open(QIODevice::ReadOnly));
     QString strings, sheet, basis;
-    for (const ZipFolderEntry &entry : ReadZipEntries(bookFile.readAll(), book)) {
+    for (const ZipFileEntry &entry : ZipReader(bookFile.readAll(), book).readFiles(64 << 20)) {
         if (entry.name == u"xl/worksheets/sheet2.xml"_s)
             basis = QString::fromUtf8(entry.bytes);
         if (entry.name == u"xl/sharedStrings.xml"_s)
@@ -307,7 +307,7 @@ void TestCliNetwork::savesTheDataFileAndTheBook()
         0);
     QVERIFY(bookFile.open(QIODevice::ReadOnly));
     QString ruled;
-    for (const ZipFolderEntry &entry : ReadZipEntries(bookFile.readAll(), book)) {
+    for (const ZipFileEntry &entry : ZipReader(bookFile.readAll(), book).readFiles(64 << 20)) {
         if (entry.name == u"xl/worksheets/sheet2.xml"_s)
             ruled = QString::fromUtf8(entry.bytes);
     }

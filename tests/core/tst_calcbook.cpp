@@ -9,7 +9,7 @@
 #include "catalogue/RegionSelection.h"
 #include "network/CalcBook.h"
 #include "network/SegmentTable.h"
-#include "platform/ZipFolder.h"
+#include "platform/ZipArchive.h"
 #include "session/ModeTable.h"
 #include "session/NetworkSession.h"
 #include "session/Session.h"
@@ -147,7 +147,7 @@ Book readBook(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return book;
-    for (const ZipFolderEntry &entry : ReadZipEntries(file.readAll(), path))
+    for (const ZipFileEntry &entry : ZipReader(file.readAll(), path).readFiles(64 << 20))
         book.parts.insert(entry.name, entry.bytes);
     readSharedStrings(book);
     readSheet(book);
@@ -192,6 +192,7 @@ private Q_SLOTS:
     void unwritableTargetLeavesNothingBehind_data();
     void unwritableTargetLeavesNothingBehind();
     void existingTargetSurvivesAFailedExport();
+    void bookNeedsNoTemporaryFolder();
     void existingTargetIsReplacedOnlyWhenTheBookIsComplete();
     void targetNames_data();
     void targetNames();
@@ -214,7 +215,7 @@ private:
 void TestCalcBook::initTestCase()
 {
     QVERIFY(m_root.isValid());
-    // Work folders go to the temporary folder; a private one shows whatever is left behind.
+    // A private temporary folder shows whatever an export would leave there.
     m_temp = m_root.filePath(QStringLiteral("tmp"));
     QVERIFY(QDir().mkpath(m_temp));
     qputenv("TMPDIR", QFile::encodeName(m_temp));
@@ -225,7 +226,7 @@ void TestCalcBook::initTestCase()
 
 void TestCalcBook::cleanup()
 {
-    // After every export, successful or not, no work folder may remain.
+    // After every export, successful or not, nothing may remain in the temporary folder.
     QCOMPARE(entriesOf(m_temp), QStringList());
     for (const QString &name : entriesOf(m_out.path()))
         QVERIFY(QFile::remove(m_out.filePath(name)));
@@ -280,7 +281,8 @@ void TestCalcBook::everyPartIsWellFormedAndTheRowTemplatesAreGone()
     // The packages's first entry is the content-type list, as Office packages have it.
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(ReadZipEntries(file.readAll(), path).constFirst().name, QStringLiteral("[Content_Types].xml"));
+    QCOMPARE(ZipReader(file.readAll(), path).readFiles(64 << 20).constFirst().name,
+             QStringLiteral("[Content_Types].xml"));
 }
 
 void TestCalcBook::headerBlockCarriesTheHeaderTexts()
@@ -526,16 +528,19 @@ void TestCalcBook::existingTargetSurvivesAFailedExport()
              QStringLiteral(
                  "计算书最多能容纳1048563个管段（表格最多1048576行），现有1048564个管段，未写出计算书"));
     QVERIFY(unchanged());
+}
 
-    // A temporary folder that cannot take the work folder is named, with the cause in Chinese.
-    const QByteArray oldTemp = qgetenv("TMPDIR");
+void TestCalcBook::bookNeedsNoTemporaryFolder()
+{
+    // The book is filled in memory: a temporary folder that does not exist is never asked for, and
+    // the target is the only file the export makes.
+    const QString path = target(QStringLiteral("book.xlsx"));
     qputenv("TMPDIR", "/nonexistent/lanheng-temp");
-    const QString noTemp = exportError({guangzhou(), {kPipeRow}}, path);
-    qputenv("TMPDIR", oldTemp);
-    QVERIFY2(
-        noTemp.startsWith(QStringLiteral("无法在临时文件夹“/nonexistent/lanheng-temp”中写入：文件夹不存在")),
-        qPrintable(noTemp));
-    QVERIFY(unchanged());
+    const QString message = exportError({guangzhou(), {kPipeRow}}, path);
+    qputenv("TMPDIR", QFile::encodeName(m_temp));
+    QCOMPARE(message, QString());
+    QCOMPARE(readBook(path).count, 34);
+    QCOMPARE(entriesOf(m_out.path()), QStringList{QStringLiteral("book.xlsx")});
 }
 
 void TestCalcBook::existingTargetIsReplacedOnlyWhenTheBookIsComplete()

@@ -6,10 +6,11 @@
 //
 // One moment cannot be made clean: killed between linking the complete file under its hidden
 // intermediate name and renaming it over the target, a process leaves that file. Only that one
-// call may leave it, and the next save of the file removes it.
+// call may leave it, and the next save of the file removes it. Nothing is ever left in the
+// temporary folder.
 
 #include "LanhengError.h"
-#include "platform/ZipFolder.h"
+#include "platform/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,11 @@ struct ChildRun
     QString errors;
 };
 
+QString temporaryFolderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath() + u"/../tmp"_s;
+}
+
 ChildRun runChild(const QString &kind, const QString &path, const QString &variant, long faultAt = 0,
                   const QString &mode = QString())
 {
@@ -37,9 +43,9 @@ ChildRun runChild(const QString &kind, const QString &path, const QString &varia
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"LANHENG_FAULT_AT"_s, QString::number(faultAt));
     env.insert(u"LANHENG_FAULT_MODE"_s, mode);
-    // The workbook is built in a work folder of the temporary folder: keep the test's own.
-    env.insert(u"TMPDIR"_s, QFileInfo(path).absolutePath() + u"/../tmp"_s);
-    QDir().mkpath(QFileInfo(path).absolutePath() + u"/../tmp"_s);
+    // A temporary folder of the test's own shows whatever a killed save leaves there.
+    env.insert(u"TMPDIR"_s, temporaryFolderOf(path));
+    QDir().mkpath(temporaryFolderOf(path));
     child.setProcessEnvironment(env);
     child.start(QStringLiteral(LANHENG_SAVECHILD), {kind, path, variant});
     ChildRun run;
@@ -75,7 +81,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 bool sameBook(const QByteArray &a, const QByteArray &b)
 {
     try {
-        const auto x = ReadZipEntries(a, u"a"_s), y = ReadZipEntries(b, u"b"_s);
+        const auto x = ZipReader(a, u"a"_s).readFiles(64 << 20), y = ZipReader(b, u"b"_s).readFiles(64 << 20);
         if (x.size() != y.size())
             return false;
         for (qsizetype i = 0; i < x.size(); ++i) {
@@ -183,6 +189,10 @@ void TestCrashSafeSaves::faultAtEveryCall()
         }
         QVERIFY2(beside == QStringList{fileName},
                  qPrintable(u"left beside the file: %1; "_s.arg(beside.join(u", "_s)) + where));
+        const QStringList inTemporary =
+            QDir(temporaryFolderOf(path)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(inTemporary.isEmpty(),
+                 qPrintable(u"left in the temporary folder: %1; "_s.arg(inTemporary.join(u", "_s)) + where));
     }
     QVERIFY2(leftBehind <= 1, qPrintable(u"%1 calls left an intermediate file"_s.arg(leftBehind)));
     // The faults did happen: most points kill the child or make the save refuse.

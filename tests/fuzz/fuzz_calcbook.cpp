@@ -9,7 +9,6 @@
 #include "LanhengError.h"
 #include "network/CalcBook.h"
 #include "platform/ZipArchive.h"
-#include "platform/ZipFolder.h"
 
 #include <QDir>
 #include <QXmlStreamReader>
@@ -27,7 +26,11 @@ QString decode(const QByteArray &bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QByteArray bookTemplate = PackFolderToZip(QStringLiteral(LANHENG_CALCBOOK_TEMPLATE_DIR));
+    static const QByteArray bookTemplate = [] {
+        ZipWriter writer;
+        writer.addFolder(QStringLiteral(LANHENG_CALCBOOK_TEMPLATE_DIR));
+        return writer.finish();
+    }();
     const QStringList lines = decode(FuzzInput(data, size)).split(QLatin1Char('\n'));
     const QStringList head = lines.value(0).split(QLatin1Char('\t'));
     CalcBookData book;
@@ -45,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FuzzFail("a book with segments was refused", error.message());
         return 0;
     }
-    const QString path = FuzzWriteScratchFile(QStringLiteral("book.xlsx"), workbook);
-    ZipReader reader(path);
+    const ZipReader reader(workbook, QStringLiteral("book.xlsx"));
     for (qint64 i = 0; i < reader.entryCount(); ++i) {
         const ZipEntryInfo entry = reader.entry(i);
         if (!entry.name.endsWith(QLatin1String(".xml")) && !entry.name.endsWith(QLatin1String(".rels")))

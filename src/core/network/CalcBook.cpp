@@ -4,17 +4,13 @@
 #include "base/NumericHelpers.h"
 #include "platform/AtomicSave.h"
 #include "platform/FileErrors.h"
-#include "platform/Leftovers.h"
-#include "platform/TerminationSignals.h"
-#include "platform/ZipFolder.h"
+#include "platform/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <iterator>
@@ -28,11 +24,6 @@ constexpr int kFixedStrings = 31;
 // The column headers are sheet row 13; segment r is sheet row r + 13.
 constexpr int kHeaderRow = 13;
 constexpr int kTableColumns = 20;
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 // Text for XML character data: control characters, U+FFFE, U+FFFF and unpaired surrogates are
 // dropped (XML cannot hold them), markup characters and quotes are escaped.
@@ -110,31 +101,60 @@ QString cellText(const QStringList &row, int column)
     return column < row.size() ? row.at(column) : QString();
 }
 
-QString readPart(const QString &folder, const QString &name)
+// The template's parts, filled in memory and packed into the book: nothing of the book lies on disk
+// before the finished file.
+class BookParts
 {
-    QFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileReadError(file.fileName(), file);
-    return QString::fromUtf8(file.readAll());
-}
+public:
+    explicit BookParts(const QByteArray &archive)
+    {
+        // The template is ours and small; the bound only keeps a damaged one from filling memory.
+        constexpr qint64 kMaxPartBytes = 16 * 1024 * 1024;
+        for (ZipFileEntry &entry : ZipReader(archive, kTemplateName).readFiles(kMaxPartBytes))
+            m_parts.append({std::move(entry.name), std::move(entry.bytes)});
+    }
 
-void writePart(const QString &folder, const QString &name, const QString &text)
-{
-    QFile file(QDir(folder).filePath(name));
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush())
-        throw LanhengError(
-            QStringLiteral("无法写入文件“%1”：%2").arg(native(file.fileName()), file.errorString()));
-}
+    QString read(const QString &name) const { return QString::fromUtf8(m_parts.at(required(name)).bytes); }
 
-void removePart(const QString &folder, const QString &name)
-{
-    QFile file(QDir(folder).filePath(name));
-    if (!file.remove())
-        throw LanhengError(
-            QStringLiteral("无法删除文件“%1”：%2").arg(native(file.fileName()), file.errorString()));
-}
+    void write(const QString &name, const QString &text)
+    {
+        if (const qsizetype i = indexOf(name); i >= 0)
+            m_parts[i].bytes = text.toUtf8();
+        else
+            m_parts.append({name, text.toUtf8()});
+    }
+
+    void remove(const QString &name) { m_parts.removeAt(required(name)); }
+
+    // The workbook: the parts in the template's order, which puts "[Content_Types].xml" first as
+    // Office packages have it, and the added sheets last.
+    QByteArray pack() const
+    {
+        ZipWriter writer(kTemplateName);
+        for (const ZipFileEntry &part : m_parts)
+            writer.addBytes(part.name, part.bytes);
+        return writer.finish();
+    }
+
+private:
+    qsizetype indexOf(const QString &name) const
+    {
+        for (qsizetype i = 0; i < m_parts.size(); ++i) {
+            if (m_parts.at(i).name == name)
+                return i;
+        }
+        return -1;
+    }
+    qsizetype required(const QString &name) const
+    {
+        const qsizetype i = indexOf(name);
+        if (i < 0)
+            throw ZipEntryMissing(kTemplateName, name);
+        return i;
+    }
+
+    QList<ZipFileEntry> m_parts;
+};
 
 QString placeholder(const QString &name)
 {
@@ -142,12 +162,12 @@ QString placeholder(const QString &name)
 }
 
 // xl/sharedStrings.xml: the header texts and, after the fixed strings, three per segment.
-void fillSharedStrings(const QString &folder, const CalcBookData &data)
+void fillSharedStrings(BookParts &book, const CalcBookData &data)
 {
     const QString partName = QStringLiteral("xl/sharedStrings.xml");
     const QString rowName = QStringLiteral("xl/Row_sharedStrings.xml");
-    QString part = readPart(folder, partName);
-    const QString rowTemplate = readPart(folder, rowName);
+    QString part = book.read(partName);
+    const QString rowTemplate = book.read(rowName);
     const CalcBookHeader &h = data.header;
     const qsizetype n = data.rows.size();
 
@@ -179,8 +199,8 @@ void fillSharedStrings(const QString &folder, const CalcBookData &data)
         rows += item;
     }
     part.replace(placeholder(QStringLiteral("Row_sharedStrings")), rows);
-    writePart(folder, partName, part);
-    removePart(folder, rowName);
+    book.write(partName, part);
+    book.remove(rowName);
 }
 
 // The widths of the sheet's columns A to T as its <cols> sets them, in characters of the default
@@ -237,12 +257,12 @@ int wrappedLines(const QString &text, double width)
 }
 
 // xl/worksheets/sheet1.xml: one sheet row per segment after the column headers.
-void fillSheet(const QString &folder, const CalcBookData &data)
+void fillSheet(BookParts &book, const CalcBookData &data)
 {
     const QString partName = QStringLiteral("xl/worksheets/sheet1.xml");
     const QString rowName = QStringLiteral("xl/worksheets/Row_sheet1.xml");
-    QString part = readPart(folder, partName);
-    const QString rowTemplate = readPart(folder, rowName);
+    QString part = book.read(partName);
+    const QString rowTemplate = book.read(rowName);
 
     const QString rowNumber = placeholder(QStringLiteral("id13+1"));
     const QString materialIndex = placeholder(QStringLiteral("字符串编号30+1"));
@@ -296,8 +316,8 @@ void fillSheet(const QString &folder, const CalcBookData &data)
         rows += item;
     }
     part.replace(placeholder(QStringLiteral("Row_sheet1")), rows);
-    writePart(folder, partName, part);
-    removePart(folder, rowName);
+    book.write(partName, part);
+    book.remove(rowName);
 }
 
 // The basis sheet: labels in column A, their texts merged over B to D; then the findings as a table
@@ -461,41 +481,41 @@ QString basisSheetXml(const CalcBookBasis &b)
 
 // Inserts text before the first occurrence of marker in a template part; the template is ours, so
 // a missing marker is a fault of the program's resources.
-void insertBefore(const QString &folder, const QString &partName, const QString &marker, const QString &text)
+void insertBefore(BookParts &book, const QString &partName, const QString &marker, const QString &text)
 {
-    QString part = readPart(folder, partName);
+    QString part = book.read(partName);
     const qsizetype at = part.indexOf(marker);
     if (at < 0)
         throw LanhengError(QStringLiteral("计算书模板的“%1”缺少“%2”").arg(partName, marker));
     part.insert(at, text);
-    writePart(folder, partName, part);
+    book.write(partName, part);
 }
 
 // A sheet written as part xl/worksheets/sheet<id>.xml and entered last in the workbook, its
 // relations, the content types and the document properties; the parts of the sheets before it are
 // not touched.
-void addSheet(const QString &folder, int id, const QString &sheetName, const QString &xml)
+void addSheet(BookParts &book, int id, const QString &sheetName, const QString &xml)
 {
     const QString part = QStringLiteral("worksheets/sheet%1.xml").arg(id);
     const QString rid = QStringLiteral("rIdSheet%1").arg(id);
-    writePart(folder, QStringLiteral("xl/") + part, xml);
+    book.write(QStringLiteral("xl/") + part, xml);
     const QString name = xmlText(sheetName);
     insertBefore(
-        folder, QStringLiteral("xl/workbook.xml"), QStringLiteral("</sheets>"),
+        book, QStringLiteral("xl/workbook.xml"), QStringLiteral("</sheets>"),
         QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"%3\"/>").arg(name).arg(id).arg(rid));
-    insertBefore(folder, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("</Relationships>"),
+    insertBefore(book, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("</Relationships>"),
                  QStringLiteral("<Relationship Id=\"%1\" "
                                 "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
                                 "worksheet\" Target=\"%2\"/>")
                      .arg(rid, part));
-    insertBefore(folder, QStringLiteral("[Content_Types].xml"), QStringLiteral("</Types>"),
+    insertBefore(book, QStringLiteral("[Content_Types].xml"), QStringLiteral("</Types>"),
                  QStringLiteral("<Override PartName=\"/xl/%1\" "
                                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml."
                                 "worksheet+xml\"/>")
                      .arg(part));
     // The count of worksheets and the list of their titles grow by one.
     const QString appName = QStringLiteral("docProps/app.xml");
-    QString app = readPart(folder, appName);
+    QString app = book.read(appName);
     static const QRegularExpression count(QStringLiteral("<vt:i4>(\\d+)</vt:i4>"));
     static const QRegularExpression titles(QStringLiteral("<vt:vector size=\"(\\d+)\" baseType=\"lpstr\">"));
     for (const QRegularExpression *re : {&count, &titles}) {
@@ -507,7 +527,7 @@ void addSheet(const QString &folder, int id, const QString &sheetName, const QSt
     const qsizetype vectorEnd = end < 0 ? -1 : app.lastIndexOf(QLatin1String("</vt:vector>"), end);
     if (vectorEnd >= 0)
         app.insert(vectorEnd, QLatin1String("<vt:lpstr>") + name + QLatin1String("</vt:lpstr>"));
-    writePart(folder, appName, app);
+    book.write(appName, app);
 }
 
 // ----- the levels sheet -----
@@ -637,10 +657,10 @@ QString levelsSheetXml(const CalcBookData &data)
 }
 
 // The levels sheet as the workbook's second, its header row repeated on every printed page.
-void addLevelsSheet(const QString &folder, const CalcBookData &data)
+void addLevelsSheet(BookParts &book, const CalcBookData &data)
 {
-    addSheet(folder, 3, CalcBookLevelsSheetName(), levelsSheetXml(data));
-    insertBefore(folder, QStringLiteral("xl/workbook.xml"), QStringLiteral("</definedNames>"),
+    addSheet(book, 3, CalcBookLevelsSheetName(), levelsSheetXml(data));
+    insertBefore(book, QStringLiteral("xl/workbook.xml"), QStringLiteral("</definedNames>"),
                  QStringLiteral("<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">'%1'!$%2:$%2"
                                 "</definedName>")
                      .arg(xmlText(CalcBookLevelsSheetName()))
@@ -709,8 +729,7 @@ QByteArray BuiltInCalcBookTemplate()
 {
     QFile resource(kTemplateName);
     if (!resource.open(QIODevice::ReadOnly))
-        throw LanhengError(
-            QStringLiteral("无法读取计算书模板“%1”：%2").arg(kTemplateName, resource.errorString()));
+        throw FileReadError(kTemplateName, resource);
     return resource.readAll();
 }
 
@@ -729,22 +748,14 @@ QByteArray BuildCalcBook(const CalcBookData &data, const QByteArray &templateArc
                 .arg(data.rows.size()));
     const QByteArray archive = templateArchive.isEmpty() ? BuiltInCalcBookTemplate() : templateArchive;
 
-    // Removed with everything in it when this function returns or throws, and by a terminating
-    // signal; a killed run's folder carries its process id, so that a later start removes it.
-    QTemporaryDir work(
-        QDir(TemporaryFolder()).filePath(Leftovers::templateName(Leftovers::Kind::BookFolder)));
-    if (!work.isValid())
-        throw TemporaryFolderError(work.errorString());
-    TerminationSignals::removeFolderOnTermination(work.path());
-    const auto forget = qScopeGuard([&work] { TerminationSignals::forgetFolder(work.path()); });
-    UnpackZipToFolder(archive, kTemplateName, work.path());
-    fillSharedStrings(work.path(), data);
-    fillSheet(work.path(), data);
+    BookParts book(archive);
+    fillSharedStrings(book, data);
+    fillSheet(book, data);
     if (CalcBookHasLevels(data.rows))
-        addLevelsSheet(work.path(), data);
+        addLevelsSheet(book, data);
     if (data.basis)
-        addSheet(work.path(), 2, CalcBookBasisSheetName(), basisSheetXml(*data.basis));
-    return PackFolderToZip(work.path());
+        addSheet(book, 2, CalcBookBasisSheetName(), basisSheetXml(*data.basis));
+    return book.pack();
 }
 
 void ExportCalcBook(const CalcBookData &data, const QString &targetPath, const CalcBookOptions &options)

@@ -115,15 +115,14 @@ QString CalcBookTargetPath(const QString &chosen);
 // The built-in template archive; throws LanhengError when the program was linked without it.
 QByteArray BuiltInCalcBookTemplate();
 
-// The finished workbook, byte for byte. The template is unpacked into a work folder in the system's
-// temporary folder, filled there and packed again with Deflate; the work folder is removed on
-// every path. Throws LanhengError: CalcBookEmptyMessage() for an empty table, otherwise a message
-// naming the file and the system's reason.
+// The finished workbook, byte for byte. The template's parts are filled and packed again with
+// Deflate in memory; nothing is written to disk. Throws LanhengError: CalcBookEmptyMessage() for an
+// empty table, otherwise a message naming the template and what is wrong with it.
 QByteArray BuildCalcBook(const CalcBookData &data, const QByteArray &templateArchive = {});
 
-// Writes the workbook to targetPath. The book is packed into an intermediate file of a new, unique
-// name beside the target, which is then renamed over the target, so a failed export leaves any old
-// file as it was and no intermediate file behind. Throws LanhengError as BuildCalcBook does, with
+// Writes the workbook to targetPath atomically (SaveFileAtomically): the book is built in memory and
+// the target replaced whole, so a failed or killed export leaves any old file as it was and nothing
+// beside it or in the temporary folder. Throws LanhengError as BuildCalcBook does, with
 // CalcBookTargetBusyMessage() when removeOldTarget fails, and with a message naming the target and
 // the system's reason when it cannot be written.
 void ExportCalcBook(const CalcBookData &data, const QString &targetPath, const CalcBookOptions &options = {});

@@ -129,3 +129,46 @@ QByteArray ReadFileWithin(const QString &path, qint64 maxBytes, const QString &k
     }
     return bytes;
 }
+
+LanhengError ZipOpenError(const QString &archive, const QString &reason)
+{
+    return LanhengError(
+        QStringLiteral("无法打开压缩文件“%1”：%2").arg(QDir::toNativeSeparators(archive), reason));
+}
+
+LanhengError ZipReadError(const QString &archive, const QString &reason)
+{
+    return LanhengError(
+        QStringLiteral("无法读取压缩文件“%1”：%2").arg(QDir::toNativeSeparators(archive), reason));
+}
+
+LanhengError ZipDamaged(const QString &archive, const QString &reason)
+{
+    return LanhengError(
+        QStringLiteral("压缩文件“%1”已损坏：%2").arg(QDir::toNativeSeparators(archive), reason));
+}
+
+LanhengError ZipEntryTooLarge(const QString &archive, const QString &entry, qint64 maxBytes)
+{
+    return LanhengError(QStringLiteral("压缩文件“%1”中的“%2”超过 %3 字节")
+                            .arg(QDir::toNativeSeparators(archive), entry)
+                            .arg(maxBytes));
+}
+
+LanhengError ZipEntryMissing(const QString &archive, const QString &entry)
+{
+    return LanhengError(
+        QStringLiteral("压缩文件“%1”中没有“%2”").arg(QDir::toNativeSeparators(archive), entry));
+}
+
+LanhengError ZipWriteError(const QString &archive, const QString &reason)
+{
+    return LanhengError(
+        QStringLiteral("无法写入压缩文件“%1”：%2").arg(QDir::toNativeSeparators(archive), reason));
+}
+
+LanhengError ZipEntryWriteError(const QString &archive, const QString &entry, const QString &reason)
+{
+    return LanhengError(QStringLiteral("无法把“%1”写入压缩文件“%2”：%3")
+                            .arg(entry, QDir::toNativeSeparators(archive), reason));
+}

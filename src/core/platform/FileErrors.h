@@ -30,3 +30,20 @@ LanhengError FileWriteRefused(const QString &path, const QString &reason);
 QByteArray ReadFileWithin(const QString &path, qint64 maxBytes, const QString &kind);
 // The refusal ReadFileWithin throws ("数据文件“…”超过了64 MB的上限，未读取").
 LanhengError FileTooLarge(const QString &path, qint64 maxBytes, const QString &kind);
+
+// The messages of a zip archive (archive: its path or, for one in memory, its name; reason: the
+// library's own text).
+// "无法打开压缩文件“…”：…": missing, not a zip, or its directory unreadable.
+LanhengError ZipOpenError(const QString &archive, const QString &reason);
+// "无法读取压缩文件“…”：…": an entry cannot be opened.
+LanhengError ZipReadError(const QString &archive, const QString &reason);
+// "压缩文件“…”已损坏：…": an entry's data cannot be unpacked.
+LanhengError ZipDamaged(const QString &archive, const QString &reason);
+// "压缩文件“…”中的“…”超过 … 字节".
+LanhengError ZipEntryTooLarge(const QString &archive, const QString &entry, qint64 maxBytes);
+// "压缩文件“…”中没有“…”": a part the reader needs.
+LanhengError ZipEntryMissing(const QString &archive, const QString &entry);
+// "无法写入压缩文件“…”：…": the archive cannot be built.
+LanhengError ZipWriteError(const QString &archive, const QString &reason);
+// "无法把“…”写入压缩文件“…”：…".
+LanhengError ZipEntryWriteError(const QString &archive, const QString &entry, const QString &reason);

@@ -1,14 +1,20 @@
 #include "ZipArchive.h"
 
+#include "AtomicSave.h"
+#include "FileErrors.h"
+#include "GbkText.h"
 #include "LanhengError.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QStringDecoder>
 
-#include "GbkText.h"
-
 #include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -29,13 +35,59 @@ QByteArray nativePath(const QString &path)
 #endif
 }
 
+QString errorText(zip_error_t *error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
 QString openError(int code)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    const QString text = errorText(&error);
     zip_error_fini(&error);
     return text;
+}
+
+QString archiveError(zip_t *archive)
+{
+    return QString::fromUtf8(zip_strerror(archive));
+}
+
+struct ZipDiscarder
+{
+    void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipDiscarder>;
+
+struct SourceFreer
+{
+    void operator()(zip_source_t *source) const { zip_source_free(source); }
+};
+using SourceHandle = std::unique_ptr<zip_source_t, SourceFreer>;
+
+// The whole content of a source that holds a finished archive; empty with reason set on failure.
+QByteArray sourceBytes(zip_source_t *source, QString *reason)
+{
+    if (zip_source_open(source) < 0) {
+        *reason = errorText(zip_source_error(source));
+        return QByteArray();
+    }
+    QByteArray bytes;
+    zip_int64_t size = -1;
+    if (zip_source_seek(source, 0, SEEK_END) == 0)
+        size = zip_source_tell(source);
+    if (size >= 0 && zip_source_seek(source, 0, SEEK_SET) == 0) {
+        bytes.resize(qsizetype(size));
+        if (zip_source_read(source, bytes.data(), zip_uint64_t(size)) != size)
+            size = -1;
+    }
+    if (size < 0) {
+        *reason = errorText(zip_source_error(source));
+        bytes.clear();
+    }
+    zip_source_close(source);
+    return bytes;
 }
 
 QString decodeName(const char *raw)
@@ -48,13 +100,30 @@ QString decodeName(const char *raw)
 
 } // namespace
 
-ZipReader::ZipReader(const QString &path) : m_path(path)
+ZipReader::ZipReader(const QString &path) : m_name(path)
 {
     int code = 0;
     m_zip = zip_open(nativePath(path).constData(), ZIP_RDONLY, &code);
     if (!m_zip)
-        throw LanhengError(
-            QStringLiteral("无法打开压缩文件“%1”：%2").arg(QDir::toNativeSeparators(path), openError(code)));
+        throw ZipOpenError(path, openError(code));
+}
+
+ZipReader::ZipReader(const QByteArray &bytes, const QString &archiveName)
+    : m_name(archiveName), m_bytes(bytes)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source =
+        zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
+    m_zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (!m_zip) {
+        if (source)
+            zip_source_free(source);
+        const QString reason = errorText(&error);
+        zip_error_fini(&error);
+        throw ZipOpenError(archiveName, reason);
+    }
+    zip_error_fini(&error);
 }
 
 ZipReader::~ZipReader()
@@ -109,17 +178,14 @@ void ZipReader::read(qint64 index, const std::function<bool(const char *, qint64
 {
     zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file)
-        throw LanhengError(
-            QStringLiteral("无法读取压缩文件“%1”：%2")
-                .arg(QDir::toNativeSeparators(m_path), QString::fromUtf8(zip_strerror(m_zip))));
+        throw ZipReadError(m_name, archiveError(m_zip));
     char buffer[65536];
     for (;;) {
         const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
         if (got < 0) {
             const QString error = QString::fromUtf8(zip_file_strerror(file));
             zip_fclose(file);
-            throw LanhengError(
-                QStringLiteral("压缩文件“%1”已损坏：%2").arg(QDir::toNativeSeparators(m_path), error));
+            throw ZipDamaged(m_name, error);
         }
         if (got == 0 || !sink(buffer, got))
             break;
@@ -140,75 +206,109 @@ QByteArray ZipReader::readAll(qint64 index, qint64 maxBytes) const
         return true;
     });
     if (tooLarge)
-        throw LanhengError(QStringLiteral("压缩文件“%1”中的“%2”超过 %3 字节")
-                               .arg(QDir::toNativeSeparators(m_path), entry(index).name)
-                               .arg(maxBytes));
+        throw ZipEntryTooLarge(m_name, entry(index).name, maxBytes);
     return bytes;
 }
 
-ZipWriter::ZipWriter(QString path) : m_path(std::move(path))
+QList<ZipFileEntry> ZipReader::readFiles(qint64 maxBytes) const
 {
-    int code = 0;
-    m_zip = zip_open(nativePath(m_path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!m_zip)
-        throw LanhengError(QStringLiteral("无法创建压缩文件“%1”：%2")
-                               .arg(QDir::toNativeSeparators(m_path), openError(code)));
+    QList<ZipFileEntry> files;
+    const qint64 count = entryCount();
+    for (qint64 i = 0; i < count; ++i) {
+        ZipEntryInfo info = entry(i);
+        if (!info.isDirectory)
+            files.append({std::move(info.name), readAll(i, maxBytes)});
+    }
+    return files;
 }
 
-ZipWriter::~ZipWriter()
-{
-    if (m_zip)
-        zip_discard(m_zip);
-}
+ZipWriter::ZipWriter(QString path) : m_path(std::move(path)) {}
 
 void ZipWriter::addBytes(const QString &name, const QByteArray &bytes, quint32 unixMode)
 {
-    m_buffers.push_back(bytes);
-    const QByteArray &kept = m_buffers.back();
-    zip_source_t *source = zip_source_buffer(m_zip, kept.constData(), zip_uint64_t(kept.size()), 0);
-    if (!source)
-        throw LanhengError(
-            QStringLiteral("无法写入压缩文件“%1”：%2")
-                .arg(QDir::toNativeSeparators(m_path), QString::fromUtf8(zip_strerror(m_zip))));
-    const zip_int64_t index =
-        zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0)
-        zip_source_free(source);
-    added(index, name, unixMode);
+    const auto same = std::find_if(m_entries.begin(), m_entries.end(),
+                                   [&](const Entry &entry) { return entry.name == name; });
+    if (same != m_entries.end())
+        *same = {name, bytes, unixMode};
+    else
+        m_entries.append({name, bytes, unixMode});
 }
 
 void ZipWriter::addFile(const QString &name, const QString &sourcePath, quint32 unixMode)
 {
-    zip_source_t *source = zip_source_file(m_zip, nativePath(sourcePath).constData(), 0, -1);
-    if (!source)
-        throw LanhengError(
-            QStringLiteral("无法读取文件“%1”：%2")
-                .arg(QDir::toNativeSeparators(sourcePath), QString::fromUtf8(zip_strerror(m_zip))));
-    const zip_int64_t index =
-        zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0)
-        zip_source_free(source);
-    added(index, name, unixMode);
+    QFile file(sourcePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileReadError(sourcePath, file);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileReadError(sourcePath, file);
+    addBytes(name, bytes, unixMode);
 }
 
-void ZipWriter::added(qint64 index, const QString &name, quint32 unixMode)
+void ZipWriter::addFolder(const QString &folder)
 {
-    if (index < 0 || zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0 ||
-        zip_file_set_external_attributes(m_zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, unixMode << 16) != 0)
-        throw LanhengError(
-            QStringLiteral("无法把“%1”写入压缩文件“%2”：%3")
-                .arg(name, QDir::toNativeSeparators(m_path), QString::fromUtf8(zip_strerror(m_zip))));
+    const QDir base(folder);
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << base.relativeFilePath(it.next());
+    const QString contentTypes = QStringLiteral("[Content_Types].xml");
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
+        if ((a == contentTypes) != (b == contentTypes))
+            return a == contentTypes;
+        return a < b;
+    });
+    for (const QString &name : names)
+        addFile(name, base.filePath(name));
 }
 
-void ZipWriter::commit()
+QByteArray ZipWriter::finish() const
 {
-    if (zip_close(m_zip) != 0) {
-        const QString error = QString::fromUtf8(zip_strerror(m_zip));
-        zip_discard(m_zip);
-        m_zip = nullptr;
-        throw LanhengError(
-            QStringLiteral("无法写入压缩文件“%1”：%2").arg(QDir::toNativeSeparators(m_path), error));
+    // libzip removes an archive without entries instead of writing one; it is only its end record.
+    if (m_entries.isEmpty())
+        return QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+
+    zip_error_t error;
+    zip_error_init(&error);
+    SourceHandle buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+    ZipHandle archive(buffer ? zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error) : nullptr);
+    if (!archive) {
+        const QString reason = errorText(&error);
+        zip_error_fini(&error);
+        throw ZipWriteError(m_path, reason);
     }
-    m_zip = nullptr;
-    m_buffers.clear();
+    zip_error_fini(&error);
+    // The archive now owns one reference of the buffer and frees it on closing; this keeps the
+    // buffer alive for reading the finished archive.
+    zip_source_keep(buffer.get());
+
+    // libzip reads the entries' bytes when the archive is closed; they stay in m_entries till then.
+    for (const Entry &entry : m_entries) {
+        zip_source_t *source =
+            zip_source_buffer(archive.get(), entry.bytes.constData(), zip_uint64_t(entry.bytes.size()), 0);
+        const zip_int64_t index =
+            source ? zip_file_add(archive.get(), entry.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8)
+                   : -1;
+        if (index < 0 && source)
+            zip_source_free(source);
+        if (index < 0 ||
+            zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0 ||
+            zip_file_set_external_attributes(archive.get(), zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                             entry.unixMode << 16) != 0)
+            throw ZipEntryWriteError(m_path, entry.name, archiveError(archive.get()));
+    }
+    if (zip_close(archive.get()) != 0)
+        throw ZipWriteError(m_path, archiveError(archive.get()));
+    archive.release(); // closed: the handle is gone
+
+    QString reason;
+    const QByteArray bytes = sourceBytes(buffer.get(), &reason);
+    if (!reason.isEmpty())
+        throw ZipWriteError(m_path, reason);
+    return bytes;
+}
+
+void ZipWriter::commit() const
+{
+    SaveFileAtomically(m_path, finish());
 }

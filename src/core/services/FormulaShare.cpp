@@ -2,12 +2,10 @@
 
 #include "HttpClient.h"
 #include "LanhengError.h"
-#include "platform/FileErrors.h"
 #include "platform/GbkText.h"
 #include "platform/ZipArchive.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -55,37 +53,19 @@ QString share(const Request &request, const QUrl &uploadUrl, HttpClient &client,
 {
     const StagingFolder staging(QDir(temporaryFolder).filePath(kStagingFolderName));
 
-    QFile information(staging.filePath(kInformationFileName));
-    const QByteArray informationBytes = informationFile(request);
-    if (!information.open(QIODevice::WriteOnly) ||
-        information.write(informationBytes) != informationBytes.size() || !information.flush())
-        throw FileWriteError(information.fileName(), information.errorString());
-    information.close();
-
-    for (const QString &attachment : request.attachments) {
-        const QFileInfo info(attachment);
-        if (!info.isFile())
-            continue; // removed since it was chosen
-        const QString copy = staging.filePath(info.fileName());
-        QFile::remove(copy); // a file of the same name from another folder is replaced
-        if (!QFile::copy(attachment, copy))
-            throw LanhengError(QStringLiteral("无法复制附件“%1”").arg(QDir::toNativeSeparators(attachment)));
-    }
-
-    // The archive holds what the staging folder holds, by file name.
+    // The archive holds the information file and the attachments, by file name; an attachment of
+    // the same name as an earlier one replaces it.
     const QString archiveName =
         QString::number(QRandomGenerator::global()->bounded(1000, 9999)) + QStringLiteral(".zip");
     const QString archivePath = staging.filePath(archiveName);
-    QFile::remove(archivePath);
-    {
-        ZipWriter archive(archivePath);
-        const QFileInfoList files = QDir(staging.path).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-        for (const QFileInfo &file : files) {
-            if (file.fileName() != archiveName)
-                archive.addFile(file.fileName(), file.filePath());
-        }
-        archive.commit();
+    ZipWriter archive(archivePath);
+    archive.addBytes(kInformationFileName, informationFile(request));
+    for (const QString &attachment : request.attachments) {
+        const QFileInfo info(attachment);
+        if (info.isFile()) // not removed since it was chosen
+            archive.addFile(info.fileName(), attachment);
     }
+    archive.commit();
 
     const QByteArray answer = client.postFile(uploadUrl, QStringLiteral("file"), archivePath,
                                               QByteArrayLiteral("application/zip"), kMaxAnswerBytes);

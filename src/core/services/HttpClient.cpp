@@ -43,9 +43,9 @@ QByteArray HttpClient::get(const QUrl &url, qint64 maxBytes, const Progress &pro
     QByteArray body;
     run(
         m_manager->get(request(url)), maxBytes,
-        [&](const QByteArray &chunk) {
+        [&](const QByteArray &chunk) -> std::optional<LanhengError> {
             body += chunk;
-            return true;
+            return std::nullopt;
         },
         progress);
     return body;
@@ -55,19 +55,22 @@ void HttpClient::download(const QUrl &url, const QString &path, qint64 maxBytes,
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw LanhengError(
-            QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw FileWriteError(path, file.errorString());
     try {
         run(
             m_manager->get(request(url)), maxBytes,
-            [&](const QByteArray &chunk) { return file.write(chunk) == chunk.size(); }, progress, true);
+            [&](const QByteArray &chunk) -> std::optional<LanhengError> {
+                if (file.write(chunk) == chunk.size())
+                    return std::nullopt;
+                return FileWriteError(path, file.errorString());
+            },
+            progress, true);
     } catch (const LanhengError &) {
         file.close();
         throw;
     }
     if (!file.flush())
-        throw LanhengError(
-            QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw FileWriteError(path, file.errorString());
 }
 
 QByteArray HttpClient::postFile(const QUrl &url, const QString &fieldName, const QString &filePath,
@@ -92,9 +95,9 @@ QByteArray HttpClient::postFile(const QUrl &url, const QString &fieldName, const
 
     QByteArray body;
     run(reply, maxAnswerBytes,
-        [&](const QByteArray &chunk) {
+        [&](const QByteArray &chunk) -> std::optional<LanhengError> {
             body += chunk;
-            return true;
+            return std::nullopt;
         },
         {});
     return body;
@@ -132,19 +135,20 @@ void HttpClient::run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, co
 
     qint64 received = 0;
     bool tooLarge = false;
-    bool sinkFailed = false;
+    std::optional<LanhengError> sinkError;
     bool pastDeadline = false;
     const auto take = [&] {
-        if (tooLarge || sinkFailed || pastDeadline || !reply->isOpen())
+        if (tooLarge || sinkError || pastDeadline || !reply->isOpen())
             return;
         const QByteArray chunk = reply->readAll();
         received += chunk.size();
         if (received > maxBytes) {
             tooLarge = true;
             reply->abort();
-        } else if (!chunk.isEmpty() && !sink(chunk)) {
-            sinkFailed = true;
-            reply->abort();
+        } else if (!chunk.isEmpty()) {
+            sinkError = sink(chunk);
+            if (sinkError)
+                reply->abort();
         }
     };
     QEventLoop loop;
@@ -177,7 +181,7 @@ void HttpClient::run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, co
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 done, qint64 total) {
-        if (progress && !tooLarge && !sinkFailed)
+        if (progress && !tooLarge && !sinkError)
             progress(done, total);
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -205,8 +209,8 @@ void HttpClient::run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, co
         throw LanhengError(kCancelledMessage);
     if (tooLarge)
         throw LanhengError(QStringLiteral("服务器的回答超过 %1 字节").arg(maxBytes));
-    if (sinkFailed)
-        throw LanhengError(QStringLiteral("无法保存下载的数据"));
+    if (sinkError)
+        throw *sinkError;
     if (pastDeadline)
         throw LanhengError(QStringLiteral("服务器在 %1 秒内没有传完回答").arg(double(deadlineMs) / 1000.0));
     if (status >= 400)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LanhengError.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -7,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -64,7 +67,8 @@ public:
     bool wasAborted() const { return m_aborted; }
 
 private:
-    using Sink = std::function<bool(const QByteArray &chunk)>;
+    // Takes a piece of the answer; returns the error that stops the transfer, if any.
+    using Sink = std::function<std::optional<LanhengError>(const QByteArray &chunk)>;
     void run(QNetworkReply *reply, qint64 maxBytes, const Sink &sink, const Progress &progress,
              bool deadlineBySize = false);
     // The deadline of a download of that many bytes, in ms.

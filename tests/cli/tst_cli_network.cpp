@@ -527,6 +527,11 @@ void TestCliNetwork::networkRefusals()
 
 void TestCliNetwork::runningOutOfMemoryIsReported()
 {
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer reserves far more address space than the limit, so the program could not even
+    // start under it; the build without the sanitizers runs this case.
+    QSKIP("the address limit cannot be set under AddressSanitizer");
+#endif
     QProcess process;
     process.start(u"/bin/sh"_s, {u"-c"_s, u"ulimit -v 1500000 && exec \"$0\" \"$@\""_s,
                                  QStringLiteral(LANHENG_CLI), u"network"_s, kCity, kCity, u"/dev/zero"_s});

@@ -4,7 +4,7 @@
 // windows drive it.
 
 #include "app/InputPanel.h"
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "network/DetailDataFile.h"
 #include "network/SegmentPanel.h"
 #include "widgets/MessageHelpers.h"
@@ -15,9 +15,9 @@
 
 // A shown main window over the built catalogue and the program folder given, 上海 chosen and the
 // detailed mode shown; null when it did not start.
-inline TFormStormCalc *StartDetailedMode(const QString &programFolder)
+inline MainWindow *StartDetailedMode(const QString &programFolder)
 {
-    auto *window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), programFolder, QString()});
+    auto *window = new MainWindow({QStringLiteral(LANHENG_SITE_INI), programFolder, QString()});
     window->show();
     if (!QTest::qWaitFor([window] { return window->isStarted(); })) {
         delete window;

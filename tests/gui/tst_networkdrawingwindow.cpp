@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 
 #include "app/InputPanel.h"
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "network/DetailDataFile.h"
 #include "network/NetworkDrawingWindow.h"
 #include "network/SegmentPanel.h"
@@ -69,7 +69,7 @@ private:
     QTemporaryDir m_config;
     QTemporaryDir m_program;
     QTemporaryDir m_files;
-    TFormStormCalc *m_window = nullptr;
+    MainWindow *m_window = nullptr;
     SegmentPanel *m_panel = nullptr;
 };
 

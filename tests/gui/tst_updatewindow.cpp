@@ -11,7 +11,7 @@
 #include "TestSupport.h"
 
 #include "platform/ZipArchive.h"
-#include "services/UnitUpdate.h"
+#include "services/UpdateDialog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,8 +51,8 @@ private Q_SLOTS:
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    TFormUpdate *window(const QString &programFolder, const QString &publicKey);
-    template <typename T> T *child(TFormUpdate *form, const char *name) const
+    UpdateDialog *window(const QString &programFolder, const QString &publicKey);
+    template <typename T> T *child(UpdateDialog *form, const char *name) const
     {
         return form->findChild<T *>(QLatin1String(name));
     }
@@ -110,7 +110,7 @@ void TestUpdateWindow::cleanup()
     delete m_owner;
 }
 
-TFormUpdate *TestUpdateWindow::window(const QString &programFolder, const QString &publicKey)
+UpdateDialog *TestUpdateWindow::window(const QString &programFolder, const QString &publicKey)
 {
     SiteSettings site;
     site.serverAddress = m_server->address();
@@ -119,7 +119,7 @@ TFormUpdate *TestUpdateWindow::window(const QString &programFolder, const QStrin
     options.http.transferTimeoutMs = 2000;
     options.releaseFiles = {u"lanheng"_s, u"update.ini"_s};
     options.runningExecutable = m_program + u"/lanheng"_s;
-    return new TFormUpdate(site, programFolder, m_owner, options);
+    return new UpdateDialog(site, programFolder, m_owner, options);
 }
 
 void TestUpdateWindow::checkDecidesTheWindow_data()
@@ -150,7 +150,7 @@ void TestUpdateWindow::checkDecidesTheWindow()
     if (!answer.isEmpty())
         m_answers.insert(kCheckPath, Response::text(answer));
     ModalWatcher watcher;
-    std::unique_ptr<TFormUpdate> form(window(m_program, m_key->publicKey()));
+    std::unique_ptr<UpdateDialog> form(window(m_program, m_key->publicKey()));
     QCOMPARE(form->windowTitle(), u"自动升级"_s);
     QTEST(form->isToBeShown(), "shown");
     QTEST(child<QPlainTextEdit>(form.get(), "Memo_WhatNew")->toPlainText(), "memo");
@@ -165,7 +165,7 @@ void TestUpdateWindow::checkDecidesTheWindow()
 void TestUpdateWindow::installStartsTheNewProgram()
 {
     ModalWatcher watcher;
-    std::unique_ptr<TFormUpdate> form(window(m_program, m_key->publicKey()));
+    std::unique_ptr<UpdateDialog> form(window(m_program, m_key->publicKey()));
     QVERIFY(form->isToBeShown());
     form->show();
     auto *bar = child<QProgressBar>(form.get(), "ProgressBar1");
@@ -193,7 +193,7 @@ void TestUpdateWindow::cancelAbortsTheDownload()
     m_answers["/p/lanheng-2.14.zip"].mode = Response::Mode::Stall;
     const QMap<QString, QByteArray> before = FolderSnapshot(m_program);
     ModalWatcher watcher;
-    std::unique_ptr<TFormUpdate> form(window(m_program, m_key->publicKey()));
+    std::unique_ptr<UpdateDialog> form(window(m_program, m_key->publicKey()));
     form->show();
     auto *cancel = child<QPushButton>(form.get(), "Button_Cancle");
     // Pressed once the server has sent half of the package and waits.
@@ -220,7 +220,7 @@ void TestUpdateWindow::refusedPackageSaysWhy()
 {
     const QMap<QString, QByteArray> before = FolderSnapshot(m_program);
     ModalWatcher watcher;
-    std::unique_ptr<TFormUpdate> form(window(m_program, m_otherKey->publicKey()));
+    std::unique_ptr<UpdateDialog> form(window(m_program, m_otherKey->publicKey()));
     form->show();
     auto *ok = child<QPushButton>(form.get(), "Button_OK");
     QTest::mouseClick(ok, Qt::LeftButton);
@@ -236,7 +236,7 @@ void TestUpdateWindow::refusedPackageSaysWhy()
 void TestUpdateWindow::packageManagerInstallation()
 {
     ModalWatcher watcher;
-    std::unique_ptr<TFormUpdate> form(window(m_program + u"/no such folder"_s, m_key->publicKey()));
+    std::unique_ptr<UpdateDialog> form(window(m_program + u"/no such folder"_s, m_key->publicKey()));
     form->show();
     QVERIFY(form->isToBeShown());
     QCOMPARE(child<QPlainTextEdit>(form.get(), "Memo_WhatNew")->toPlainText(),

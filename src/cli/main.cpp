@@ -119,11 +119,14 @@ bool drawsNetwork(int argc, char *argv[])
 
 QtMessageHandler g_qtMessages = nullptr;
 
-// Drawing offscreen needs no runtime folder: Qt's warning that XDG_RUNTIME_DIR is not set (as in a
-// cron job or a service) would only alarm on stderr. Every other message goes on as before.
+// Drawing offscreen needs no runtime folder: Qt's warnings about it (XDG_RUNTIME_DIR not set, as in
+// a cron job or a service; a folder with the wrong permissions or owner, as under su or sudo) would
+// only alarm on stderr. Every other message goes on as before.
 void withoutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: ")) &&
+        (message.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+         message.contains(QLatin1String("runtime directory"))))
         return;
     g_qtMessages(type, context, message);
 }

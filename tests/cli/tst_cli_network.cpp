@@ -2,6 +2,7 @@
 // printed table equals the core's run with the same inputs — the stops, the refusals, the data
 // file and the book written after the run.
 
+#include "SegmentRows.h"
 #include "TestSupport.h"
 
 #include "base/NumericHelpers.h"
@@ -32,26 +33,13 @@ namespace {
 
 const QString kCity = u"上海"_s;
 
-QStringList inputRow(const QString &area, const QString &material, const QString &width = QString())
-{
-    QStringList row(T::kColumns, QString());
-    row[T::Length] = u"50.00"_s;
-    row[T::Area] = area;
-    row[T::ReturnPeriod] = u"3.0"_s;
-    row[T::RunoffCoefficient] = u"0.650"_s;
-    row[T::ExtraFlow] = u"0.00"_s;
-    row[T::Material] = material;
-    row[T::Diameter] = width;
-    return row;
-}
-
 // A pipe, a trapezoidal and a rectangular ditch; the second slope blank.
 SegmentTable threeSegments()
 {
     SegmentTable table;
-    table.setRows({inputRow(u"0.5000"_s, u"钢筋混凝土管"_s),
-                   inputRow(u"0.3000"_s, u"梯形明沟 n=0.013 m=2"_s, u"0.4"_s),
-                   inputRow(u"0.2000"_s, u"矩形明沟 n=0.013"_s, u"0.6"_s)});
+    table.setRows({InputRow(u"0.5000"_s, u"钢筋混凝土管"_s),
+                   InputRow(u"0.3000"_s, u"梯形明沟 n=0.013 m=2"_s, u"0.4"_s),
+                   InputRow(u"0.2000"_s, u"矩形明沟 n=0.013"_s, u"0.6"_s)});
     table.setCell(0, T::Slope, u"3.0"_s);
     table.setCell(2, T::Slope, u"2.0"_s);
     table.renumber();
@@ -63,8 +51,8 @@ SegmentTable threeSegments()
 SegmentTable branched()
 {
     SegmentTable table;
-    table.setRows({inputRow(u"0.2000"_s, u"矩形明沟 n=0.013"_s, u"0.8"_s),
-                   inputRow(u"0.5000"_s, u"钢筋混凝土管"_s), inputRow(u"0.3000"_s, u"钢筋混凝土管"_s)});
+    table.setRows({InputRow(u"0.2000"_s, u"矩形明沟 n=0.013"_s, u"0.8"_s),
+                   InputRow(u"0.5000"_s, u"钢筋混凝土管"_s), InputRow(u"0.3000"_s, u"钢筋混凝土管"_s)});
     const QStringList nodes[] = {{u"J1"_s, u"W1"_s, u"9.800"_s, u"9.600"_s},
                                  {u"Y1"_s, u"J1"_s, u"10.200"_s, u"9.800"_s},
                                  {u"Y2"_s, u"J1"_s, u"10.000"_s, u"9.800"_s}};
@@ -99,7 +87,7 @@ SegmentTable network()
     SegmentTable table;
     QList<QStringList> cells;
     for (const Row &row : rows) {
-        QStringList cellsOfRow = inputRow(QString::fromUtf16(row.area), QString::fromUtf16(row.material),
+        QStringList cellsOfRow = InputRow(QString::fromUtf16(row.area), QString::fromUtf16(row.material),
                                           QString::fromUtf16(row.width));
         cellsOfRow[T::StartNode] = QString::fromUtf16(row.from);
         cellsOfRow[T::EndNode] = QString::fromUtf16(row.to);
@@ -539,6 +527,11 @@ void TestCliNetwork::networkRefusals()
 
 void TestCliNetwork::runningOutOfMemoryIsReported()
 {
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer reserves far more address space than the limit, so the program could not even
+    // start under it; the build without the sanitizers runs this case.
+    QSKIP("the address limit cannot be set under AddressSanitizer");
+#endif
     QProcess process;
     process.start(u"/bin/sh"_s, {u"-c"_s, u"ulimit -v 1500000 && exec \"$0\" \"$@\""_s,
                                  QStringLiteral(LANHENG_CLI), u"network"_s, kCity, kCity, u"/dev/zero"_s});

@@ -1,6 +1,7 @@
 // lanheng-cli network --sketch / --profile / --pdf: the drawings and the report written after the
 // run, in the format the extension names; a wrong head, type or folder writes nothing.
 
+#include "SegmentRows.h"
 #include "TestSupport.h"
 
 #include "network/DetailDataFile.h"
@@ -22,22 +23,10 @@ const QString kCity = u"上海"_s;
 // Three computed-to-be pipes 1-2, 2-3, 3-4 without levels.
 SegmentTable chain()
 {
-    SegmentTable table;
     QList<QStringList> rows;
-    for (const QString &area : {u"0.5000"_s, u"0.3000"_s, u"0.2000"_s}) {
-        QStringList row(T::kColumns, QString());
-        row[T::Length] = u"50.00"_s;
-        row[T::Area] = area;
-        row[T::ReturnPeriod] = u"3.0"_s;
-        row[T::RunoffCoefficient] = u"0.650"_s;
-        row[T::ExtraFlow] = u"0.00"_s;
-        row[T::Material] = u"钢筋混凝土管"_s;
-        row[T::Slope] = u"3.0"_s;
-        rows.append(row);
-    }
-    table.setRows(rows);
-    table.renumber();
-    return table;
+    for (const QString &area : {u"0.5000"_s, u"0.3000"_s, u"0.2000"_s})
+        rows.append(InputRow(area, u"钢筋混凝土管"_s, QString(), u"3.0"_s));
+    return Line(rows);
 }
 
 // A1 → A2 → J and B1 → J, then J → O, with ground levels.

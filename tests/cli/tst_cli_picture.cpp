@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void writesByExtension();
     void refused_data();
     void refused();
+    void headlessStderrStaysEmpty_data();
+    void headlessStderrStaysEmpty();
 };
 
 void TestCliPicture::writesByExtension_data()
@@ -75,6 +78,46 @@ void TestCliPicture::refused()
     QCOMPARE(status, 1);
     QVERIFY2(err.contains(message), qPrintable(err));
     QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void TestCliPicture::headlessStderrStaysEmpty_data()
+{
+    QTest::addColumn<bool>("runtimeFolder"); // XDG_RUNTIME_DIR names a folder open to all (0755)
+    QTest::newRow("no display, no platform, no runtime folder") << false;
+    QTest::newRow("runtime folder with the wrong permissions") << true;
+}
+
+// On a server without a display and without QT_QPA_PLATFORM, as in a cron job or under sudo: the
+// picture is drawn, and stderr carries no warning of Qt's (platform plugin, runtime folder).
+void TestCliPicture::headlessStderrStaysEmpty()
+{
+    QFETCH(bool, runtimeFolder);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"runtime"_s));
+    const QString runtime = dir.filePath(u"runtime"_s);
+    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                               QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther));
+    const QByteArrayList names{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    QList<QByteArray> saved;
+    for (const QByteArray &name : names) {
+        saved << qgetenv(name.constData());
+        qunsetenv(name.constData());
+    }
+    if (runtimeFolder)
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const QString path = dir.filePath(u"北京.png"_s);
+    QString err;
+    const int status = RunCli({u"picture"_s, u"北京"_s, u"北京（I区）"_s, path}, nullptr, &err);
+    qunsetenv("XDG_RUNTIME_DIR");
+    for (int i = 0; i < names.size(); ++i) {
+        if (!saved.at(i).isNull())
+            qputenv(names.at(i).constData(), saved.at(i));
+    }
+    QCOMPARE(err, QString());
+    QCOMPARE(status, 0);
+    QVERIFY(QFileInfo(path).size() > 1000);
 }
 
 QTEST_APPLESS_MAIN(TestCliPicture)

@@ -2,12 +2,12 @@
 // package made and signed by scripts/make-update-package with a key made here, installed into a
 // program folder of the test; the failures exit 1 with "出错：…" and leave the folder as it was.
 
+#include "FolderFiles.h"
 #include "LoopbackServer.h"
 #include "SigningKey.h"
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,34 +22,6 @@ namespace {
 const QByteArray kCheckPath = "/zb_users/upload/pluvix/update.php";
 // The new release's program: if anything started it, it would leave a mark beside itself.
 const QByteArray kProgram = "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n";
-
-void write(const QString &path, const QByteArray &bytes, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
-}
-
-QByteArray read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), read(path));
-    }
-    return files;
-}
 
 } // namespace
 
@@ -98,11 +70,11 @@ void TestCliUpdate::initTestCase()
     m_site = SiteFileWithServer(m_dir.path(), m_server->address(), m_key->publicKey());
     QVERIFY(!m_site.isEmpty());
 
-    write(path(u"release/lanheng-2.14"_s), kProgram, true);
-    write(path(u"release/lanheng-cli"_s), "cli 2.14", true);
-    write(path(u"release/res/北京.jpg"_s), "picture of Beijing");
-    write(path(u"release/更新日志.txt"_s), "log 2.14");
-    write(path(u"notes.txt"_s), "新增：自动升级\n修正：管径计算\n");
+    WriteFile(path(u"release/lanheng-2.14"_s), kProgram, true);
+    WriteFile(path(u"release/lanheng-cli"_s), "cli 2.14", true);
+    WriteFile(path(u"release/res/北京.jpg"_s), "picture of Beijing");
+    WriteFile(path(u"release/更新日志.txt"_s), "log 2.14");
+    WriteFile(path(u"notes.txt"_s), "新增：自动升级\n修正：管径计算\n");
     QProcess script;
     script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     script.start(QStringLiteral(LANHENG_SOURCE_DIR) + u"/scripts/make-update-package"_s,
@@ -116,20 +88,20 @@ void TestCliUpdate::initTestCase()
 void TestCliUpdate::init()
 {
     m_answers.clear();
-    m_answers.insert(kCheckPath, Response::text(read(path(u"published/update.txt"_s))));
-    m_answers.insert("/p/lanheng-2.14.zip", Response::text(read(path(u"published/lanheng-2.14.zip"_s))));
+    m_answers.insert(kCheckPath, Response::text(ReadFile(path(u"published/update.txt"_s))));
+    m_answers.insert("/p/lanheng-2.14.zip", Response::text(ReadFile(path(u"published/lanheng-2.14.zip"_s))));
     m_answers.insert("/p/lanheng-2.14.zip.minisig",
-                     Response::text(read(path(u"published/lanheng-2.14.zip.minisig"_s))));
+                     Response::text(ReadFile(path(u"published/lanheng-2.14.zip.minisig"_s))));
 
     // The running release, as its built-in list names it, and a file of the user's.
     m_program =
         path(u"program-%1"_s.arg(QString::fromLatin1(QTest::currentTestFunction())) +
              (QTest::currentDataTag() ? u"-"_s + QString::fromUtf8(QTest::currentDataTag()) : QString()));
     QDir(m_program).removeRecursively();
-    write(m_program + u"/lanheng"_s, "program 2.13", true);
-    write(m_program + u"/lanheng-cli"_s, "cli 2.13", true);
-    write(m_program + u"/update.ini"_s, "lanheng\r\nlanheng-cli\r\nupdate.ini\r\n");
-    write(m_program + u"/自定义暴雨强度公式.txt"_s, "50001|江苏|无锡|4369|2011|0.811||8|0.711\r\n");
+    WriteFile(m_program + u"/lanheng"_s, "program 2.13", true);
+    WriteFile(m_program + u"/lanheng-cli"_s, "cli 2.13", true);
+    WriteFile(m_program + u"/update.ini"_s, "lanheng\r\nlanheng-cli\r\nupdate.ini\r\n");
+    WriteFile(m_program + u"/自定义暴雨强度公式.txt"_s, "50001|江苏|无锡|4369|2011|0.811||8|0.711\r\n");
 }
 
 void TestCliUpdate::check_data()
@@ -183,19 +155,19 @@ void TestCliUpdate::installsTheSignedPackage()
     QCOMPARE(out, u"已安装：lanheng-2.14\n已安装：lanheng-cli\n已安装：更新日志.txt\n已安装：res/北京.jpg\n"
                   u"已安装：update.ini\n已删除：lanheng\n已升级到版本 2.14\n"_s);
 
-    QCOMPARE(read(m_program + u"/lanheng-2.14"_s), kProgram);
+    QCOMPARE(ReadFile(m_program + u"/lanheng-2.14"_s), kProgram);
     QVERIFY(QFileInfo(m_program + u"/lanheng-2.14"_s).isExecutable());
-    QCOMPARE(read(m_program + u"/lanheng-cli"_s), QByteArray("cli 2.14"));
-    QCOMPARE(read(m_program + u"/res/北京.jpg"_s), QByteArray("picture of Beijing"));
-    QCOMPARE(read(m_program + u"/更新日志.txt"_s), QByteArray("log 2.14"));
+    QCOMPARE(ReadFile(m_program + u"/lanheng-cli"_s), QByteArray("cli 2.14"));
+    QCOMPARE(ReadFile(m_program + u"/res/北京.jpg"_s), QByteArray("picture of Beijing"));
+    QCOMPARE(ReadFile(m_program + u"/更新日志.txt"_s), QByteArray("log 2.14"));
     QVERIFY(!QFile::exists(m_program + u"/lanheng"_s));
-    QCOMPARE(read(m_program + u"/自定义暴雨强度公式.txt"_s),
+    QCOMPARE(ReadFile(m_program + u"/自定义暴雨强度公式.txt"_s),
              QByteArray("50001|江苏|无锡|4369|2011|0.811||8|0.711\r\n"));
     QVERIFY(!QDir(m_program + u"/update"_s).exists());
     // Nothing was started.
     QTest::qWait(300);
     QVERIFY(!QFile::exists(m_program + u"/started.txt"_s));
-    QCOMPARE(snapshot(m_program).size(), 6);
+    QCOMPARE(FolderSnapshot(m_program).size(), 6);
 }
 
 enum class Refusal { OtherKey, NoKey, Truncated, MissingFolder, UpToDate };
@@ -245,12 +217,12 @@ void TestCliUpdate::refusedInstallations()
         m_answers.insert(kCheckPath, Response::text("2.13|http://h/p.zip|说明@@@@"));
         break;
     }
-    const QMap<QString, QByteArray> before = snapshot(m_program);
+    const QMap<QString, QByteArray> before = FolderSnapshot(m_program);
     QString out, error;
     QTEST(update(site, {u"--install"_s, u"--program-folder"_s, folder}, &out, &error), "exitCode");
     QTEST(out, "out");
     QVERIFY2(error.startsWith(err), qPrintable(error));
-    QCOMPARE(snapshot(m_program), before);
+    QCOMPARE(FolderSnapshot(m_program), before);
     QVERIFY(!QDir(m_program + u"/update"_s).exists());
 }
 

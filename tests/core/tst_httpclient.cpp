@@ -254,7 +254,8 @@ void TestHttpClient::multipartUpload()
     const QString path = dir.filePath(u"4711.zip"_s);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    const QByteArray bytes("PK\x03\x04 zip bytes \r\n--not a boundary\r\n", 40);
+    // Binary content: NUL bytes and a line that looks like a boundary must reach the server as they are.
+    const QByteArray bytes = QByteArrayLiteral("PK\x03\x04\x14\0\0\0 zip bytes \r\n--not a boundary\r\n");
     file.write(bytes);
     file.close();
 

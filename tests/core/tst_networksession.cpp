@@ -2,6 +2,7 @@
 // main calculation as modes 1 to 3 would compute it, the refusal of a bad t1 or default slope,
 // automatic and table-lookup cities, the book's header after a run, and the editor's diameters.
 
+#include "SegmentRows.h"
 #include "TestSupport.h"
 
 #include "base/NumericHelpers.h"
@@ -31,26 +32,11 @@ QList<QStringList> pipes()
             {u"钢管"_s, u"钢管"_s, u"100|150"_s, u"106|159"_s, u"DN"_s, u"0.012"_s}};
 }
 
+// A row of the given length, of this catalogue's pipe unless said otherwise.
 QStringList inputRow(const QString &length, const QString &area, const QString &material = kMaterial,
                      const QString &width = QString())
 {
-    QStringList row(T::kColumns, QString());
-    row[T::Length] = length;
-    row[T::Area] = area;
-    row[T::ReturnPeriod] = u"3.0"_s;
-    row[T::RunoffCoefficient] = u"0.650"_s;
-    row[T::ExtraFlow] = u"0.00"_s;
-    row[T::Material] = material;
-    row[T::Diameter] = width;
-    return row;
-}
-
-SegmentTable line(const QList<QStringList> &rows)
-{
-    SegmentTable table;
-    table.setRows(rows);
-    table.renumber();
-    return table;
+    return InputRow(area, material, width, QString(), length);
 }
 
 class Rig
@@ -125,7 +111,7 @@ void TestNetworkSession::segmentsTakeTheMainCalculation()
     rig.fixture.storm({StormRow(u"1"_s, kProvince, kCity)});
     rig.open();
     rig.panel.inputs.EditStormTime = u"12"_s;
-    SegmentTable table = line({inputRow(u"50.00"_s, u"0.5000"_s),
+    SegmentTable table = Line({inputRow(u"50.00"_s, u"0.5000"_s),
                                inputRow(u"60.00"_s, u"0.3000"_s, u"梯形明沟 n=0.013 m=2"_s, u"0.4"_s),
                                inputRow(u"40.00"_s, u"0.2000"_s)});
     table.setCell(2, T::ReturnPeriod, u"5.0"_s);
@@ -186,7 +172,7 @@ void TestNetworkSession::badT1OrSlopeRunsNothing()
     rig.panel.inputs.EditStormTime = t1;
     rig.panel.inputs.EditHengGuanPoDu = slope;
     rig.panel.selectMaterial(int(rig.panel.materials.indexOf(material)));
-    SegmentTable table = line({inputRow(u"50.00"_s, u"0.5000"_s)});
+    SegmentTable table = Line({inputRow(u"50.00"_s, u"0.5000"_s)});
     const SegmentTable before = table;
     const NetworkRunResult result = rig.run(table);
     QVERIFY(result.refused);
@@ -203,7 +189,7 @@ void TestNetworkSession::automaticCityWithoutFormulaStops()
     rig.fixture.storm({StormRow(u"1"_s, kProvince, kCity, u"t≤11"_s, u"T≤11"_s)});
     rig.fixture.autocity({{u"9"_s, kCity, kProvince, u"2"_s}});
     rig.open();
-    SegmentTable table = line({inputRow(u"90.00"_s, u"0.5000"_s), inputRow(u"90.00"_s, u"0.3000"_s)});
+    SegmentTable table = Line({inputRow(u"90.00"_s, u"0.5000"_s), inputRow(u"90.00"_s, u"0.3000"_s)});
     const NetworkRunResult result = rig.run(table);
     QCOMPARE(result.outcome.kind, NetworkOutcome::Stopped);
     QCOMPARE(result.outcome.message, u"出错：管段“2-3”没有对应的公式"_s);
@@ -221,7 +207,7 @@ void TestNetworkSession::tableLookupCityWorks()
     // 3 years and 10 minutes: 300 L/s·ha stored (unit field 0x10).
     rig.fixture.substorm({{u"9"_s, u"3"_s, u"10"_s, u"300"_s, u"16"_s}});
     rig.open();
-    SegmentTable table = line({inputRow(u"20.00"_s, u"0.5000"_s)});
+    SegmentTable table = Line({inputRow(u"20.00"_s, u"0.5000"_s)});
     const NetworkRunResult result = rig.run(table);
     QCOMPARE(result.outcome.kind, NetworkOutcome::Done);
     QCOMPARE(result.lastCalculation.kind, CalcOutcome::TableLookup);

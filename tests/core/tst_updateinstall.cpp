@@ -1,6 +1,7 @@
 // Installing an unpacked release into the program folder: the plan from the two file lists, the
 // safe order of its execution, and the batch file of the Windows hand-over.
 
+#include "FolderFiles.h"
 #include "LanhengError.h"
 #include "platform/UpdateHandOver.h"
 #include "services/UpdateFileList.h"
@@ -15,23 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void write(const QString &path, const QByteArray &bytes, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
-}
-
-QByteArray read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
 
 QStringList contents(const QString &folder)
 {
@@ -51,11 +35,11 @@ struct Folders
         program = dir.filePath(u"program"_s);
         unpacked = program + u"/update"_s;
         for (const char *name : {"lanheng", "lanheng-cli"})
-            write(program + u'/' + QString::fromLatin1(name), "old " + QByteArray(name), true);
-        write(program + u"/res/旧.jpg"_s, "old picture");
-        write(program + u"/res/用户的.jpg"_s, "the user's own picture");
-        write(program + u"/update.ini"_s, "old list");
-        write(program + u"/自定义暴雨强度公式.txt"_s, "the user's formulas");
+            WriteFile(program + u'/' + QString::fromLatin1(name), "old " + QByteArray(name), true);
+        WriteFile(program + u"/res/旧.jpg"_s, "old picture");
+        WriteFile(program + u"/res/用户的.jpg"_s, "the user's own picture");
+        WriteFile(program + u"/update.ini"_s, "old list");
+        WriteFile(program + u"/自定义暴雨强度公式.txt"_s, "the user's formulas");
     }
     QTemporaryDir dir;
     QString program, unpacked;
@@ -77,6 +61,8 @@ private Q_SLOTS:
     void listEncodings_data();
     void listEncodings();
     void builtInListOfThisRelease();
+    void manualUnderThisReleaseList_data();
+    void manualUnderThisReleaseList();
     void handOverBatch();
 };
 
@@ -116,7 +102,7 @@ void TestUpdateInstall::plan()
         QString reason;
         const QString relative = UpdateFileList::safeRelativePath(line, &reason);
         if (!relative.isEmpty())
-            write(folders.unpacked + u'/' + relative, "new", relative.startsWith(u"lanheng"_s));
+            WriteFile(folders.unpacked + u'/' + relative, "new", relative.startsWith(u"lanheng"_s));
     }
     const UpdateInstaller::Plan plan = UpdateInstaller::makePlan(newList, folders.oldList, folders.unpacked);
     QTEST(plan.install, "install");
@@ -132,11 +118,11 @@ void TestUpdateInstall::installsInASafeOrder()
 {
     Folders folders;
     QDir(folders.program + u"/res"_s).removeRecursively();
-    write(folders.unpacked + u"/lanheng-2.14"_s, "new program", true);
-    write(folders.unpacked + u"/lanheng-cli"_s, "new cli", true);
-    write(folders.unpacked + u"/res/北京.jpg"_s, "new picture");
-    write(folders.unpacked + u"/更新日志.txt"_s, "log");
-    write(folders.unpacked + u"/update.ini"_s, "new list");
+    WriteFile(folders.unpacked + u"/lanheng-2.14"_s, "new program", true);
+    WriteFile(folders.unpacked + u"/lanheng-cli"_s, "new cli", true);
+    WriteFile(folders.unpacked + u"/res/北京.jpg"_s, "new picture");
+    WriteFile(folders.unpacked + u"/更新日志.txt"_s, "log");
+    WriteFile(folders.unpacked + u"/update.ini"_s, "new list");
     QVERIFY(!QDir(folders.program + u"/res"_s).exists());
 
     const QStringList newList{u"lanheng-2.14"_s, u"lanheng-cli"_s, u"res\\北京.jpg"_s, u"更新日志.txt"_s,
@@ -150,10 +136,10 @@ void TestUpdateInstall::installsInASafeOrder()
     QVERIFY(result.skipped.isEmpty());
     QCOMPARE(result.programToStart, QFileInfo(folders.program).canonicalFilePath() + u"/lanheng-2.14"_s);
     QVERIFY(result.removeAfterExit.isEmpty()); // Linux lets a running program's file go
-    QCOMPARE(read(folders.program + u"/lanheng-2.14"_s), QByteArray("new program"));
+    QCOMPARE(ReadFile(folders.program + u"/lanheng-2.14"_s), QByteArray("new program"));
     QVERIFY(QFileInfo(folders.program + u"/lanheng-2.14"_s).isExecutable());
-    QCOMPARE(read(folders.program + u"/res/北京.jpg"_s), QByteArray("new picture")); // res/ created
-    QCOMPARE(read(folders.program + u"/lanheng-cli"_s), QByteArray("new cli"));
+    QCOMPARE(ReadFile(folders.program + u"/res/北京.jpg"_s), QByteArray("new picture")); // res/ created
+    QCOMPARE(ReadFile(folders.program + u"/lanheng-cli"_s), QByteArray("new cli"));
     // No temporary file is left beside the targets.
     QStringList expected{u"lanheng-2.14"_s, u"lanheng-cli"_s,  u"res/北京.jpg"_s,
                          u"update.ini"_s,   u"更新日志.txt"_s, u"自定义暴雨强度公式.txt"_s};
@@ -168,8 +154,8 @@ void TestUpdateInstall::installsInASafeOrder()
 void TestUpdateInstall::aFileThatCannotBeStagedChangesNothing()
 {
     Folders folders;
-    write(folders.unpacked + u"/lanheng"_s, "new program", true);
-    write(folders.unpacked + u"/update.ini/x"_s, "blocked"); // update.ini is a file in the program folder
+    WriteFile(folders.unpacked + u"/lanheng"_s, "new program", true);
+    WriteFile(folders.unpacked + u"/update.ini/x"_s, "blocked"); // update.ini is a file in the program folder
     const QStringList before = contents(folders.program);
     const UpdateInstaller::Plan plan =
         UpdateInstaller::makePlan({u"lanheng"_s, u"update.ini\\x"_s}, folders.oldList, folders.unpacked);
@@ -180,7 +166,7 @@ void TestUpdateInstall::aFileThatCannotBeStagedChangesNothing()
         QVERIFY2(raised.message().endsWith(u"；程序文件没有改动"_s), qPrintable(raised.message()));
     }
     QCOMPARE(contents(folders.program), before);
-    QCOMPARE(read(folders.program + u"/lanheng"_s), QByteArray("old lanheng"));
+    QCOMPARE(ReadFile(folders.program + u"/lanheng"_s), QByteArray("old lanheng"));
 }
 
 // The list names a file the package does not hold: the others are installed, but the old files are
@@ -188,7 +174,7 @@ void TestUpdateInstall::aFileThatCannotBeStagedChangesNothing()
 void TestUpdateInstall::anIncompletePackageKeepsTheOldFiles()
 {
     Folders folders;
-    write(folders.unpacked + u"/update.ini"_s, "new list");
+    WriteFile(folders.unpacked + u"/update.ini"_s, "new list");
     const UpdateInstaller::Plan plan =
         UpdateInstaller::makePlan({u"lanheng-2.14"_s, u"update.ini"_s}, folders.oldList, folders.unpacked);
     const UpdateInstaller::Result result =
@@ -199,7 +185,7 @@ void TestUpdateInstall::anIncompletePackageKeepsTheOldFiles()
     QVERIFY(result.removed.isEmpty());
     QVERIFY(result.programToStart.isEmpty());
     QVERIFY(QFile::exists(folders.program + u"/res/旧.jpg"_s));
-    QCOMPARE(read(folders.program + u"/lanheng"_s), QByteArray("old lanheng"));
+    QCOMPARE(ReadFile(folders.program + u"/lanheng"_s), QByteArray("old lanheng"));
 }
 
 void TestUpdateInstall::listEncodings_data()
@@ -228,6 +214,40 @@ void TestUpdateInstall::builtInListOfThisRelease()
     QCOMPARE(lines, (QStringList{u"lanheng"_s, u"lanheng-cli"_s, u"update.ini"_s}));
     for (const QString &line : lines)
         QVERIFY(!UpdateFileList::safeRelativePath(line, nullptr).isEmpty());
+}
+
+void TestUpdateInstall::manualUnderThisReleaseList_data()
+{
+    QTest::addColumn<bool>("packageHasManual");
+    QTest::addColumn<QByteArray>("manualAfter");
+    QTest::newRow("a package without the manual keeps it") << false << QByteArray("old manual");
+    QTest::newRow("a package with a new manual replaces it") << true << QByteArray("new manual");
+}
+
+// The manual is not in this release's list: an update never deletes it by leaving it out, and a
+// release that brings a new manual names it in its own list, which replaces the old one.
+void TestUpdateInstall::manualUnderThisReleaseList()
+{
+    QFETCH(bool, packageHasManual);
+    QFile file(QStringLiteral(LANHENG_SOURCE_DIR) + u"/resources/UpdateINI"_s);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList releaseList = UpdateFileList::parse(file.readAll());
+    Folders folders;
+    const QString manual = u"软件说明书.pdf"_s;
+    WriteFile(folders.program + u'/' + manual, "old manual");
+    QStringList newList{u"lanheng"_s, u"lanheng-cli"_s, u"update.ini"_s};
+    for (const QString &name : newList)
+        WriteFile(folders.unpacked + u'/' + name, "new", name.startsWith(u"lanheng"_s));
+    if (packageHasManual) {
+        newList << manual;
+        WriteFile(folders.unpacked + u'/' + manual, "new manual");
+    }
+    const UpdateInstaller::Plan plan = UpdateInstaller::makePlan(newList, releaseList, folders.unpacked);
+    QVERIFY(!plan.remove.contains(manual));
+    const UpdateInstaller::Result result =
+        UpdateInstaller::execute(plan, folders.program, folders.unpacked, folders.program + u"/lanheng"_s);
+    QVERIFY(result.skipped.isEmpty());
+    QTEST(ReadFile(folders.program + u'/' + manual), "manualAfter");
 }
 
 void TestUpdateInstall::handOverBatch()

@@ -2,6 +2,7 @@
 // real package made and signed by scripts/make-update-package with a key made here, and the ways a
 // package or a server can fail. None may change the program folder.
 
+#include "FolderFiles.h"
 #include "LanhengError.h"
 #include "LoopbackServer.h"
 #include "SigningKey.h"
@@ -10,7 +11,6 @@
 #include "services/UpdateService.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,36 +23,6 @@ using Response = LoopbackServer::Response;
 namespace {
 
 const QByteArray kCheckPath = "/zb_users/upload/pluvix/update.php";
-
-void write(const QString &path, const QByteArray &bytes, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
-}
-
-QByteArray read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-// Every file under folder with its bytes, for comparing a folder before and after.
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), read(path));
-    }
-    return files;
-}
 
 struct Entry
 {
@@ -103,11 +73,11 @@ void TestUpdateService::initTestCase()
     QVERIFY(m_key->isValid() && m_otherKey->isValid());
 
     // The new release as the maker has it, packed by the maker's script.
-    write(path(u"release/lanheng-2.14"_s), "program 2.14", true);
-    write(path(u"release/lanheng-cli"_s), "cli 2.14", true);
-    write(path(u"release/res/北京.jpg"_s), "picture of Beijing");
-    write(path(u"release/更新日志.txt"_s), "log 2.14");
-    write(path(u"notes.txt"_s), "新增：自动升级\n修正：管径计算\n");
+    WriteFile(path(u"release/lanheng-2.14"_s), "program 2.14", true);
+    WriteFile(path(u"release/lanheng-cli"_s), "cli 2.14", true);
+    WriteFile(path(u"release/res/北京.jpg"_s), "picture of Beijing");
+    WriteFile(path(u"release/更新日志.txt"_s), "log 2.14");
+    WriteFile(path(u"notes.txt"_s), "新增：自动升级\n修正：管径计算\n");
     QProcess script;
     script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     script.start(QStringLiteral(LANHENG_SOURCE_DIR) + u"/scripts/make-update-package"_s,
@@ -117,7 +87,7 @@ void TestUpdateService::initTestCase()
     QVERIFY(script.waitForFinished(60000));
     QCOMPARE(script.exitCode(), 0);
 
-    const UpdateDescription description = UpdateDescription::parse(read(path(u"published/update.txt"_s)));
+    const UpdateDescription description = UpdateDescription::parse(ReadFile(path(u"published/update.txt"_s)));
     QCOMPARE(description.version, u"2.14"_s);
     QCOMPARE(description.packageAddress, u"http://update.example.cn/p/lanheng-2.14.zip"_s);
     QCOMPARE(description.whatIsNew, (QStringList{u"新增：自动升级"_s, u"修正：管径计算"_s}));
@@ -126,9 +96,9 @@ void TestUpdateService::initTestCase()
 void TestUpdateService::init()
 {
     m_answers.clear();
-    m_answers.insert("/p/lanheng-2.14.zip", Response::text(read(path(u"published/lanheng-2.14.zip"_s))));
+    m_answers.insert("/p/lanheng-2.14.zip", Response::text(ReadFile(path(u"published/lanheng-2.14.zip"_s))));
     m_answers.insert("/p/lanheng-2.14.zip.minisig",
-                     Response::text(read(path(u"published/lanheng-2.14.zip.minisig"_s))));
+                     Response::text(ReadFile(path(u"published/lanheng-2.14.zip.minisig"_s))));
     m_server = std::make_unique<LoopbackServer>([this](const LoopbackServer::Request &request) {
         return m_answers.value(request.path, Response::text("not found", 404));
     });
@@ -138,10 +108,10 @@ void TestUpdateService::init()
         path(u"program-%1"_s.arg(QString::fromLatin1(QTest::currentTestFunction())) +
              (QTest::currentDataTag() ? u"-"_s + QString::fromUtf8(QTest::currentDataTag()) : QString()));
     QDir(m_program).removeRecursively();
-    write(m_program + u"/lanheng"_s, "program 2.13", true);
-    write(m_program + u"/lanheng-cli"_s, "cli 2.13", true);
-    write(m_program + u"/update.ini"_s, "lanheng\r\nlanheng-cli\r\nupdate.ini\r\n");
-    write(m_program + u"/自定义暴雨强度公式.txt"_s, "50001|江苏|无锡|4369|2011|0.811||8|0.711\r\n");
+    WriteFile(m_program + u"/lanheng"_s, "program 2.13", true);
+    WriteFile(m_program + u"/lanheng-cli"_s, "cli 2.13", true);
+    WriteFile(m_program + u"/update.ini"_s, "lanheng\r\nlanheng-cli\r\nupdate.ini\r\n");
+    WriteFile(m_program + u"/自定义暴雨强度公式.txt"_s, "50001|江苏|无锡|4369|2011|0.811||8|0.711\r\n");
 }
 
 UpdateService TestUpdateService::service(const QString &publicKey) const
@@ -168,8 +138,8 @@ void TestUpdateService::serveSignedPackage(const QString &name, const QList<Entr
         writer.commit();
     }
     QVERIFY(key.sign(zip));
-    m_answers.insert("/" + name.toUtf8() + ".zip", Response::text(read(zip)));
-    m_answers.insert("/" + name.toUtf8() + ".zip.minisig", Response::text(read(zip + u".minisig"_s)));
+    m_answers.insert("/" + name.toUtf8() + ".zip", Response::text(ReadFile(zip)));
+    m_answers.insert("/" + name.toUtf8() + ".zip.minisig", Response::text(ReadFile(zip + u".minisig"_s)));
 }
 
 void TestUpdateService::check_data()
@@ -253,18 +223,18 @@ void TestUpdateService::installsARealSignedPackage()
     const QString program = QFileInfo(m_program).canonicalFilePath();
     QCOMPARE(report.programToStart, program + u"/lanheng-2.14"_s); // reported, not started
 
-    QCOMPARE(read(m_program + u"/lanheng-2.14"_s), QByteArray("program 2.14"));
+    QCOMPARE(ReadFile(m_program + u"/lanheng-2.14"_s), QByteArray("program 2.14"));
     QVERIFY(QFileInfo(m_program + u"/lanheng-2.14"_s).isExecutable());
-    QCOMPARE(read(m_program + u"/lanheng-cli"_s), QByteArray("cli 2.14"));
-    QCOMPARE(read(m_program + u"/res/北京.jpg"_s), QByteArray("picture of Beijing")); // res/ created
-    QCOMPARE(read(m_program + u"/update.ini"_s),
+    QCOMPARE(ReadFile(m_program + u"/lanheng-cli"_s), QByteArray("cli 2.14"));
+    QCOMPARE(ReadFile(m_program + u"/res/北京.jpg"_s), QByteArray("picture of Beijing")); // res/ created
+    QCOMPARE(ReadFile(m_program + u"/update.ini"_s),
              QByteArray("lanheng-2.14\r\nlanheng-cli\r\n\xB8\xFC\xD0\xC2\xC8\xD5\xD6\xBE."
                         "txt\r\nres\\\xB1\xB1\xBE\xA9.jpg\r\nupdate.ini\r\n"));
     QVERIFY(!QFile::exists(m_program + u"/lanheng"_s));
-    QCOMPARE(read(m_program + u"/自定义暴雨强度公式.txt"_s),
+    QCOMPARE(ReadFile(m_program + u"/自定义暴雨强度公式.txt"_s),
              QByteArray("50001|江苏|无锡|4369|2011|0.811||8|0.711\r\n"));
     QVERIFY(!QDir(m_program + u"/update"_s).exists());
-    QCOMPARE(snapshot(m_program).size(), 6);
+    QCOMPARE(FolderSnapshot(m_program).size(), 6);
 
     QVERIFY(monotone);
     QCOMPARE(lastPosition, lastMaximum);
@@ -342,7 +312,7 @@ void TestUpdateService::refusedPackages()
         break;
     }
 
-    const QMap<QString, QByteArray> before = snapshot(m_program);
+    const QMap<QString, QByteArray> before = FolderSnapshot(m_program);
     UpdateService updates = service(publicKey);
     try {
         updates.install(m_server->url(package).toString());
@@ -351,7 +321,7 @@ void TestUpdateService::refusedPackages()
         QVERIFY2(raised.message().startsWith(error), qPrintable(raised.message()));
     }
     // Nothing changed, and the package that failed is gone with the "update" folder.
-    QCOMPARE(snapshot(m_program), before);
+    QCOMPARE(FolderSnapshot(m_program), before);
     QVERIFY(!QDir(m_program + u"/update"_s).exists());
     if (Fault(fault) == Fault::NoKey)
         QVERIFY(m_server->requests().isEmpty()); // nothing is fetched that could not be verified
@@ -391,7 +361,7 @@ void TestUpdateService::unsafePackagesAreRefusedWhole()
     QFETCH(QString, named);
     serveSignedPackage(u"hostile"_s, entries, *m_key);
     const QStringList outside = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    const QMap<QString, QByteArray> before = snapshot(m_program);
+    const QMap<QString, QByteArray> before = FolderSnapshot(m_program);
     UpdateService updates = service(m_key->publicKey());
     try {
         updates.install(m_server->url(u"/hostile.zip"_s).toString());
@@ -401,7 +371,7 @@ void TestUpdateService::unsafePackagesAreRefusedWhole()
                  qPrintable(raised.message()));
         QVERIFY2(raised.message().contains(named), qPrintable(raised.message()));
     }
-    QCOMPARE(snapshot(m_program), before);
+    QCOMPARE(FolderSnapshot(m_program), before);
     QVERIFY(!QDir(m_program + u"/update"_s).exists());
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outside);
 }
@@ -409,7 +379,7 @@ void TestUpdateService::unsafePackagesAreRefusedWhole()
 void TestUpdateService::cancelDuringTheDownload()
 {
     m_answers["/p/lanheng-2.14.zip"].mode = Response::Mode::Stall;
-    const QMap<QString, QByteArray> before = snapshot(m_program);
+    const QMap<QString, QByteArray> before = FolderSnapshot(m_program);
     UpdateService updates = service(m_key->publicKey());
     const UpdateReport report =
         updates.install(m_server->url(u"/p/lanheng-2.14.zip"_s).toString(), [&](qint64 position, qint64) {
@@ -420,7 +390,7 @@ void TestUpdateService::cancelDuringTheDownload()
     QVERIFY(report.installed.isEmpty());
     QVERIFY(updates.isCancelled());
     // Only the partial package is left, in the "update" folder.
-    QMap<QString, QByteArray> after = snapshot(m_program);
+    QMap<QString, QByteArray> after = FolderSnapshot(m_program);
     QVERIFY(after.contains(u"update/update.zip"_s));
     after.remove(u"update/update.zip"_s);
     QCOMPARE(after, before);

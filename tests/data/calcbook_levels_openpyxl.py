@@ -6,6 +6,8 @@ import sys
 
 import openpyxl
 
+from sheet_record import cell_record, page_record
+
 book = openpyxl.load_workbook(sys.argv[1])
 sheet = book["管道高程"]
 cells = {}
@@ -13,26 +15,11 @@ for row in sheet.iter_rows():
     for cell in row:
         if cell.value is None:
             continue
-        cells[cell.coordinate] = {
-            "value": cell.value,
-            "type": cell.data_type,
-            "format": cell.number_format,
-            "font": [cell.font.name, cell.font.sz, bool(cell.font.b)],
-            "border": cell.border.left.style,
-        }
-setup = sheet.page_setup
+        cells[cell.coordinate] = cell_record(cell)
 json.dump({
     "sheets": book.sheetnames,
     "cells": cells,
     "maxRow": sheet.max_row,
     "merged": sorted(str(r) for r in sheet.merged_cells.ranges),
-    "page": {
-        "orientation": setup.orientation,
-        "paperSize": setup.paperSize,
-        "fitToPage": bool(sheet.sheet_properties.pageSetUpPr.fitToPage),
-        "fitToWidth": setup.fitToWidth,
-        "margins": [sheet.page_margins.left, sheet.page_margins.right,
-                    sheet.page_margins.top, sheet.page_margins.bottom],
-        "printTitleRows": sheet.print_title_rows,
-    },
+    "page": page_record(sheet),
 }, sys.stdout, ensure_ascii=True)

@@ -3,6 +3,7 @@
 // (or, for a value the input takes, a normal result), never a crash, never "nan", "inf" or a
 // number no design reaches in any text on screen, and a refused input changes no cell of the line.
 
+#include "SegmentRows.h"
 #include "TestSupport.h"
 
 #include "ModalWatcher.h"
@@ -142,27 +143,6 @@ QList<QStringList> modelCells(const QAbstractItemModel *model)
     return cells;
 }
 
-// A line of a pipe, a trapezoidal and a rectangular ditch, as the row editor writes them.
-QList<QStringList> inputLine()
-{
-    QList<QStringList> rows;
-    for (const auto &[area, material, width] : {std::tuple{u"0.5000"_s, u"钢筋混凝土管"_s, QString()},
-                                                std::tuple{u"0.3000"_s, u"梯形明沟 n=0.013 m=2"_s, u"0.4"_s},
-                                                std::tuple{u"0.2000"_s, u"矩形明沟 n=0.013"_s, u"0.6"_s}}) {
-        QStringList row(T::kColumns, QString());
-        row[T::Length] = u"50.00"_s;
-        row[T::Area] = area;
-        row[T::ReturnPeriod] = u"3.0"_s;
-        row[T::RunoffCoefficient] = u"0.650"_s;
-        row[T::ExtraFlow] = u"0.00"_s;
-        row[T::Material] = material;
-        row[T::Diameter] = width;
-        row[T::Slope] = u"3.0"_s;
-        rows << row;
-    }
-    return rows;
-}
-
 // One row per (window part, input, bad text): the input, the message that names it and whether
 // the text is one the input takes.
 struct SweptInput
@@ -265,7 +245,7 @@ void TestBadInputSweep::chooseMode(CalcMode mode, const QString &material)
 void TestBadInputSweep::loadLine()
 {
     SegmentPanel *line = m_window->segmentPanel();
-    line->table().setRows(inputLine());
+    line->table().setRows(ThreeSegmentRows());
     line->table().renumber();
     line->refresh();
 }

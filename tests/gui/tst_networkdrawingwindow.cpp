@@ -2,6 +2,8 @@
 // they say before a run, that they follow every run, the path chooser, zoom, export, and the PDF
 // report from the panel with a ticked path.
 
+#include "PanelRig.h"
+#include "SegmentRows.h"
 #include "TestSupport.h"
 
 #include "app/InputPanel.h"
@@ -37,26 +39,16 @@ SegmentTable branchedLine()
                         {u"A2"_s, u"J"_s, u"70.00"_s, u"0.4000"_s, u"12.300"_s, u"12.150"_s},
                         {u"B1"_s, u"J"_s, u"30.00"_s, u"0.3000"_s, u"12.250"_s, u"12.150"_s},
                         {u"J"_s, u"O"_s, u"80.00"_s, u"0.2000"_s, u"12.150"_s, u"12.000"_s}};
-    SegmentTable table;
     QList<QStringList> rows;
     for (const Seg &s : segs) {
-        QStringList row(T::kColumns, QString());
-        row[T::Length] = s.length;
-        row[T::Area] = s.area;
-        row[T::ReturnPeriod] = u"3.0"_s;
-        row[T::RunoffCoefficient] = u"0.650"_s;
-        row[T::ExtraFlow] = u"0.00"_s;
-        row[T::Material] = u"钢筋混凝土管"_s;
-        row[T::Slope] = u"3.0"_s;
+        QStringList row = InputRow(s.area, u"钢筋混凝土管"_s, QString(), u"3.0"_s, s.length);
         row[T::StartNode] = s.start;
         row[T::EndNode] = s.end;
         row[T::GroundStart] = s.groundStart;
         row[T::GroundEnd] = s.groundEnd;
         rows << row;
     }
-    table.setRows(rows);
-    table.renumber();
-    return table;
+    return Line(rows);
 }
 
 } // namespace
@@ -90,15 +82,9 @@ void TestNetworkDrawingWindow::initTestCase()
 void TestNetworkDrawingWindow::init()
 {
     QFile::remove(SegmentPanel::autosavePath());
-    m_window = new MainWindow({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
-    m_window->show();
-    QTRY_VERIFY(m_window->isStarted());
-    auto *province = m_window->findChild<QComboBox *>(u"cbb_Province"_s);
-    province->setCurrentIndex(province->findText(u"上海"_s));
-    Q_EMIT province->activated(province->currentIndex());
-    m_window->inputPanel()->selectMode(CalcMode::OutdoorDetailed);
+    m_window = StartDetailedMode(m_program.path());
+    QVERIFY(m_window);
     m_panel = m_window->segmentPanel();
-    MessageHelpers::setHeadlessAnswer(false);
 }
 
 void TestNetworkDrawingWindow::cleanup()
@@ -110,15 +96,7 @@ void TestNetworkDrawingWindow::cleanup()
 
 void TestNetworkDrawingWindow::loadLine(const SegmentTable &line)
 {
-    const QString path = m_files.filePath(u"line.txt"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(DetailDataFile::bytes(line, u"www.example.cn"_s));
-    file.close();
-    MessageHelpers::setHeadlessAnswer(true);
-    m_panel->chooseOpenFile = [path] { return path; };
-    m_panel->LoadDetailData();
-    MessageHelpers::setHeadlessAnswer(false);
+    QVERIFY(LoadLineThroughFile(m_panel, line, m_files.filePath(u"line.txt"_s)));
 }
 
 void TestNetworkDrawingWindow::windowsFollowTheTable()

@@ -2,9 +2,11 @@
 // and confirmations, the row editor in its three modes and the rows they write, a run through the
 // window (one view update), files through the panel, and the enlarged window there and back.
 
+#include "SegmentRows.h"
 #include "TestSupport.h"
 
 #include "ModalWatcher.h"
+#include "PanelRig.h"
 
 #include "app/InputPanel.h"
 #include "app/MainWindow.h"
@@ -43,30 +45,6 @@ using namespace Qt::StringLiterals;
 using T = SegmentTable;
 
 namespace {
-
-// A line of a pipe, a trapezoidal and a rectangular ditch, as the editor writes them.
-SegmentTable inputLine()
-{
-    SegmentTable table;
-    QList<QStringList> rows;
-    for (const auto &[area, material, width] : {std::tuple{u"0.5000"_s, u"钢筋混凝土管"_s, QString()},
-                                                std::tuple{u"0.3000"_s, u"梯形明沟 n=0.013 m=2"_s, u"0.4"_s},
-                                                std::tuple{u"0.2000"_s, u"矩形明沟 n=0.013"_s, u"0.6"_s}}) {
-        QStringList row(T::kColumns, QString());
-        row[T::Length] = u"50.00"_s;
-        row[T::Area] = area;
-        row[T::ReturnPeriod] = u"3.0"_s;
-        row[T::RunoffCoefficient] = u"0.650"_s;
-        row[T::ExtraFlow] = u"0.00"_s;
-        row[T::Material] = material;
-        row[T::Diameter] = width;
-        row[T::Slope] = u"3.0"_s;
-        rows << row;
-    }
-    table.setRows(rows);
-    table.renumber();
-    return table;
-}
 
 // Runs `action` once the modal window that `open` shows is up, then lets `open` return.
 template <typename Open, typename Action> void whileModal(Open open, Action action)
@@ -156,16 +134,10 @@ void TestSegmentPanel::init()
 
 void TestSegmentPanel::startWindow()
 {
-    m_window = new MainWindow({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
-    m_window->show();
-    QTRY_VERIFY(m_window->isStarted());
-    auto *province = m_window->findChild<QComboBox *>(u"cbb_Province"_s);
-    province->setCurrentIndex(province->findText(u"上海"_s));
-    Q_EMIT province->activated(province->currentIndex());
-    m_window->inputPanel()->selectMode(CalcMode::OutdoorDetailed);
+    m_window = StartDetailedMode(m_program.path());
+    QVERIFY(m_window);
     m_panel = m_window->segmentPanel();
     QVERIFY(m_panel->isVisible());
-    MessageHelpers::setHeadlessAnswer(false);
 }
 
 void TestSegmentPanel::cleanup()
@@ -186,15 +158,7 @@ void TestSegmentPanel::pick(const char *name, int index)
 
 void TestSegmentPanel::loadLine(const SegmentTable &line)
 {
-    const QString path = m_files.filePath(u"line.txt"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(DetailDataFile::bytes(line, u"www.example.cn"_s));
-    file.close();
-    MessageHelpers::setHeadlessAnswer(true);
-    m_panel->chooseOpenFile = [path] { return path; };
-    m_panel->LoadDetailData();
-    MessageHelpers::setHeadlessAnswer(false);
+    QVERIFY(LoadLineThroughFile(m_panel, line, m_files.filePath(u"line.txt"_s)));
 }
 
 void TestSegmentPanel::layoutOfTheTable()
@@ -305,7 +269,7 @@ void TestSegmentPanel::ctrlInsertOnAnEmptyTableAdds()
 
 void TestSegmentPanel::insertOpensBeforeTheCurrentRow()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     m_panel->setCurrentRow(1);
     m_panel->InsertSegmentRow();
     SegmentEditorDialog *editor = m_panel->editor();
@@ -349,7 +313,7 @@ void TestSegmentPanel::modifyShowsAndRewritesTheRow()
     QFETCH(QString, shownMaterial);
     QFETCH(QString, visibleField);
     QFETCH(int, writtenColumn);
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     m_panel->CalcNetwork(false);
     m_panel->setCurrentRow(row);
     const QStringList before = m_panel->table().row(row);
@@ -482,7 +446,7 @@ void TestSegmentPanel::minimumCoverIsRefusedOutsideItsRange()
 {
     QFETCH(QString, typed);
     QFETCH(bool, refused);
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     const QList<QStringList> rows = m_panel->table().rows();
     auto *cover = m_panel->findChild<QLineEdit *>(u"edt_MinCover"_s);
     QVERIFY(cover && cover->isVisible());
@@ -505,7 +469,7 @@ void TestSegmentPanel::coverAndFlowRuleLiveInOptionsAndTheSettings()
     auto *keep = m_panel->findChild<QCheckBox *>(u"chk_KeepUpstreamFlow"_s);
     QCOMPARE(keep->text(), u"下游设计流量不小于上游"_s);
     QVERIFY(!keep->isChecked());
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     QVERIFY(m_panel->CalcNetwork(false));
     QCOMPARE(m_panel->table().results(), SegmentTable::Results::Current);
     QTest::keyClick(cover, Qt::Key_A, Qt::ControlModifier);
@@ -529,7 +493,7 @@ void TestSegmentPanel::coverAndFlowRuleLiveInOptionsAndTheSettings()
 // 0.5 m more cover lowers the invert by 0.5 m.
 void TestSegmentPanel::runTakesThePanelsCover()
 {
-    SegmentTable line = inputLine();
+    SegmentTable line = Line(ThreeSegmentRows());
     for (int r = 0; r < line.rowCount(); ++r) {
         line.setCell(r, T::GroundStart, FormatRounded(15.0 - 0.2 * r, 3));
         line.setCell(r, T::GroundEnd, FormatRounded(15.0 - 0.2 * (r + 1), 3));
@@ -547,7 +511,7 @@ void TestSegmentPanel::runTakesThePanelsCover()
 
 void TestSegmentPanel::editorClosesWhenAnotherWindowIsActivated()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     m_panel->setCurrentRow(0);
     m_panel->ModifySegmentRow();
     SegmentEditorDialog *editor = m_panel->editor();
@@ -560,7 +524,7 @@ void TestSegmentPanel::editorClosesWhenAnotherWindowIsActivated()
 
 void TestSegmentPanel::deleteMoveAndClear()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     m_panel->setCurrentRow(1);
     const int boxes = MessageHelpers::shownCount();
     m_panel->DeleteSegmentRow(); // answered Cancel
@@ -597,7 +561,7 @@ void TestSegmentPanel::deleteMoveAndClear()
 
 void TestSegmentPanel::runThroughTheWindow()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     auto *model = qobject_cast<SegmentTableModel *>(m_panel->view()->model());
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
@@ -625,7 +589,7 @@ void TestSegmentPanel::runThroughTheWindow()
 // a re-check whose flow exceeds the kept pipe's capacity tints its row red.
 void TestSegmentPanel::checkPaneSelectsAndTints()
 {
-    SegmentTable line = inputLine();
+    SegmentTable line = Line(ThreeSegmentRows());
     line.setCell(2, T::Diameter, u"0.25"_s); // a rectangular ditch narrower than 0.3 m
     loadLine(line);
     QLabel *caption = m_panel->checkCaption();
@@ -678,7 +642,7 @@ void TestSegmentPanel::checkPaneSelectsAndTints()
 
 void TestSegmentPanel::badT1ShowsTheBalloonAndRunsNothing()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     InputPanel *inputs = m_window->inputPanel();
     PanelState state = inputs->state();
     state.inputs.EditStormTime = u"0"_s;
@@ -694,7 +658,7 @@ void TestSegmentPanel::filesThroughThePanel()
     m_panel->SaveDetailData(); // the empty table
     QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
 
-    loadLine(inputLine()); // into the empty table: no question
+    loadLine(Line(ThreeSegmentRows())); // into the empty table: no question
     QCOMPARE(MessageHelpers::shownCount(), boxes + 1);
     QCOMPARE(m_panel->table().rowCount(), 3);
     QString proposed;
@@ -727,7 +691,7 @@ void TestSegmentPanel::filesThroughThePanel()
 
 void TestSegmentPanel::bookReplacesOrKeepsTheOldFile()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     m_panel->CalcNetwork(false);
     const QString target = m_files.filePath(u"上海-上海 室外详算结果.xlsx"_s);
     QFile old(target);
@@ -765,7 +729,7 @@ void TestSegmentPanel::bookReplacesOrKeepsTheOldFile()
 
 void TestSegmentPanel::enlargedWindowThereAndBack()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     QWidget *home = m_panel->parentWidget();
     const QRect geometry = m_panel->geometry();
     QAction *f11 = m_panel->findChild<QAction *>(u"mni_MaxXiangSuanArea"_s);
@@ -795,7 +759,7 @@ void TestSegmentPanel::enlargedWindowThereAndBack()
 
 void TestSegmentPanel::modeSwitchHidesButKeepsTheTable()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     InputPanel *inputs = m_window->inputPanel();
     inputs->selectMode(CalcMode::OutdoorEstimate);
     QVERIFY(!inputs->segmentPanel()->isVisible());
@@ -818,7 +782,7 @@ void TestSegmentPanel::eachSegmentShowsItsFormula()
         Q_EMIT box->activated(index);
     }
     m_window->findChild<QLineEdit *>(u"EditStormTime"_s)->setText(u"3"_s);
-    SegmentTable line = inputLine();
+    SegmentTable line = Line(ThreeSegmentRows());
     line.setCell(0, T::Length, u"30.00"_s);
     line.setCell(1, T::Length, u"400.00"_s);
     line.setCell(1, T::Material, u"钢筋混凝土管"_s);
@@ -860,7 +824,7 @@ void TestSegmentPanel::eachSegmentShowsItsFormula()
 // The totals are the sums of the loaded cells before any run.
 void TestSegmentPanel::totalsShowRightAfterLoading()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     QCOMPARE(m_panel->findChild<QLineEdit *>(u"edt_TotalPipeLength"_s)->text(), u"150.00"_s);
     QCOMPARE(m_panel->findChild<QLineEdit *>(u"edt_TotalAreaNum"_s)->text(), u"1.0000"_s);
 }
@@ -887,7 +851,7 @@ void TestSegmentPanel::changesMakeTheResultsStale()
     QFETCH(QString, reason);
     auto *province = m_window->findChild<QComboBox *>(u"cbb_Province"_s);
     pick("cbb_Province", province->findText(u"广东"_s));
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     m_panel->findChild<QPushButton *>(u"btn_XiangSuan4"_s)->click();
     const QAbstractItemModel *model = m_panel->view()->model();
     QVERIFY(!caption().contains(u"已过期"_s));
@@ -948,7 +912,7 @@ void TestSegmentPanel::changesMakeTheResultsStale()
 
 void TestSegmentPanel::staleMarkSurvivesSaveAndLoad()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     m_panel->CalcNetwork(false);
     m_panel->setCurrentRow(1);
     m_panel->MoveSegmentRowDown();
@@ -973,7 +937,7 @@ void TestSegmentPanel::staleMarkSurvivesSaveAndLoad()
 // kind. Cancel writes nothing.
 void TestSegmentPanel::exportOfStaleResultsAsksAndRerunsTheLastRun()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     m_panel->CalcNetwork(false);
     const QString chosen = m_panel->table().cell(0, T::Diameter);
     m_panel->table().setCell(0, T::Diameter, u"DN1000"_s);
@@ -1051,7 +1015,7 @@ void TestSegmentPanel::dataFileRestoresItsSettings()
     state.inputs.chk_CalcByInner = false;
     inputs->apply(state);
     m_window->calculate();
-    loadLine(inputLine()); // a file without settings keeps them
+    loadLine(Line(ThreeSegmentRows())); // a file without settings keeps them
     QCOMPARE(city->currentText(), cityName);
     QCOMPARE(inputs->state().inputs.EditStormTime, u"12"_s);
     m_panel->CalcNetwork(false);
@@ -1086,7 +1050,7 @@ void TestSegmentPanel::dataFileRestoresItsSettings()
 // 工程信息 fills the project's fields, which make the line modified and print in the book's row 2.
 void TestSegmentPanel::projectInfoReachesTheBook()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     m_panel->CalcNetwork(false);
     whileModal([this] { m_panel->findChild<QPushButton *>(u"btn_ProjectInfo"_s)->click(); },
                [this] {
@@ -1139,7 +1103,7 @@ void TestSegmentPanel::closeAsksToSaveAModifiedLine()
     QFETCH(bool, closed);
     QFETCH(bool, saved);
     // A line as loaded closes without a question.
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     const int boxes = MessageHelpers::shownCount();
     QVERIFY(m_panel->confirmClose());
     QCOMPARE(MessageHelpers::shownCount(), boxes);
@@ -1161,7 +1125,7 @@ void TestSegmentPanel::closeAsksToSaveAModifiedLine()
 // The real box: its question, its three buttons and 取消 as the default.
 void TestSegmentPanel::closeBoxOffersSaveDiscardCancel()
 {
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     m_panel->setCurrentRow(0);
     m_panel->MoveSegmentRowDown();
     MessageHelpers::setHeadless(false);
@@ -1196,7 +1160,7 @@ void TestSegmentPanel::copyOfAnUnsavedLineIsOfferedAtTheNextStart_data()
 void TestSegmentPanel::copyOfAnUnsavedLineIsOfferedAtTheNextStart()
 {
     QFETCH(bool, restore);
-    loadLine(inputLine());
+    loadLine(Line(ThreeSegmentRows()));
     m_panel->CalcNetwork(false);
     m_panel->setCurrentRow(2);
     m_panel->MoveSegmentRowUp();
@@ -1243,7 +1207,7 @@ void TestSegmentPanel::swmmButtonExportsOnlyAComputedNetworkWithLevels()
     QCOMPARE(button->text(), u"导出SWMM模型"_s);
 
     // Not computed, then computed without levels: a box says what to do, no file is asked for.
-    SegmentTable line = inputLine();
+    SegmentTable line = Line(ThreeSegmentRows());
     loadLine(line);
     int boxes = MessageHelpers::shownCount();
     button->click();

@@ -4,6 +4,7 @@
 // transfer; a refused package says why; an installation the program cannot write to names the
 // package manager in place of "升级".
 
+#include "FolderFiles.h"
 #include "LoopbackServer.h"
 #include "ModalWatcher.h"
 #include "SigningKey.h"
@@ -13,7 +14,6 @@
 #include "services/UpdateDialog.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -31,34 +31,6 @@ namespace {
 const QByteArray kCheckPath = "/zb_users/upload/pluvix/update.php";
 // The new program: started, it leaves a mark beside itself.
 const QByteArray kProgram = "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n";
-
-void write(const QString &path, const QByteArray &bytes, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
-}
-
-QByteArray read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), read(path));
-    }
-    return files;
-}
 
 } // namespace
 
@@ -121,15 +93,15 @@ void TestUpdateWindow::init()
     m_answers.insert(kCheckPath,
                      Response::text("2.14\r\n" + m_server->url(u"/p/lanheng-2.14.zip"_s).toString().toUtf8() +
                                     "\r\n新增：自动升级|修正：管径计算@@@@<html></html>"));
-    m_answers.insert("/p/lanheng-2.14.zip", Response::text(read(path(u"lanheng-2.14.zip"_s))));
+    m_answers.insert("/p/lanheng-2.14.zip", Response::text(ReadFile(path(u"lanheng-2.14.zip"_s))));
     m_answers.insert("/p/lanheng-2.14.zip.minisig",
-                     Response::text(read(path(u"lanheng-2.14.zip.minisig"_s))));
+                     Response::text(ReadFile(path(u"lanheng-2.14.zip.minisig"_s))));
     m_program =
         path(u"program-%1"_s.arg(QString::fromLatin1(QTest::currentTestFunction())) +
              (QTest::currentDataTag() ? u"-"_s + QString::fromUtf8(QTest::currentDataTag()) : QString()));
     QDir(m_program).removeRecursively();
-    write(m_program + u"/lanheng"_s, "program 2.13", true);
-    write(m_program + u"/update.ini"_s, "lanheng\r\nupdate.ini\r\n");
+    WriteFile(m_program + u"/lanheng"_s, "program 2.13", true);
+    WriteFile(m_program + u"/update.ini"_s, "lanheng\r\nupdate.ini\r\n");
     m_owner = new QWidget;
 }
 
@@ -207,11 +179,11 @@ void TestUpdateWindow::installStartsTheNewProgram()
     // The bar ran over the download and the three steps after it to its end.
     QCOMPARE(bar->maximum(), int(QFileInfo(path(u"lanheng-2.14.zip"_s)).size()) + 1000000);
     QCOMPARE(bar->value(), bar->maximum());
-    QCOMPARE(read(m_program + u"/res/beijing.jpg"_s), QByteArray("picture of Beijing"));
-    QCOMPARE(read(m_program + u"/lanheng-2.14"_s), kProgram);
+    QCOMPARE(ReadFile(m_program + u"/res/beijing.jpg"_s), QByteArray("picture of Beijing"));
+    QCOMPARE(ReadFile(m_program + u"/lanheng-2.14"_s), kProgram);
     QVERIFY(!QFile::exists(m_program + u"/lanheng"_s));
     // The new program, by its new name, was started.
-    QTRY_COMPARE(read(m_program + u"/started.txt"_s), QByteArray("started\n"));
+    QTRY_COMPARE(ReadFile(m_program + u"/started.txt"_s), QByteArray("started\n"));
 }
 
 // "取消" is pressed while the package arrives: the window's events are handled during the
@@ -219,7 +191,7 @@ void TestUpdateWindow::installStartsTheNewProgram()
 void TestUpdateWindow::cancelAbortsTheDownload()
 {
     m_answers["/p/lanheng-2.14.zip"].mode = Response::Mode::Stall;
-    const QMap<QString, QByteArray> before = snapshot(m_program);
+    const QMap<QString, QByteArray> before = FolderSnapshot(m_program);
     ModalWatcher watcher;
     std::unique_ptr<UpdateDialog> form(window(m_program, m_key->publicKey()));
     form->show();
@@ -238,7 +210,7 @@ void TestUpdateWindow::cancelAbortsTheDownload()
     QVERIFY(!form->isVisible());
     QVERIFY(!form->isInstalled());
     QCOMPARE(watcher.boxes().size(), 1); // the notice before the download, no error
-    QMap<QString, QByteArray> after = snapshot(m_program);
+    QMap<QString, QByteArray> after = FolderSnapshot(m_program);
     QVERIFY(after.contains(u"update/update.zip"_s));
     after.remove(u"update/update.zip"_s);
     QCOMPARE(after, before);
@@ -246,7 +218,7 @@ void TestUpdateWindow::cancelAbortsTheDownload()
 
 void TestUpdateWindow::refusedPackageSaysWhy()
 {
-    const QMap<QString, QByteArray> before = snapshot(m_program);
+    const QMap<QString, QByteArray> before = FolderSnapshot(m_program);
     ModalWatcher watcher;
     std::unique_ptr<UpdateDialog> form(window(m_program, m_otherKey->publicKey()));
     form->show();
@@ -258,7 +230,7 @@ void TestUpdateWindow::refusedPackageSaysWhy()
     QVERIFY(form->isVisible());
     QVERIFY(!ok->isEnabled()); // "升级" stays disabled for the window's life
     QVERIFY(!form->isInstalled());
-    QCOMPARE(snapshot(m_program), before);
+    QCOMPARE(FolderSnapshot(m_program), before);
 }
 
 void TestUpdateWindow::packageManagerInstallation()

@@ -1,13 +1,14 @@
 // The PDF calculation report read back with poppler's tools: every segment, the formula's source
 // and the clauses can be found as text, the pages are numbered, and every font travels with it.
 
+#include "ProgramOutput.h"
+
 #include "CalcReport.h"
 #include "LanhengError.h"
 #include "network/SegmentTable.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,15 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // A trunk of `trunk` segments Y1 → Y(trunk+1) with a branch B1 → B2 → Y3; levels when asked.
 QList<QStringList> network(int trunk, bool levels)
@@ -135,7 +127,7 @@ void TestCalcReport::textAndFonts()
         out.write(BuildCalcReport(data, &pages));
     }
 
-    const QString text = run(u"pdftotext"_s, {file, u"-"_s});
+    const QString text = ProgramOutput(u"pdftotext"_s, {file, u"-"_s});
     QVERIFY(!text.isEmpty());
     // pdftotext keeps or drops the blanks between runs as their spacing suggests.
     const QString flat = QString(text).remove(u' ');
@@ -166,7 +158,7 @@ void TestCalcReport::textAndFonts()
     for (int p = 1; p <= pages; ++p)
         QVERIFY2(flat.contains(u"第%1页共%2页"_s.arg(p).arg(pages)), qPrintable(QString::number(p)));
     QVERIFY(!flat.contains(u"共%1页"_s.arg(pages + 1)));
-    const QString pdfinfo = run(u"pdfinfo"_s, {file});
+    const QString pdfinfo = ProgramOutput(u"pdfinfo"_s, {file});
     QVERIFY(pdfinfo.contains(QRegularExpression(u"Pages:\\s+%1\\n"_s.arg(pages))));
     QVERIFY2(pdfinfo.contains(u"1191 x 842 pts (A3)"_s), qPrintable(pdfinfo)); // landscape
 
@@ -180,7 +172,7 @@ void TestCalcReport::textAndFonts()
         QVERIFY(text.contains(u"没有地面标高"_s));
     }
 
-    const QString fonts = run(u"pdffonts"_s, {file});
+    const QString fonts = ProgramOutput(u"pdffonts"_s, {file});
     const QStringList lines = fonts.split(u'\n', Qt::SkipEmptyParts);
     QVERIFY(lines.size() > 2);
     const qsizetype emb = lines.first().indexOf(u"emb"_s);

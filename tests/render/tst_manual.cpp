@@ -1,24 +1,12 @@
 // The user manual the build renders: its Chinese text can be found and copied, its fonts travel
 // with it, and every chapter made it into the PDF.
 
+#include "ProgramOutput.h"
+
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-} // namespace
 
 class TestManual : public QObject
 {
@@ -33,7 +21,7 @@ void TestManual::textIsSearchable()
 {
     const QString pdf = QStringLiteral(LANHENG_MANUAL_PDF);
     QVERIFY(QFileInfo(pdf).size() > 10000);
-    const QString text = run(u"pdftotext"_s, {pdf, u"-"_s});
+    const QString text = ProgramOutput(u"pdftotext"_s, {pdf, u"-"_s});
     QVERIFY2(text.contains(u"室外详算"_s), "pdftotext found no Chinese text");
     for (const QString &chapter : {u"启动与主窗口"_s, u"四种计算方式"_s, u"计算书"_s, u"工具"_s,
                                    u"编辑公式"_s, u"更新"_s, u"文件位置"_s, u"命令行"_s})
@@ -42,7 +30,7 @@ void TestManual::textIsSearchable()
 
 void TestManual::fontsAreEmbedded()
 {
-    const QString fonts = run(u"pdffonts"_s, {QStringLiteral(LANHENG_MANUAL_PDF)});
+    const QString fonts = ProgramOutput(u"pdffonts"_s, {QStringLiteral(LANHENG_MANUAL_PDF)});
     const QStringList lines = fonts.split(u'\n', Qt::SkipEmptyParts);
     QVERIFY(lines.size() > 2);
     // Fixed columns under a heading line and a rule; "emb" says whether the font is in the file.

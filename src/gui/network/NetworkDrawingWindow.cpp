@@ -5,10 +5,10 @@
 #include "LongitudinalProfile.h"
 #include "NetworkSketch.h"
 #include "widgets/MessageHelpers.h"
+#include "widgets/SaveFileDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -144,10 +144,10 @@ NetworkDrawingWindow::NetworkDrawingWindow(Kind kind, std::function<NetworkDrawi
     layout->addWidget(m_scroll, 1);
 
     chooseExportFile = [this](const QString &proposed) {
-        // The dialog asks before it replaces a file.
-        return QFileDialog::getSaveFileName(
-            this, QStringLiteral("导出图片"), proposed,
-            QStringLiteral("PNG 图片 (*.png);;SVG 矢量图 (*.svg);;PDF 文件 (*.pdf)"));
+        return SaveFileDialog::getSaveFileName(this, QStringLiteral("导出图片"), proposed,
+                                               {QStringLiteral("PNG 图片 (*.png)"),
+                                                QStringLiteral("SVG 矢量图 (*.svg)"),
+                                                QStringLiteral("PDF 文件 (*.pdf)")});
     };
     refresh();
 }

@@ -22,6 +22,7 @@
 #include "session/SessionStorm.h"
 #include "widgets/BalloonHint.h"
 #include "widgets/MessageHelpers.h"
+#include "widgets/SaveFileDialog.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -47,24 +48,6 @@ const QString kWidestMaterial = QStringLiteral("梯形明沟 n=0.025 m=1.5");
 constexpr int kEnlargedHeight = 518;
 // The copy of a modified line follows the last change after this pause.
 constexpr int kAutosaveDelayMs = 2000;
-
-// One file dialog of the panel. Qt takes a filter's patterns from the parentheses at its end; the
-// names shown are the system's own.
-QString runFileDialog(QWidget *parent, QFileDialog::AcceptMode accept, const QStringList &filters,
-                      const QString &proposed, const QString &suffix)
-{
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(accept);
-    dialog.setFileMode(accept == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(suffix);
-    if (!proposed.isEmpty())
-        dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
-}
 
 } // namespace
 
@@ -97,32 +80,33 @@ SegmentPanel::SegmentPanel(Session &session, InputPanel *inputs, QWidget *parent
     }
 
     chooseSaveFile = [this](const QString &proposed) {
-        return runFileDialog(
-            window(), QFileDialog::AcceptSave,
-            {QStringLiteral("文本文件（*.txt） (*.txt)"), QStringLiteral("文本文件（*.*） (*)")}, proposed,
-            QStringLiteral("txt"));
+        return SaveFileDialog::getSaveFileName(
+            window(), QString(), proposed,
+            {QStringLiteral("文本文件（*.txt） (*.txt)"), QStringLiteral("文本文件（*.*） (*)")});
     };
     chooseOpenFile = [this] {
-        return runFileDialog(
-            window(), QFileDialog::AcceptOpen,
-            {QStringLiteral("文本文件（*.txt） (*.txt)"), QStringLiteral("  所有文件（*.*） (*)")}, QString(),
-            QString());
+        QFileDialog dialog(window());
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setNameFilters(
+            {QStringLiteral("文本文件（*.txt） (*.txt)"), QStringLiteral("  所有文件（*.*） (*)")});
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
     };
     chooseBookFile = [this](const QString &proposed) {
-        return runFileDialog(
-            window(), QFileDialog::AcceptSave,
-            {QStringLiteral("EXCEL表格文件（*.xlsx） (*.xlsx)"), QStringLiteral("所有文件（*.*） (*)")},
-            proposed, QStringLiteral("xlsx"));
+        return SaveFileDialog::getSaveFileName(
+            window(), QString(), proposed,
+            {QStringLiteral("EXCEL表格文件（*.xlsx） (*.xlsx)"), QStringLiteral("所有文件（*.*） (*)")});
     };
     chooseReportFile = [this](const QString &proposed) {
-        return runFileDialog(window(), QFileDialog::AcceptSave, {QStringLiteral("PDF 文件（*.pdf） (*.pdf)")},
-                             proposed, QStringLiteral("pdf"));
+        return SaveFileDialog::getSaveFileName(window(), QString(), proposed,
+                                               {QStringLiteral("PDF 文件（*.pdf） (*.pdf)")});
     };
     chooseSwmmFile = [this](const QString &proposed) {
-        return runFileDialog(
-            window(), QFileDialog::AcceptSave,
-            {QStringLiteral("SWMM模型文件（*.inp） (*.inp)"), QStringLiteral("所有文件（*.*） (*)")},
-            proposed, QStringLiteral("inp"));
+        return SaveFileDialog::getSaveFileName(
+            window(), QString(), proposed,
+            {QStringLiteral("SWMM模型文件（*.inp） (*.inp)"), QStringLiteral("所有文件（*.*） (*)")});
     };
     openDocument = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     recyclePath = &RecyclePath;

@@ -11,6 +11,7 @@
 #include "session/SessionStorm.h"
 #include "widgets/BalloonHint.h"
 #include "widgets/MessageHelpers.h"
+#include "widgets/SaveFileDialog.h"
 #include "widgets/WindowFont.h"
 
 #include <QBarSeries>
@@ -20,7 +21,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageWriter>
@@ -331,18 +331,9 @@ void DesignStormWindow::exportWithDialog(const QString &caption, const QString &
     const QString proposed =
         QStringLiteral("设计暴雨(%1 P%2 D%3).%4")
             .arg(m_session.selection().selectedCityText(), FormatG(p.P), FormatG(p.duration_min), suffix);
-    QString fileName = QFileDialog::getSaveFileName(this, caption, proposed, filter);
+    const QString fileName = SaveFileDialog::getSaveFileName(this, caption, proposed, {filter});
     if (fileName.isEmpty())
         return;
-    // A name without the type's extension takes it; the dialog asked only about the name as typed.
-    if (QFileInfo(fileName).suffix().toLower() != suffix) {
-        fileName += QLatin1Char('.') + suffix;
-        if (QFileInfo::exists(fileName) &&
-            !MessageHelpers::askOkCancel(
-                this, QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(fileName)),
-                QStringLiteral("确认")))
-            return;
-    }
     try {
         exportTo(fileName);
     } catch (const LanhengError &e) {

@@ -9,6 +9,7 @@
 #include "session/Session.h"
 #include "session/SessionIntensity.h"
 #include "widgets/MessageHelpers.h"
+#include "widgets/SaveFileDialog.h"
 #include "widgets/WindowFont.h"
 
 #include <QBuffer>
@@ -16,7 +17,6 @@
 #include <QChartView>
 #include <QCursor>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLegendMarker>
@@ -308,24 +308,11 @@ void IntensityCurvesWindow::btn_ExportClick()
 {
     const QString png = QStringLiteral("PNG 图片 (*.png)");
     const QString svg = QStringLiteral("SVG 矢量图 (*.svg)");
-    QString filter = png;
-    QString fileName = QFileDialog::getSaveFileName(
+    const QString fileName = SaveFileDialog::getSaveFileName(
         this, QStringLiteral("导出曲线图片"),
-        QStringLiteral("暴雨强度曲线(%1).png").arg(m_session.selection().selectedCityText()),
-        png + QStringLiteral(";;") + svg, &filter);
+        QStringLiteral("暴雨强度曲线(%1).png").arg(m_session.selection().selectedCityText()), {png, svg});
     if (fileName.isEmpty())
         return;
-    // A name without either extension takes the chosen type's; the dialog asked only about the
-    // name as typed.
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
-        fileName += filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
-        if (QFileInfo::exists(fileName) &&
-            !MessageHelpers::askOkCancel(
-                this, QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(fileName)),
-                QStringLiteral("确认")))
-            return;
-    }
     try {
         exportPicture(fileName);
     } catch (const LanhengError &e) {

@@ -2,6 +2,9 @@
 //   lanheng                      the program
 //   lanheng --quit-after-start   runs the whole start-up, closes the window the normal way and
 //                                exits; message boxes go to stderr and make the exit status 1
+//   lanheng --quit-after-start --open-curves
+//                                also opens 工具 → 暴雨强度曲线 once started, prints the window's
+//                                title and closes it: the check that the charts plug-in loads
 
 #include "app/UnitStormCalc.h"
 #include "base/ExceptionMessage.h"
@@ -10,13 +13,34 @@
 #include "widgets/MessageHelpers.h"
 #include "widgets/QtTranslations.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QLocale>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace {
+
+// Triggers the curves menu and closes the curve window as soon as it is shown, its title printed.
+// A missing plug-in shows its message instead (on stderr, headless).
+void openCurvesForCheck(TFormStormCalc &window)
+{
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &window, [&window] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog && dialog->parentWidget() == &window) {
+            std::printf("%s\n", dialog->windowTitle().toUtf8().constData());
+            std::fflush(stdout);
+            dialog->reject();
+        }
+    });
+    closer.start(20);
+    if (auto *action = window.findChild<QAction *>(QStringLiteral("menu_IntensityCurves")))
+        action->trigger();
+}
 
 int runProgram(QApplication &app)
 {
@@ -37,8 +61,15 @@ int runProgram(QApplication &app)
         // A signal ends the program as closing the window does: settings saved, files removed.
         TerminationSignals::handleInEventLoop(&window, [&window] { window.close(); });
         if (quitAfterStart) {
-            QObject::connect(&window, &TFormStormCalc::startupFinished, &window, &QWidget::close,
-                             Qt::QueuedConnection);
+            const bool openCurves = app.arguments().contains(QStringLiteral("--open-curves"));
+            QObject::connect(
+                &window, &TFormStormCalc::startupFinished, &window,
+                [&window, openCurves] {
+                    if (openCurves)
+                        openCurvesForCheck(window);
+                    window.close();
+                },
+                Qt::QueuedConnection);
         }
         window.show();
         status = app.exec();

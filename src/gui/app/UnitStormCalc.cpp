@@ -6,6 +6,7 @@
 #include "InputPanel.h"
 #include "LanhengError.h"
 #include "UnitAddModifyFormula.h"
+#include "WindowsPlugin.h"
 #include "calc/StormCalc.h"
 #include "catalogue/CustomFormulaFile.h"
 #include "catalogue/FormulaText.h"
@@ -14,17 +15,13 @@
 #include "network/SegmentPanel.h"
 #include "platform/AppPaths.h"
 #include "platform/IniProfile.h"
-#include "services/FormulaShare.h"
-#include "services/HttpClient.h"
 #include "services/ServerAddress.h"
+#include "services/ServicesPlugin.h"
 #include "services/UnitAbout.h"
 #include "services/UnitAreaDefine.h"
 #include "services/UnitMyHint.h"
-#include "services/UnitUpdate.h"
 #include "session/NetworkSession.h"
 #include "session/SettingsRestore.h"
-#include "tools/DesignStormWindow.h"
-#include "tools/UnitIntensityCurves.h"
 #include "tools/UnitPipeCalc.h"
 #include "tools/UnitPipeInfo.h"
 #include "tools/UnitRectDitchCalc.h"
@@ -171,8 +168,7 @@ void TFormStormCalc::menu_PipeCalcClick(QAction *sender)
 void TFormStormCalc::menu_IntensityCurvesClick()
 {
     try {
-        TFormIntensityCurves form(*m_session, this);
-        form.exec();
+        WindowsPlugin::load().execIntensityCurves(*m_session, this);
     } catch (const LanhengError &e) {
         MessageHelpers::showError(this, e.message());
     }
@@ -184,8 +180,7 @@ void TFormStormCalc::menu_IntensityCurvesClick()
 void TFormStormCalc::menu_DesignStormClick()
 {
     try {
-        DesignStormWindow form(*m_session, inputPanel()->state().inputs.EditRepeatYear, this);
-        form.exec();
+        WindowsPlugin::load().execDesignStorm(*m_session, inputPanel()->state().inputs.EditRepeatYear, this);
     } catch (const LanhengError &e) {
         MessageHelpers::showError(this, e.message());
     }
@@ -345,8 +340,7 @@ void TFormStormCalc::ShareFormula()
         QString answer;
         {
             InputBlock block; // the window waits for the server's answer
-            HttpClient client;
-            answer = FormulaShare::share(request, address, client, QDir::tempPath());
+            answer = ServicesPlugin::load().shareFormula(request, address, QDir::tempPath());
         }
         MessageHelpers::showInformationWithTitle(this, answer, FormulaShare::kAnswerTitle);
     } catch (const LanhengError &e) {
@@ -361,12 +355,14 @@ void TFormStormCalc::menu_CheckUpdateClick()
         MessageHelpers::showInformation(this, ServerAddress::kNoServerMessage);
         return;
     }
-    // Created for this check (which runs as it is created) and destroyed after it.
-    TFormUpdate form(site, m_session->programFolder(), this);
-    if (form.isToBeShown())
-        form.exec();
+    bool installed = false;
+    try {
+        installed = WindowsPlugin::load().execUpdate(site, m_session->programFolder(), this);
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(this, e.message());
+    }
     // The new program has been started: this one ends the normal way, its settings saved.
-    if (form.isInstalled())
+    if (installed)
         close();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/TerminationSignals.h"
 #include "widgets/MessageHelpers.h"
 #include "widgets/QtTranslations.h"
+#include "widgets/WindowIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,10 +48,8 @@ int runProgram(QApplication &app)
     const SiteSettings site = SiteSettings::load(SiteSettings::defaultPath());
     QApplication::setApplicationName(QStringLiteral("澜衡 ") + site.webAddress);
     QApplication::setDesktopFileName(QStringLiteral("cn.tarmon.lanheng"));
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/lanheng-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(
+        LazyPngIcon(QStringLiteral(":/icons/lanheng-%1.png"), {16, 24, 32, 48, 64, 128, 256}));
 
     const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
     MessageHelpers::setHeadless(quitAfterStart);

@@ -4,8 +4,12 @@
 
 #include "TestSupport.h"
 
+#include "platform/PluginLoader.h"
+#include "services/UnitMyHint.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -83,6 +87,7 @@ private Q_SLOTS:
     void curveWindowNeedsItsPlugin();
     void cliLoadsServicesOnlyForTheirCommands_data();
     void cliLoadsServicesOnlyForTheirCommands();
+    void svgHintIsDrawnThroughTheServices();
 };
 
 void TestComponents::startLoadsNothingDeferred_data()
@@ -182,5 +187,28 @@ void TestComponents::cliLoadsServicesOnlyForTheirCommands()
     QVERIFY2(update.err.contains(kServicesMissing), qPrintable(update.err));
 }
 
-QTEST_GUILESS_MAIN(TestComponents)
+// The SVG hint picture is drawn by Qt Svg in the services plug-in; without it the picture says what
+// is missing instead of staying blank.
+void TestComponents::svgHintIsDrawnThroughTheServices()
+{
+    const auto darkPixels = [](const QImage &image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        }
+        return dark;
+    };
+    HintPicture picture(9, nullptr);
+    QTemporaryDir empty;
+    PluginLoader::setSearchFolders({empty.path()});
+    const QImage missing = picture.grab().toImage();
+    PluginLoader::setSearchFolders({});
+    const QImage drawn = picture.grab().toImage();
+    QVERIFY(darkPixels(missing) > 0); // the message
+    QVERIFY(darkPixels(drawn) > 0);
+    QVERIFY(drawn != missing);
+}
+
+QTEST_MAIN(TestComponents)
 #include "tst_components.moc"

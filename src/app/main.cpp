@@ -6,7 +6,7 @@
 //                                also opens 工具 → 暴雨强度曲线 once started, prints the window's
 //                                title and closes it: the check that the charts plug-in loads
 
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "base/ExceptionMessage.h"
 #include "platform/SiteSettings.h"
 #include "platform/TerminationSignals.h"
@@ -27,7 +27,7 @@ namespace {
 
 // Triggers the curves menu and closes the curve window as soon as it is shown, its title printed.
 // A missing plug-in shows its message instead (on stderr, headless).
-void openCurvesForCheck(TFormStormCalc &window)
+void openCurvesForCheck(MainWindow &window)
 {
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, &window, [&window] {
@@ -56,13 +56,13 @@ int runProgram(QApplication &app)
 
     int status = 0;
     {
-        TFormStormCalc window;
+        MainWindow window;
         // A signal ends the program as closing the window does: settings saved, files removed.
         TerminationSignals::handleInEventLoop(&window, [&window] { window.close(); });
         if (quitAfterStart) {
             const bool openCurves = app.arguments().contains(QStringLiteral("--open-curves"));
             QObject::connect(
-                &window, &TFormStormCalc::startupFinished, &window,
+                &window, &MainWindow::startupFinished, &window,
                 [&window, openCurves] {
                     if (openCurves)
                         openCurvesForCheck(window);

@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 
 #include "platform/PluginLoader.h"
-#include "services/UnitMyHint.h"
+#include "services/HintPopup.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "WindowsPluginObject.h"
 
-#include "services/UnitUpdate.h"
+#include "services/UpdateDialog.h"
 #include "tools/DesignStormWindow.h"
-#include "tools/UnitIntensityCurves.h"
+#include "tools/IntensityCurvesWindow.h"
 
 void WindowsPluginObject::execIntensityCurves(Session &session, QWidget *parent)
 {
-    TFormIntensityCurves form(session, parent);
+    IntensityCurvesWindow form(session, parent);
     form.exec();
 }
 
@@ -19,7 +19,7 @@ void WindowsPluginObject::execDesignStorm(Session &session, const QString &repea
 bool WindowsPluginObject::execUpdate(const SiteSettings &site, const QString &programFolder, QWidget *parent)
 {
     // Created for this check (which runs as it is created) and destroyed after it.
-    TFormUpdate form(site, programFolder, parent);
+    UpdateDialog form(site, programFolder, parent);
     if (form.isToBeShown())
         form.exec();
     return form.isInstalled();

@@ -1,4 +1,5 @@
-# Installation (cmake --install) and the Debian package (cpack): the two programs in bin/, the site
+# Installation (cmake --install) and the Debian package (cpack): the two programs in bin/, their
+# plug-ins in lib/lanheng/ (installed by src/plugins, where the programs look beside bin/), the site
 # settings, the pictures folder and the manual in share/lanheng/, the desktop entry, the AppStream
 # metadata and the icons where desktops look for them.
 include(GNUInstallDirs)

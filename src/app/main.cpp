@@ -2,6 +2,9 @@
 //   lanheng                      the program
 //   lanheng --quit-after-start   runs the whole start-up, closes the window the normal way and
 //                                exits; message boxes go to stderr and make the exit status 1
+//   lanheng --quit-after-start --open-curves
+//                                also opens 工具 → 暴雨强度曲线 once started, prints the window's
+//                                title and closes it: the check that the charts plug-in loads
 
 #include "app/MainWindow.h"
 #include "base/ExceptionMessage.h"
@@ -9,24 +12,44 @@
 #include "platform/TerminationSignals.h"
 #include "widgets/MessageHelpers.h"
 #include "widgets/QtTranslations.h"
+#include "widgets/WindowIcon.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QLocale>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace {
+
+// Triggers the curves menu and closes the curve window as soon as it is shown, its title printed.
+// A missing plug-in shows its message instead (on stderr, headless).
+void openCurvesForCheck(MainWindow &window)
+{
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &window, [&window] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog && dialog->parentWidget() == &window) {
+            std::printf("%s\n", dialog->windowTitle().toUtf8().constData());
+            std::fflush(stdout);
+            dialog->reject();
+        }
+    });
+    closer.start(20);
+    if (auto *action = window.findChild<QAction *>(QStringLiteral("menu_IntensityCurves")))
+        action->trigger();
+}
 
 int runProgram(QApplication &app)
 {
     const SiteSettings site = SiteSettings::load(SiteSettings::defaultPath());
     QApplication::setApplicationName(QStringLiteral("澜衡 ") + site.webAddress);
     QApplication::setDesktopFileName(QStringLiteral("cn.tarmon.lanheng"));
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/lanheng-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(
+        LazyPngIcon(QStringLiteral(":/icons/lanheng-%1.png"), {16, 24, 32, 48, 64, 128, 256}));
 
     const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
     MessageHelpers::setHeadless(quitAfterStart);
@@ -37,8 +60,15 @@ int runProgram(QApplication &app)
         // A signal ends the program as closing the window does: settings saved, files removed.
         TerminationSignals::handleInEventLoop(&window, [&window] { window.close(); });
         if (quitAfterStart) {
-            QObject::connect(&window, &MainWindow::startupFinished, &window, &QWidget::close,
-                             Qt::QueuedConnection);
+            const bool openCurves = app.arguments().contains(QStringLiteral("--open-curves"));
+            QObject::connect(
+                &window, &MainWindow::startupFinished, &window,
+                [&window, openCurves] {
+                    if (openCurves)
+                        openCurvesForCheck(window);
+                    window.close();
+                },
+                Qt::QueuedConnection);
         }
         window.show();
         status = app.exec();

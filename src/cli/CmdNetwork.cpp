@@ -18,6 +18,7 @@
 #include "network/DetailDataFile.h"
 #include "network/SegmentTable.h"
 #include "network/SwmmModel.h"
+#include "services/ServicesPlugin.h"
 #include "session/ModeTable.h"
 #include "session/NetworkSession.h"
 #include "session/SessionStorm.h"
@@ -231,7 +232,7 @@ int RunNetwork(CliContext &context, const QStringList &args)
         CalcBookData data =
             CalcBookDataOf(table, CalcBookHeaderOf(session, inputs.pipeMaterial, result.outcome.formulas));
         data.basis = CalcBookBasisOf(session, table, inputs.chk_CalcByInner, result.outcome.formulas, rules);
-        ExportCalcBook(data, parsed.value(QStringLiteral("--book")));
+        ServicesPlugin::load().exportCalcBook(data, parsed.value(QStringLiteral("--book")), {});
     }
     const bool sketch = parsed.has(QStringLiteral("--sketch")),
                profile = parsed.has(QStringLiteral("--profile")), pdf = parsed.has(QStringLiteral("--pdf"));

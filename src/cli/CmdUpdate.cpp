@@ -8,8 +8,7 @@
 #include "platform/AppPaths.h"
 #include "platform/SiteSettings.h"
 #include "platform/UpdateHandOver.h"
-#include "services/HttpClient.h"
-#include "services/UpdateService.h"
+#include "services/ServicesPlugin.h"
 
 #include <QDir>
 
@@ -43,11 +42,12 @@ int RunUpdate(CliContext &context, const QStringList &words)
     if (folder.isEmpty())
         folder = AppPaths::programFolder();
     // Said before the server is asked: nothing can be installed there.
+    // The online services are a plug-in of their own: the other commands never load them.
+    ServicesPlugin &services = ServicesPlugin::load();
     if (install)
-        UpdateService::requireProgramFolder(folder);
+        services.requireUpdateFolder(folder);
 
-    UpdateService service(site, folder);
-    const UpdateService::Check check = service.check();
+    const UpdateService::Check check = services.checkForUpdate(site, folder);
     if (!check.newer) {
         PrintLine(UpdateService::kUpToDateMessage);
         return 0;
@@ -60,7 +60,7 @@ int RunUpdate(CliContext &context, const QStringList &words)
         return 0;
     }
 
-    const UpdateReport report = service.install(description.packageAddress);
+    const UpdateReport report = services.installUpdate(site, folder, description.packageAddress);
     if (report.cancelled) // a signal ended the transfer
         throw LanhengError(HttpClient::kCancelledMessage);
     for (const QString &file : report.installed)

@@ -3,6 +3,7 @@
 #include "LanhengError.h"
 #include "NetworkDrawing.h"
 #include "platform/AtomicSave.h"
+#include "services/ServicesPlugin.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <cmath>
 
@@ -43,13 +43,10 @@ QByteArray render(Format format, const QSizeF &points, const PaintFunction &pain
     buffer.open(QIODevice::WriteOnly);
     switch (format) {
     case Format::Svg: {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setResolution(72);
-        svg.setSize(points.toSize());
-        svg.setViewBox(QRectF(QPointF(0, 0), points));
-        svg.setTitle(title);
-        QPainter painter(&svg);
+        // Qt Svg is loaded with the services plug-in, on the first SVG written.
+        const std::unique_ptr<QPaintDevice> svg =
+            ServicesPlugin::load().createSvgWriter(&buffer, points, title);
+        QPainter painter(svg.get());
         DrawingUnits::scaleToPoints(painter);
         paint(painter);
         break;

@@ -669,11 +669,6 @@ void addLevelsSheet(BookParts &book, const CalcBookData &data)
 
 } // namespace
 
-QString CalcBookSeveralFormulasText()
-{
-    return QStringLiteral("按P-t自动选择（见计算依据）");
-}
-
 QString CalcBookBasisSheetName()
 {
     return QStringLiteral("计算依据与校核");
@@ -695,34 +690,9 @@ bool CalcBookHasLevels(const QList<QStringList> &rows)
     return false;
 }
 
-QString CalcBookEmptyMessage()
-{
-    return QStringLiteral("没有计算结果可以输出！");
-}
-
-QString CalcBookTargetBusyMessage()
-{
-    return QStringLiteral("创建文件不成功，请确定文件是否被占用！");
-}
-
 bool IsCalcBookEmpty(const QList<QStringList> &rows)
 {
     return rows.isEmpty() || cellText(rows.constFirst(), 0).trimmed().isEmpty();
-}
-
-QString ProposedCalcBookName(const QString &province, const QString &city)
-{
-    return QStringLiteral("%1-%2 室外详算结果.xlsx").arg(province, city);
-}
-
-QString CalcBookTargetPath(const QString &chosen)
-{
-    // The extension is what follows the last point of the file name, the folders left aside.
-    const qsizetype nameStart =
-        std::max(chosen.lastIndexOf(QLatin1Char('/')), chosen.lastIndexOf(QLatin1Char('\\'))) + 1;
-    const qsizetype point = chosen.lastIndexOf(QLatin1Char('.'));
-    const QString base = point >= nameStart ? chosen.left(point) : chosen;
-    return base + QStringLiteral(".xlsx");
 }
 
 QByteArray BuiltInCalcBookTemplate()

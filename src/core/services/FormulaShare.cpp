@@ -32,14 +32,6 @@ struct StagingFolder
 
 } // namespace
 
-bool addAttachment(QStringList &attachments, const QString &path)
-{
-    if (attachments.contains(path))
-        return false;
-    attachments << path;
-    return true;
-}
-
 QByteArray informationFile(const Request &request)
 {
     QStringList lines{QStringLiteral("手机=") + request.phone, QStringLiteral("留言=") + request.message,

@@ -24,7 +24,14 @@ struct Request
 };
 
 // Adds the file to the attachment list unless its full path is already in it; true when added.
-bool addAttachment(QStringList &attachments, const QString &path);
+// Inline: the formula dialog uses it without loading the services plug-in.
+inline bool addAttachment(QStringList &attachments, const QString &path)
+{
+    if (attachments.contains(path))
+        return false;
+    attachments << path;
+    return true;
+}
 
 // The information file: "手机=", "留言=", "出处=" lines, then the custom formula file's lines; GBK
 // with CR LF.

@@ -6,6 +6,7 @@
 #include "FormulaPicture.h"
 #include "InputPanel.h"
 #include "LanhengError.h"
+#include "WindowsPlugin.h"
 #include "calc/StormCalc.h"
 #include "catalogue/CustomFormulaFile.h"
 #include "catalogue/FormulaText.h"
@@ -16,16 +17,12 @@
 #include "platform/IniProfile.h"
 #include "services/AboutDialog.h"
 #include "services/AreaPictureWindow.h"
-#include "services/FormulaShare.h"
 #include "services/HintPopup.h"
-#include "services/HttpClient.h"
 #include "services/ServerAddress.h"
-#include "services/UpdateDialog.h"
+#include "services/ServicesPlugin.h"
 #include "session/NetworkSession.h"
 #include "session/SettingsRestore.h"
-#include "tools/DesignStormWindow.h"
 #include "tools/DitchToolWindow.h"
-#include "tools/IntensityCurvesWindow.h"
 #include "tools/PipeEditorWindow.h"
 #include "tools/PipeToolWindow.h"
 #include "widgets/FormulaPanel.h"
@@ -171,8 +168,7 @@ void MainWindow::menu_PipeCalcClick(QAction *sender)
 void MainWindow::menu_IntensityCurvesClick()
 {
     try {
-        IntensityCurvesWindow form(*m_session, this);
-        form.exec();
+        WindowsPlugin::load().execIntensityCurves(*m_session, this);
     } catch (const LanhengError &e) {
         MessageHelpers::showError(this, e.message());
     }
@@ -184,8 +180,7 @@ void MainWindow::menu_IntensityCurvesClick()
 void MainWindow::menu_DesignStormClick()
 {
     try {
-        DesignStormWindow form(*m_session, inputPanel()->state().inputs.EditRepeatYear, this);
-        form.exec();
+        WindowsPlugin::load().execDesignStorm(*m_session, inputPanel()->state().inputs.EditRepeatYear, this);
     } catch (const LanhengError &e) {
         MessageHelpers::showError(this, e.message());
     }
@@ -345,8 +340,7 @@ void MainWindow::ShareFormula()
         QString answer;
         {
             InputBlock block; // the window waits for the server's answer
-            HttpClient client;
-            answer = FormulaShare::share(request, address, client, QDir::tempPath());
+            answer = ServicesPlugin::load().shareFormula(request, address, QDir::tempPath());
         }
         MessageHelpers::showInformationWithTitle(this, answer, FormulaShare::kAnswerTitle);
     } catch (const LanhengError &e) {
@@ -361,12 +355,14 @@ void MainWindow::menu_CheckUpdateClick()
         MessageHelpers::showInformation(this, ServerAddress::kNoServerMessage);
         return;
     }
-    // Created for this check (which runs as it is created) and destroyed after it.
-    UpdateDialog form(site, m_session->programFolder(), this);
-    if (form.isToBeShown())
-        form.exec();
+    bool installed = false;
+    try {
+        installed = WindowsPlugin::load().execUpdate(site, m_session->programFolder(), this);
+    } catch (const LanhengError &e) {
+        MessageHelpers::showError(this, e.message());
+    }
     // The new program has been started: this one ends the normal way, its settings saved.
-    if (form.isInstalled())
+    if (installed)
         close();
 }
 

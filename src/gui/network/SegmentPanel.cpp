@@ -17,6 +17,7 @@
 #include "network/SwmmModel.h"
 #include "platform/AppPaths.h"
 #include "platform/Trash.h"
+#include "services/ServicesPlugin.h"
 #include "session/NetworkSession.h"
 #include "session/Session.h"
 #include "session/SessionStorm.h"
@@ -645,7 +646,7 @@ void SegmentPanel::ExportCalcBook()
         CalcBookData data = CalcBookDataOf(m_table, header);
         data.basis = CalcBookBasisOf(m_session, m_table, m_inputs->state().inputs.chk_CalcByInner,
                                      m_model->formulaUses(), currentSettings());
-        ::ExportCalcBook(data, target, options);
+        ServicesPlugin::load().exportCalcBook(data, target, options);
     } catch (const LanhengError &e) {
         if (e.message() == CalcBookTargetBusyMessage())
             MessageHelpers::showErrorWithTitle(window(), e.message(), QStringLiteral("错误"));

@@ -1,5 +1,7 @@
 #include "HintPopup.h"
 
+#include "LanhengError.h"
+#include "services/ServicesPlugin.h"
 #include "widgets/WindowFont.h"
 #include "widgets/WindowPlacement.h"
 
@@ -7,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 #include <QTextDocument>
 
 #include <cmath>
@@ -38,7 +39,7 @@ HintPicture::HintPicture(int tag, QWidget *parent) : QWidget(parent), m_tag(tag)
     const QString svgPath = QStringLiteral(":/hints/hint%1.svg").arg(tag);
     if (QFile::exists(svgPath)) {
         m_source = readSource(svgPath);
-        m_svg = new QSvgRenderer(m_source.toUtf8(), this);
+        m_svg = m_source.toUtf8();
     } else {
         m_source = readSource(QStringLiteral(":/hints/hint%1.html").arg(tag));
         m_document = std::make_unique<QTextDocument>();
@@ -76,9 +77,15 @@ void HintPicture::paintEvent(QPaintEvent *)
     // Drawn as vectors at the screen's scale: sharp at any dpi.
     const double scale = double(width()) / m_baseSize.width();
     painter.scale(scale, scale);
-    if (m_svg)
-        m_svg->render(&painter, QRectF(QPointF(0, 0), m_baseSize));
-    else if (m_document)
+    if (!m_svg.isEmpty()) {
+        // Qt Svg is loaded with the services plug-in, on the first hint shown.
+        try {
+            ServicesPlugin::load().paintSvg(m_svg, painter, QRectF(QPointF(0, 0), m_baseSize));
+        } catch (const LanhengError &e) {
+            painter.drawText(QRectF(QPointF(0, 0), m_baseSize), Qt::AlignCenter | Qt::TextWordWrap,
+                             e.message());
+        }
+    } else if (m_document)
         m_document->drawContents(&painter);
 }
 

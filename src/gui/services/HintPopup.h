@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class QSvgRenderer;
 class QTextDocument;
 
 // One hint picture: a rich-text or SVG source of resources/hints drawn at run time, so that it is
@@ -35,7 +34,7 @@ private:
     int m_tag;
     QSize m_baseSize;
     std::unique_ptr<QTextDocument> m_document;
-    QSvgRenderer *m_svg = nullptr;
+    QByteArray m_svg; // the SVG source, or empty
     QString m_source;
 };
 

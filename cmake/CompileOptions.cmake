@@ -8,3 +8,13 @@ target_compile_definitions(lanheng_options INTERFACE
 if(LANHENG_WERROR)
   target_compile_options(lanheng_options INTERFACE -Werror)
 endif()
+
+# gold, from binutils, links the test and tool executables about three times faster than the
+# default linker; GCC builds only (the fuzz build's clang keeps its own).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold LANHENG_HAVE_GOLD)
+  if(LANHENG_HAVE_GOLD)
+    target_link_options(lanheng_options INTERFACE -fuse-ld=gold)
+  endif()
+endif()

@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 #include <cmath>
 #include <cstdlib>
@@ -32,10 +33,10 @@ QString segmentName(const SegmentTable &table, int row)
     return number.isEmpty() ? table.startNode(row) + QLatin1Char('-') + table.endNode(row) : number;
 }
 
-// A cell the run needs as a number. A blank or other text stops the run naming the cell.
-double cellNumber(const SegmentTable &table, int row, int column)
+// A cell the run needs as a number, read from the text it holds or is about to hold. A blank or
+// other text stops the run naming the cell.
+double cellNumber(const SegmentTable &table, int row, int column, const QString &text)
 {
-    const QString &text = table.cell(row, column);
     double value = 0;
     if (ParseDecimal(text, &value))
         return value;
@@ -44,6 +45,11 @@ double cellNumber(const SegmentTable &table, int row, int column)
         throw LanhengError(QStringLiteral("管段“%1”的%2为空").arg(segmentName(table, row), header));
     throw LanhengError(
         QStringLiteral("管段“%1”的%2“%3”不是有效的数值").arg(segmentName(table, row), header, text));
+}
+
+double cellNumber(const SegmentTable &table, int row, int column)
+{
+    return cellNumber(table, row, column, table.cell(row, column));
 }
 
 // The table under a run. Every reader takes a cell's number back from its text as written, so
@@ -67,6 +73,13 @@ public:
     {
         m_table.setCell(row, column, text);
         m_parsed[std::size_t(row)] &= ~(1u << column);
+    }
+    // The cell and its number, which the caller read from this text.
+    void setCell(int row, int column, const QString &text, double number)
+    {
+        m_table.setCell(row, column, text);
+        m_numbers[std::size_t(row) * T::kColumns + std::size_t(column)] = number;
+        m_parsed[std::size_t(row)] |= 1u << column;
     }
     void setTotalLength(const QString &text) { m_table.totalLength = text; }
     void setTotalArea(const QString &text) { m_table.totalArea = text; }
@@ -317,75 +330,82 @@ double minCover(const NetworkSettings &settings)
 
 // Steps before the segments, on every row, upstream first: total length, carried-in areas, total
 // area, default slopes, falls, mean runoff coefficients and the concentration time of every head
-// segment. Throws LanhengError.
+// segment. Throws LanhengError, and then before it has written any cell: the run works on the
+// table itself, which a copy for the failing case would have to duplicate row by row. The rows
+// are gone through as few times as possible, which counts in a table of many thousand rows.
 void prepareRows(RunCells &t, const NetworkSettings &settings, const NetworkTopology &net, bool levels)
 {
     checkInputCells(t);
     checkGroundLevels(t, net, levels);
     minCover(settings);
     const int n = t.rowCount();
-    double length = 0;
-    for (int r = 0; r < n; ++r)
-        length += t.number(r, T::Length);
-    t.setTotalLength(FormatRounded(length, 2));
-
-    // What flows in is the own and carried area of every incoming segment, as written.
-    for (const int r : net.order()) {
-        double carried = 0;
-        for (const int in : net.incoming(r))
-            carried += t.number(in, T::CarriedArea) + t.number(in, T::Area);
-        t.setCell(r, T::CarriedArea, FormatRounded(carried, 4));
-    }
-    double total = 0;
-    for (const int r : net.outfalls())
-        total += t.number(r, T::CarriedArea) + t.number(r, T::Area);
-    t.setTotalArea(FormatRounded(total, 4));
-
     const QString defaultSlope = FormatRounded(settings.defaultSlope_permille, 1);
-    for (int r = 0; r < n; ++r) {
+    std::optional<double> defaultSlopeValue; // read from the first blank slope cell on
+    for (int r = 0; r < n && !defaultSlopeValue; ++r) {
         if (t.cell(r, T::Slope).trimmed().isEmpty())
-            t.setCell(r, T::Slope, defaultSlope);
+            defaultSlopeValue = cellNumber(t.table(), r, T::Slope, defaultSlope);
     }
-    for (int r = 0; r < n; ++r)
-        t.setCell(r, T::Fall, FormatRounded(t.number(r, T::Slope) * t.number(r, T::Length) / 1000, 3));
 
+    // What flows in is the own and carried area of every incoming segment, as written: the texts
+    // first, to find a segment without area before anything is written.
+    QList<QString> carriedText(n);
+    QList<double> carried(n);
     for (const int r : net.order()) {
-        const double A = t.number(r, T::Area);
-        const double carried = t.number(r, T::CarriedArea);
-        const double psi = t.number(r, T::RunoffCoefficient);
+        double sum = 0;
+        for (const int in : net.incoming(r))
+            sum += carried.at(in) + t.number(in, T::Area);
+        carriedText[r] = FormatRounded(sum, 4);
+        carried[r] = cellNumber(t.table(), r, T::CarriedArea, carriedText.at(r));
         // The mean coefficient and the rain flow divide by the area that drains through the segment.
-        if (!(A + carried > 0))
+        if (!(t.number(r, T::Area) + carried.at(r) > 0))
             throw LanhengError(QStringLiteral("管段“%1”没有汇水面积（本段面积与转输面积之和不大于0）")
                                    .arg(segmentName(t.table(), r)));
-        const QList<int> &incoming = net.incoming(r);
-        if (incoming.isEmpty()) {
-            t.setCell(r, T::MeanRunoff, FormatRounded(psi, 3));
-            continue;
-        }
-        double mean = psi * A / (A + carried);
-        if (incoming.size() == 1) {
-            // One segment above: its whole area is the carried cell.
-            mean += t.number(incoming.constFirst(), T::MeanRunoff) * carried / (A + carried);
-        } else {
-            for (const int in : incoming) {
-                const double area = t.number(in, T::Area) + t.number(in, T::CarriedArea);
-                mean += t.number(in, T::MeanRunoff) * area / (A + carried);
-            }
-        }
-        t.setCell(r, T::MeanRunoff, FormatRounded(mean, 3));
     }
-    const QString t1 = FormatRounded(settings.t1_min, 3);
-    for (const int r : net.heads())
-        t.setCell(r, T::ConcentrationTime, t1);
-    // Levels are results of the sized segments; without ground levels there are none.
-    if (!levels) {
-        for (int r = 0; r < n; ++r) {
+
+    double length = 0;
+    for (int r = 0; r < n; ++r) {
+        length += t.number(r, T::Length);
+        if (t.cell(r, T::Slope).trimmed().isEmpty())
+            t.setCell(r, T::Slope, defaultSlope, *defaultSlopeValue);
+        t.setCell(r, T::Fall, FormatRounded(t.number(r, T::Slope) * t.number(r, T::Length) / 1000, 3));
+        // Levels are results of the sized segments; without ground levels there are none.
+        if (!levels) {
             for (const int column : {T::InvertStart, T::InvertEnd, T::DepthStart, T::DepthEnd}) {
                 if (!t.cell(r, column).isNull())
                     t.setCell(r, column, QString());
             }
         }
     }
+    t.setTotalLength(FormatRounded(length, 2));
+
+    const QString t1 = FormatRounded(settings.t1_min, 3);
+    for (const int r : net.order()) {
+        t.setCell(r, T::CarriedArea, carriedText.at(r), carried.at(r));
+        const double A = t.number(r, T::Area);
+        const double psi = t.number(r, T::RunoffCoefficient);
+        const QList<int> &incoming = net.incoming(r);
+        if (incoming.isEmpty()) {
+            t.setCell(r, T::MeanRunoff, FormatRounded(psi, 3));
+            t.setCell(r, T::ConcentrationTime, t1);
+            continue;
+        }
+        const double F = A + carried.at(r);
+        double mean = psi * A / F;
+        if (incoming.size() == 1) {
+            // One segment above: its whole area is the carried cell.
+            mean += t.number(incoming.constFirst(), T::MeanRunoff) * carried.at(r) / F;
+        } else {
+            for (const int in : incoming) {
+                const double area = t.number(in, T::Area) + carried.at(in);
+                mean += t.number(in, T::MeanRunoff) * area / F;
+            }
+        }
+        t.setCell(r, T::MeanRunoff, FormatRounded(mean, 3));
+    }
+    double total = 0;
+    for (const int r : net.outfalls())
+        total += carried.at(r) + t.number(r, T::Area);
+    t.setTotalArea(FormatRounded(total, 4));
 }
 
 class NetworkRun
@@ -608,10 +628,9 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
         outcome.message = QStringLiteral("出错：") + shapeError;
         return outcome;
     }
-    // The steps over all rows run on a copy: a bad cell there leaves the table as it was.
-    SegmentTable prepared = table;
-    RunCells cells(prepared);
-    const bool levels = prepared.hasLevels();
+    // A bad cell found before the segments leaves the table as it was (prepareRows).
+    RunCells cells(table);
+    const bool levels = table.hasLevels();
     try {
         prepareRows(cells, settings, *net, levels);
     } catch (const LanhengError &e) {
@@ -620,7 +639,6 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
         return outcome;
     }
 
-    // The segments run on the prepared copy too; the table takes it whole, done or stopped.
     NetworkRun run(cells, settings, rain, *net, levels);
     const QList<int> &order = net->order();
     for (qsizetype k = 0; k < order.size(); ++k) {
@@ -633,7 +651,6 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
             outcome.message = QStringLiteral("出错：") + e.message();
         }
         if (!outcome.message.isNull()) {
-            table = std::move(prepared);
             outcome.formulas = run.formulas;
             outcome.kind = NetworkOutcome::Stopped;
             outcome.stopRow = r;
@@ -641,7 +658,6 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
             return outcome;
         }
     }
-    table = std::move(prepared);
     outcome.kind = NetworkOutcome::Done;
     outcome.formulas = run.formulas;
     outcome.findings = CheckNetworkDesign(table, settings.pipes, *net, order);

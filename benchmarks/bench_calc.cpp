@@ -2,7 +2,7 @@
 // its full 1 000 000 steps (target ≤ 30 ms).
 
 #include "calc/DitchHydraulics.h"
-#include "calc/UnitFormula.h"
+#include "calc/ExpressionEvaluator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,7 @@
 
 static void BM_FormulaCalc(benchmark::State &state)
 {
-    const TFormula formula;
+    const ExpressionEvaluator formula;
     const QString text = QStringLiteral("2011*(1+0.811*(10g5))/(20+8)^(0.711)");
     for (auto _ : state)
         benchmark::DoNotOptimize(formula.Calc(text));
@@ -22,7 +22,7 @@ static void BM_FormulaCreateAndCalc(benchmark::State &state)
     // Callers construct one evaluator per evaluation.
     const QString text = QStringLiteral("2011*(1+0.811*(10g5))/(20+8)^(0.711)");
     for (auto _ : state)
-        benchmark::DoNotOptimize(TFormula().Calc(text));
+        benchmark::DoNotOptimize(ExpressionEvaluator().Calc(text));
 }
 BENCHMARK(BM_FormulaCreateAndCalc);
 

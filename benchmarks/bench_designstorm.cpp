@@ -3,8 +3,8 @@
 // The free-shape case takes every depth through the expression evaluator, for comparison.
 
 #include "calc/DesignStorm.h"
-#include "catalogue/FormulaObject.h"
 #include "catalogue/RegionSelection.h"
+#include "catalogue/StormFormula.h"
 #include "session/Session.h"
 #include "session/SessionStorm.h"
 
@@ -56,7 +56,7 @@ BENCHMARK(BM_DayInMinutesSample)->Unit(benchmark::kMillisecond);
 // The same formula written as a free shape: no closed form, every depth evaluated from its text.
 static void BM_DayInMinutesFreeShape(benchmark::State &state)
 {
-    TFormulaObject f;
+    StormFormula f;
     f.Formula_Type = FormulaTypeBits::SymbolQ | FormulaTypeBits::UnitLsHa | FormulaTypeBits::StyleOne |
                      FormulaTypeBits::LogLg;
     f.a1 = QStringLiteral("@");

@@ -6,7 +6,7 @@
 #include "NetworkLine.h"
 
 #include "app/InputPanel.h"
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "network/SegmentPanel.h"
 #include "widgets/MessageHelpers.h"
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-TFormStormCalc *g_window = nullptr;
+MainWindow *g_window = nullptr;
 
 bool pick(const char *name, const QString &text)
 {
@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     MessageHelpers::setHeadless(true);
     int status = 0;
     {
-        TFormStormCalc window({QStringLiteral(LANHENG_SITE_INI), programFolder.path(), QString()});
+        MainWindow window({QStringLiteral(LANHENG_SITE_INI), programFolder.path(), QString()});
         window.show();
         window.DeferredStart();
         QApplication::processEvents();

@@ -1,4 +1,4 @@
-// One storm intensity determination (MyCalcFuncMain in mode 3) for a city of each way to the
+// One storm intensity determination (calculate in mode 3) for a city of each way to the
 // intensity, with its catalogue queries. Target: median ≤ 100 µs each.
 // The shipped catalogue has only cities without automatic choice and cities of calc_type 2; the
 // others are built here as a small catalogue file.

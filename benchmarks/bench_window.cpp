@@ -3,7 +3,7 @@
 // Target: median ≤ 2 ms. The _repaint cases also let the window paint the change.
 
 #include "app/InputPanel.h"
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "widgets/MessageHelpers.h"
 
 #include <QApplication>
@@ -21,7 +21,7 @@
 
 namespace {
 
-TFormStormCalc *g_window = nullptr;
+MainWindow *g_window = nullptr;
 
 // Picks an item as the user would, so that the window's own handler runs.
 bool pick(const char *name, const QString &text)
@@ -83,7 +83,7 @@ void BM_WindowRecalculation(benchmark::State &state, const QString &province, co
     for (auto _ : state) {
         repeatYear->setText(values[turn]);
         turn ^= 1;
-        g_window->MyCalcFuncMain();
+        g_window->calculate();
         if (repaint)
             QApplication::processEvents();
         if (!shownAsDone(panel, boxes)) {
@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     MessageHelpers::setHeadless(true);
     int status = 0;
     {
-        TFormStormCalc window({QStringLiteral(LANHENG_SITE_INI), programFolder.path(), QString()});
+        MainWindow window({QStringLiteral(LANHENG_SITE_INI), programFolder.path(), QString()});
         window.show();
         window.DeferredStart();
         QApplication::processEvents();

@@ -3,7 +3,7 @@
 //   lanheng --quit-after-start   runs the whole start-up, closes the window the normal way and
 //                                exits; message boxes go to stderr and make the exit status 1
 
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "base/ExceptionMessage.h"
 #include "platform/SiteSettings.h"
 #include "platform/TerminationSignals.h"
@@ -33,11 +33,11 @@ int runProgram(QApplication &app)
 
     int status = 0;
     {
-        TFormStormCalc window;
+        MainWindow window;
         // A signal ends the program as closing the window does: settings saved, files removed.
         TerminationSignals::handleInEventLoop(&window, [&window] { window.close(); });
         if (quitAfterStart) {
-            QObject::connect(&window, &TFormStormCalc::startupFinished, &window, &QWidget::close,
+            QObject::connect(&window, &MainWindow::startupFinished, &window, &QWidget::close,
                              Qt::QueuedConnection);
         }
         window.show();

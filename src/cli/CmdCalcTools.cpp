@@ -3,7 +3,7 @@
 #include "CliCommands.h"
 #include "CliContext.h"
 
-#include "calc/UnitFormula.h"
+#include "calc/ExpressionEvaluator.h"
 #include "tools/DitchTool.h"
 
 #include <charconv>
@@ -28,7 +28,7 @@ int RunEval(CliContext &, const QStringList &args)
     // Every word is part of the expression, so "eval -3+5" is not taken for an option.
     if (args.isEmpty())
         throw UsageError{QStringLiteral("用法：lanheng-cli eval 表达式")};
-    const double value = TFormula().Calc(args.join(QLatin1Char(' ')));
+    const double value = ExpressionEvaluator().Calc(args.join(QLatin1Char(' ')));
     PrintLine(formatGeneral(value, 17));
     return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "LanhengError.h"
 #include "catalogue/FormulaDraft.h"
-#include "catalogue/FormulaObject.h"
+#include "catalogue/StormFormula.h"
 #include "platform/FileErrors.h"
 #include "session/FormulaImport.h"
 

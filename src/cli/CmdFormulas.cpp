@@ -44,7 +44,7 @@ int RunFormulas(CliContext &context, const QStringList &args)
     // id, source. The spare item of an automatic city is no formula and gets no line.
     for (const int i : formulaLineItems(selection)) {
         const RegionSelection::FormulaItem &item = selection.formulaItems().at(i);
-        TFormulaObject &f = *item.formula;
+        StormFormula &f = *item.formula;
         BuildFormulaText(f);
         const QString source = f.A_title == QStringLiteral("自定义") ? QStringLiteral("自定义")
                                : f.A_source.trimmed().isEmpty()      ? QStringLiteral("—")
@@ -100,7 +100,7 @@ int RunIntensity(CliContext &context, const QStringList &args)
     }
     if (!out.conditionNote.isEmpty())
         PrintError(out.conditionNote);
-    const TAllData &d = calc.AllData;
+    const CalcState &d = calc.AllData;
     PrintLine(QStringLiteral("q = %1 L/s.ha").arg(FormatG(d.A_暴雨强度_LSha)));
     PrintLine(QStringLiteral("i = %1 mm/min").arg(FormatG(d.A_暴雨强度_MmMin)));
     PrintLine(QStringLiteral("i = %1 mm/h").arg(FormatG(d.A_暴雨强度_MmH)));

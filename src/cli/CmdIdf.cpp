@@ -8,8 +8,8 @@
 #include "LanhengError.h"
 #include "calc/FormulaUse.h"
 #include "calc/IntensityTable.h"
-#include "catalogue/FormulaObject.h"
 #include "catalogue/RegionSelection.h"
+#include "catalogue/StormFormula.h"
 #include "session/Session.h"
 #include "session/SessionIntensity.h"
 
@@ -57,7 +57,7 @@ int RunIdf(CliContext &context, const QStringList &args)
     const IntensityTable table = CalculateIntensityTable(context.session(), periods, durations);
     // A formula chosen with --formula is taken at every P and t; the cells outside its conditions
     // are counted in one note.
-    if (const TFormulaObject *f = selection.selectedFormula(); f && parsed.has(QStringLiteral("--formula"))) {
+    if (const StormFormula *f = selection.selectedFormula(); f && parsed.has(QStringLiteral("--formula"))) {
         int outside = 0;
         for (const double P : periods)
             for (const double t : durations)

@@ -24,7 +24,7 @@ int RunPicture(CliContext &context, const QStringList &args)
     applyMainFormulaOnly(selection, parsed.has(mainFormulaOnly));
     printMessages(selection);
     selectFormulaItem(context.session(), k, parsed.has(QStringLiteral("--formula")));
-    TFormulaObject *formula = selection.selectedFormula();
+    StormFormula *formula = selection.selectedFormula();
     if (!formula)
         throw LanhengError(QStringLiteral("第%1项不是一个公式，没有公式图片").arg(k));
     const QString file = parsed.positional().at(2);

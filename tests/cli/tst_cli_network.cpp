@@ -5,9 +5,9 @@
 #include "TestSupport.h"
 
 #include "base/NumericHelpers.h"
-#include "catalogue/FormulaObject.h"
 #include "catalogue/PipeMaterials.h"
 #include "catalogue/RegionSelection.h"
+#include "catalogue/StormFormula.h"
 #include "network/DesignChecks.h"
 #include "network/DetailDataFile.h"
 #include "network/SegmentTable.h"
@@ -295,7 +295,7 @@ void TestCliNetwork::savesTheDataFileAndTheBook()
     ModeTable::switchMode(panel, CalcMode::OutdoorDetailed);
     SegmentTable local = threeSegments();
     QCOMPARE(CalculateNetwork(*m_session, local, panel.inputs, false).outcome.kind, NetworkOutcome::Done);
-    const TFormulaObject *formula = m_session->calculation().currentFormula();
+    const StormFormula *formula = m_session->calculation().currentFormula();
     QVERIFY(formula && !formula->A_source.isEmpty());
     QVERIFY(basis.contains(formula->A_source));
     QVERIFY(basis.contains(u"下游设计流量不小于上游：不采用"_s));

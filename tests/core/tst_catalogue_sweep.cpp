@@ -57,7 +57,7 @@ void TestCatalogueSweep::sweep(Session &session, const QString &where, const QSt
                 continue; // outside the formula's conditions
             QVERIFY2(out.kind == CalcOutcome::Done, qPrintable(at + QStringLiteral(": ") + out.errorMessage));
             // A formula whose parameters depend on P is evaluated as the scratch copy of itself.
-            const TFormulaObject *used = calc.currentFormula();
+            const StormFormula *used = calc.currentFormula();
             QVERIFY2(used && (used->id == id || (used == &calc.WorkFormula && used->A_title == title)),
                      qPrintable(at));
             const double value = calc.AllData.A_暴雨强度_LSha;
@@ -102,7 +102,7 @@ void TestCatalogueSweep::everyFormulaBehavesWithinItsConditions()
                 selection.selectCity(c);
                 QCOMPARE(selection.FormulaList().size(), size_t(1));
                 const QString where = selection.provinceItems().at(p) + QLatin1Char('-') + cities.at(c);
-                const TFormulaObject &formula = *selection.FormulaList().front().formula;
+                const StormFormula &formula = *selection.FormulaList().front().formula;
                 QVERIFY2(!formula.A_source.trimmed().isEmpty(), qPrintable(where + QLatin1Char(' ') + id));
 
                 QMap<std::pair<double, double>, double> q;

@@ -6,8 +6,8 @@
 
 #include "LanhengError.h"
 #include "calc/DesignStorm.h"
-#include "catalogue/FormulaObject.h"
 #include "catalogue/RegionSelection.h"
+#include "catalogue/StormFormula.h"
 #include "session/SessionStorm.h"
 
 #include <QTest>
@@ -24,10 +24,10 @@ StormCurve shanghaiAt5()
     return StormCurve::powerLaw(1600 * (1 + 0.846 * std::log10(5.0)) / 167, 7, 0.656);
 }
 
-TFormulaObject formulaRecord(qint32 type, const QString &a1, const QString &c, const QString &a1c,
-                             const QString &b, const QString &n)
+StormFormula formulaRecord(qint32 type, const QString &a1, const QString &c, const QString &a1c,
+                           const QString &b, const QString &n)
 {
-    TFormulaObject f;
+    StormFormula f;
     f.Formula_Type = type;
     f.a1 = a1;
     f.c = c;

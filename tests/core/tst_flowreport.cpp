@@ -62,7 +62,7 @@ private Q_SLOTS:
     void concreteIsNoRiser();
 
 private:
-    TAllData data(const QString &material, double F, double slope, double n = 1) const;
+    CalcState data(const QString &material, double F, double slope, double n = 1) const;
     FixtureCatalogue m_fixture;
     CatalogueDatabase m_db;
     PipeSource m_pipes;
@@ -85,9 +85,9 @@ void TestFlowReport::initTestCase()
 }
 
 // q = 300 L/s·ha (108 mm/h), k = 1, ψ = 1, P = 5, t = 5; flows follow from F and n.
-TAllData TestFlowReport::data(const QString &material, double F, double slope, double n) const
+CalcState TestFlowReport::data(const QString &material, double F, double slope, double n) const
 {
-    TAllData d;
+    CalcState d;
     d.A_重现期 = 5;
     d.A_降雨历时 = 5;
     d.A_流量校正系数 = 1;
@@ -185,7 +185,7 @@ void TestFlowReport::wholeText()
     QFETCH(double, F);
     QFETCH(double, n);
     QFETCH(QString, expected);
-    TAllData d = data(material, F, material.contains(QStringLiteral("明沟")) ? 5 : 10, n);
+    CalcState d = data(material, F, material.contains(QStringLiteral("明沟")) ? 5 : 10, n);
     QString text;
     WriteFlowReport(d, text, CalcMode(mode), m_pipes, ReportMeasure::characterCells());
     QCOMPARE(text, expected);
@@ -194,7 +194,7 @@ void TestFlowReport::wholeText()
 void TestFlowReport::outletOverflowKeepsTheRiser()
 {
     // 30 L/s at 0.5 ‰: DN300 full carries only 28.1 L/s; the riser table still gives dn160.
-    TAllData d = data(QStringLiteral("测试管"), 1000, 0.5);
+    CalcState d = data(QStringLiteral("测试管"), 1000, 0.5);
     d.A_按内径计算 = true;
     QString text;
     WriteFlowReport(d, text, CalcMode::RoofSingleOutlet, m_pipes, ReportMeasure::characterCells());
@@ -209,7 +209,7 @@ void TestFlowReport::outletOverflowKeepsTheRiser()
 
 void TestFlowReport::ditchThatNeverCarries()
 {
-    TAllData d = data(QStringLiteral("矩形明沟"), 1000, 5);
+    CalcState d = data(QStringLiteral("矩形明沟"), 1000, 5);
     d.A_明沟粗糙系数 = 0; // no depth up to 1000 m carries anything
     QString text;
     WriteFlowReport(d, text, CalcMode::OutdoorEstimate, m_pipes, ReportMeasure::characterCells());
@@ -223,7 +223,7 @@ void TestFlowReport::ditchThatNeverCarries()
 void TestFlowReport::concreteIsNoRiser()
 {
     for (const CalcMode mode : {CalcMode::RoofSingleOutlet, CalcMode::RoofMultiOutlet}) {
-        TAllData d = data(QStringLiteral("测试混凝土管"), 1000, 10);
+        CalcState d = data(QStringLiteral("测试混凝土管"), 1000, 10);
         QString text;
         WriteFlowReport(d, text, mode, m_pipes, ReportMeasure::characterCells());
         QCOMPARE(d.A_立管管径, QString());

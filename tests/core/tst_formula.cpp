@@ -1,9 +1,9 @@
-// TFormula: the operator language of the computation strings, its errors and its limits.
+// ExpressionEvaluator: the operator language of the computation strings, its errors and its limits.
 
 #include "TestSupport.h"
 
 #include "LanhengError.h"
-#include "calc/UnitFormula.h"
+#include "calc/ExpressionEvaluator.h"
 
 #include <QLocale>
 #include <QTest>
@@ -109,7 +109,7 @@ void TestFormula::calc()
     QFETCH(QString, text);
     QFETCH(double, value);
     QFETCH(QString, error);
-    const TFormula formula;
+    const ExpressionEvaluator formula;
     try {
         const double result = formula.Calc(text);
         QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("expected error ") + error));
@@ -156,7 +156,7 @@ void TestFormula::mathDomainIsAnError()
     QFETCH(QString, text);
     QFETCH(QString, error);
     try {
-        const double result = TFormula().Calc(text);
+        const double result = ExpressionEvaluator().Calc(text);
         QFAIL(qPrintable(QStringLiteral("no error, result %1").arg(result)));
     } catch (const LanhengError &e) {
         QCOMPARE(e.message(), error);
@@ -165,7 +165,7 @@ void TestFormula::mathDomainIsAnError()
 
 void TestFormula::evaluatorIsReusableAfterAnError()
 {
-    const TFormula formula;
+    const ExpressionEvaluator formula;
     QVERIFY_THROWS_EXCEPTION(LanhengError, formula.Calc(QStringLiteral("(2+3")));
     QVERIFY_THROWS_EXCEPTION(LanhengError, formula.Calc(QStringLiteral("2*+*3")));
     // Nothing of the failed runs is left on the stacks.
@@ -175,7 +175,7 @@ void TestFormula::evaluatorIsReusableAfterAnError()
 
 void TestFormula::constantsAreTheShortDecimals()
 {
-    const TFormula formula;
+    const ExpressionEvaluator formula;
     QCOMPARE(formula.ConstValue.size(), 2);
     QCOMPARE(formula.Calc(QStringLiteral("\u220F*2")), 3.1415926 * 2);
     // Natural logarithm of 10 by the short e, not by the true one.
@@ -188,19 +188,19 @@ void TestFormula::deepNestingNeedsNoRecursion()
     const int depth = 200000;
     const QString text =
         QString(depth, QLatin1Char('(')) + QStringLiteral("1+1") + QString(depth, QLatin1Char(')'));
-    QCOMPARE(TFormula().Calc(text), 2.0);
+    QCOMPARE(ExpressionEvaluator().Calc(text), 2.0);
     QString chain = QStringLiteral("1");
     for (int k = 0; k < depth; ++k)
         chain += QStringLiteral("+1");
-    QCOMPARE(TFormula().Calc(chain), double(depth + 1));
+    QCOMPARE(ExpressionEvaluator().Calc(chain), double(depth + 1));
 }
 
 void TestFormula::pointIsTheSeparatorInEveryLocale()
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German));
-    const double half = TFormula().Calc(QStringLiteral("1.5*2"));
-    QVERIFY_THROWS_EXCEPTION(LanhengError, TFormula().Calc(QStringLiteral("1,5*2")));
+    const double half = ExpressionEvaluator().Calc(QStringLiteral("1.5*2"));
+    QVERIFY_THROWS_EXCEPTION(LanhengError, ExpressionEvaluator().Calc(QStringLiteral("1,5*2")));
     QLocale::setDefault(previous);
     QCOMPARE(half, 3.0);
 }

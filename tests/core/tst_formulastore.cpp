@@ -362,7 +362,7 @@ void TestFormulaStore::typeNumberAndSelectors()
     // A type without a unit, style or logarithm keeps what the selectors showed.
     QCOMPARE(SelectorsOfType(0, FormulaSelectors{unit, style, log}), (FormulaSelectors{unit, style, log}));
 
-    TFormulaObject formula = FormulaOfDraft(u"50001"_s, draftOf(u"a"_s, u"b"_s, unit, style, log));
+    StormFormula formula = FormulaOfDraft(u"50001"_s, draftOf(u"a"_s, u"b"_s, unit, style, log));
     const FormulaDraft back = DraftOfFormula(u"a"_s, u"b"_s, formula);
     QCOMPARE(back.secondParameter(), style == 1 ? u"163"_s : u"0.811"_s);
     QCOMPARE(FormulaLine(u"50001"_s, back),

@@ -4,10 +4,10 @@
 #include "TestSupport.h"
 
 #include "LanhengError.h"
-#include "calc/UnitFormula.h"
+#include "calc/ExpressionEvaluator.h"
 #include "catalogue/CatalogueDatabase.h"
-#include "catalogue/FormulaObject.h"
 #include "catalogue/FormulaText.h"
+#include "catalogue/StormFormula.h"
 
 #include <QTest>
 
@@ -128,7 +128,7 @@ void TestFormulaText::buildFormulaText()
     QFETCH(QString, display);
     QFETCH(QString, calc);
 
-    TFormulaObject f;
+    StormFormula f;
     f.Formula_Type = type;
     f.a1 = a1;
     f.c = c;
@@ -143,7 +143,7 @@ void TestFormulaText::buildFormulaText()
 
 void TestFormulaText::rebuildRestoresASpentComputationString()
 {
-    TFormulaObject f;
+    StormFormula f;
     f.Formula_Type = 4369;
     f.a1 = QStringLiteral("2011");
     f.c = QStringLiteral("0.811");
@@ -177,7 +177,7 @@ void TestFormulaText::computationStringEvaluates()
     QFETCH(QString, c);
     QFETCH(QString, a1c);
     QFETCH(double, expected);
-    TFormulaObject f;
+    StormFormula f;
     f.Formula_Type = type;
     f.a1 = QStringLiteral("2011");
     f.c = c;
@@ -187,7 +187,7 @@ void TestFormulaText::computationStringEvaluates()
     BuildFormulaText(f);
     QString s = f.A_计算公式;
     s.replace(QLatin1Char('t'), QStringLiteral("20")).replace(QLatin1Char('P'), QStringLiteral("5"));
-    EXPECT_NEAR(TFormula().Calc(s), expected, 1e-12, 0);
+    EXPECT_NEAR(ExpressionEvaluator().Calc(s), expected, 1e-12, 0);
 }
 
 void TestFormulaText::denominatorWidth_data()
@@ -219,7 +219,7 @@ void TestFormulaText::recordFromStormRow()
     CatalogueDatabase db;
     db.open(fixture.path(), QString());
     const CatalogueRows rows = db.query(QStringLiteral("SELECT * FROM storm"));
-    const TFormulaObject f = TFormulaObject::fromStormRow(rows, 0);
+    const StormFormula f = StormFormula::fromStormRow(rows, 0);
     QCOMPARE(f.id, QStringLiteral("12"));
     QCOMPARE(f.Formula_Type, 4625);
     QCOMPARE(f.a1, QStringLiteral(" 2011 ")); // as stored
@@ -233,8 +233,8 @@ void TestFormulaText::recordFromStormRow()
 
 void TestFormulaText::recordFromCustomLine()
 {
-    const TFormulaObject f =
-        TFormulaObject::fromCustomLine(QStringLiteral(" 50001 |江苏|无锡| 4369 | 2011 | 0.811 ||8 | 0.711 "));
+    const StormFormula f =
+        StormFormula::fromCustomLine(QStringLiteral(" 50001 |江苏|无锡| 4369 | 2011 | 0.811 ||8 | 0.711 "));
     QCOMPARE(f.id, QStringLiteral("50001"));
     QCOMPARE(f.Formula_Type, 4369);
     QCOMPARE((QStringList{f.a1, f.c, f.a1c, f.b, f.n}),
@@ -261,7 +261,7 @@ void TestFormulaText::badCustomLines()
     QFETCH(QString, line);
     QFETCH(QString, message);
     try {
-        TFormulaObject::fromCustomLine(line);
+        StormFormula::fromCustomLine(line);
         QFAIL("no error");
     } catch (const LanhengError &e) {
         QCOMPARE(e.message(), message);

@@ -114,7 +114,7 @@ void TestPipeTool::openingTakesSlopeAndRoundedFlow()
     panel.materials = {QStringLiteral("甲"), QStringLiteral("乙"), kRect, kTrap};
     panel.selectMaterial(3);
     panel.inputs.EditHengGuanPoDu = QStringLiteral("5.0");
-    TAllData data;
+    CalcState data;
     data.A_雨水流量_ls = flowPerPipe;
     const PipeToolStart start = PipeToolOpening(panel, data);
     QCOMPARE(start.materials.materials, (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));

@@ -284,7 +284,7 @@ void TestStormCalc::interpolation()
         .open();
     const CalcOutcome out = rig.run(P, u"10"_s);
     QCOMPARE(out.kind, CalcOutcome::Done);
-    const TFormulaObject &work = rig.calc->WorkFormula;
+    const StormFormula &work = rig.calc->WorkFormula;
     QCOMPARE(rig.calc->currentFormula(), &work);
     QCOMPARE((QStringList{work.a1, work.b, work.n}), parameters);
     QCOMPARE(work.A_title, u"P="_s + P);
@@ -349,7 +349,7 @@ void TestStormCalc::tableLookup()
     QCOMPARE(rig.calc->currentFormula()->id, u"1"_s);
     QVERIFY(!out.resultText.contains(u"[流量计算]"_s)); // the looked-up intensity has its own report
     // The looked-up intensity is this run's result: k 1, ψ 0.65, F 500 m².
-    const TAllData &d = rig.calc->AllData;
+    const CalcState &d = rig.calc->AllData;
     EXPECT_NEAR(d.A_暴雨强度_LSha, 300, 1e-12, 0);
     EXPECT_NEAR(d.A_暴雨强度_MmMin, 1.8, 1e-12, 0);
     EXPECT_NEAR(d.A_暴雨强度_MmH, 108, 1e-12, 0);
@@ -463,7 +463,7 @@ void TestStormCalc::units()
         return;
     }
     QCOMPARE(out.kind, CalcOutcome::Done);
-    const TAllData &d = rig.calc->AllData;
+    const CalcState &d = rig.calc->AllData;
     EXPECT_NEAR(d.A_暴雨强度_LSha, 250, 1e-12, 0);
     EXPECT_NEAR(d.A_暴雨强度_MmMin, 1.5, 1e-12, 0);
     EXPECT_NEAR(d.A_暴雨强度_MmH, 90, 1e-12, 0);
@@ -492,7 +492,7 @@ void TestStormCalc::flows()
     rig.inputs.EditRunoffCoefficient = u"0.9"_s;
     rig.inputs.EditPipeNum = u"2"_s;
     rig.inputs.EditFlowK = u"1"_s;
-    TAllData &d = rig.calc->AllData;
+    CalcState &d = rig.calc->AllData;
     if (mode == 4) {
         // The network calculation puts each segment's values in before the run.
         d.A_重现期 = 3;

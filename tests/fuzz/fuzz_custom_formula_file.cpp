@@ -4,8 +4,8 @@
 #include "LanhengError.h"
 #include "catalogue/CustomFormulaFile.h"
 #include "catalogue/FormulaDraft.h"
-#include "catalogue/FormulaObject.h"
 #include "catalogue/FormulaStore.h"
+#include "catalogue/StormFormula.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CustomFormulaFile::malformedLinesMessage(contents.malformedLines);
     for (const auto &formula : contents.formulas) {
         try {
-            TFormulaObject::fromCustomLine(lines.at(formula.line));
+            StormFormula::fromCustomLine(lines.at(formula.line));
         } catch (const LanhengError &) {
             FuzzFail("a usable line was refused", lines.at(formula.line));
         }

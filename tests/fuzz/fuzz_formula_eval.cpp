@@ -2,13 +2,13 @@
 // value is always finite.
 #include "FuzzSupport.h"
 #include "LanhengError.h"
-#include "calc/UnitFormula.h"
+#include "calc/ExpressionEvaluator.h"
 
 #include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const TFormula evaluator;
+    static const ExpressionEvaluator evaluator;
     try {
         const double value = evaluator.Calc(QString::fromUtf8(FuzzInput(data, size)));
         if (!std::isfinite(value))

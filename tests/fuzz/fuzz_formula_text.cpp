@@ -3,16 +3,16 @@
 // a value or the evaluator's message once P and T are put in, as the calculation does it.
 #include "FuzzSupport.h"
 #include "LanhengError.h"
-#include "calc/UnitFormula.h"
-#include "catalogue/FormulaObject.h"
+#include "calc/ExpressionEvaluator.h"
 #include "catalogue/FormulaText.h"
+#include "catalogue/StormFormula.h"
 
 #include <QStringList>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QStringList fields = QString::fromUtf8(FuzzInput(data, size)).split(QLatin1Char('|'));
-    TFormulaObject formula;
+    StormFormula formula;
     formula.Formula_Type = fields.value(0).toInt();
     formula.a1 = fields.value(1);
     formula.c = fields.value(2);
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString evaluated = computed;
     evaluated.replace(QStringLiteral("P"), QStringLiteral("2"), Qt::CaseInsensitive);
     evaluated.replace(QStringLiteral("T"), QStringLiteral("10"), Qt::CaseInsensitive);
-    static const TFormula evaluator;
+    static const ExpressionEvaluator evaluator;
     try {
         evaluator.Calc(evaluated);
     } catch (const LanhengError &) {

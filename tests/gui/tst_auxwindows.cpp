@@ -5,10 +5,10 @@
 
 #include "ModalWatcher.h"
 #include "app/InputPanel.h"
-#include "app/UnitStormCalc.h"
-#include "services/UnitAbout.h"
-#include "services/UnitAreaDefine.h"
-#include "services/UnitMyHint.h"
+#include "app/MainWindow.h"
+#include "services/AboutDialog.h"
+#include "services/AreaPictureWindow.h"
+#include "services/HintPopup.h"
 #include "widgets/QtTranslations.h"
 
 #include <QAction>
@@ -77,12 +77,12 @@ private Q_SLOTS:
 
 private:
     // A started main window over the built catalogue with the program folder of this test.
-    TFormStormCalc *start(const QString &siteFile = QStringLiteral(LANHENG_SITE_INI));
+    MainWindow *start(const QString &siteFile = QStringLiteral(LANHENG_SITE_INI));
     void pick(const char *name, const QString &text);
     QAction *action(const char *name) const { return m_window->findChild<QAction *>(QLatin1String(name)); }
     QTemporaryDir m_config;
     QTemporaryDir m_program;
-    TFormStormCalc *m_window = nullptr;
+    MainWindow *m_window = nullptr;
 };
 
 void TestAuxWindows::initTestCase()
@@ -99,9 +99,9 @@ void TestAuxWindows::cleanup()
     QFile::remove(m_config.path() + u"/tarmon/Pluvix/options.ini"_s);
 }
 
-TFormStormCalc *TestAuxWindows::start(const QString &siteFile)
+MainWindow *TestAuxWindows::start(const QString &siteFile)
 {
-    m_window = new TFormStormCalc({siteFile, m_program.path(), QString()});
+    m_window = new MainWindow({siteFile, m_program.path(), QString()});
     m_window->show();
     if (!QTest::qWaitFor([this] { return m_window->isStarted(); }))
         return nullptr;
@@ -177,7 +177,7 @@ void TestAuxWindows::aboutBox()
     bool onTop = false, bold = false;
     int centreOffset = -1;
     ModalWatcher watcher([&](QWidget *window) {
-        auto *about = qobject_cast<TFormAbout *>(window);
+        auto *about = qobject_cast<AboutDialog *>(window);
         if (!about)
             return;
         number = about->Label_FormulaNum->text();
@@ -198,7 +198,7 @@ void TestAuxWindows::aboutBox()
     QVERIFY2(link.contains(m_window->session().site().webAddress), qPrintable(link));
     QVERIFY(bold && onTop);
     QVERIFY(centreOffset >= 0 && centreOffset <= 2);
-    TFormAbout *first = m_window->aboutBox();
+    AboutDialog *first = m_window->aboutBox();
     action("menu_About")->trigger();
     QCOMPARE(m_window->aboutBox(), first); // created once
     QCOMPARE(watcher.count(), 2);
@@ -308,7 +308,7 @@ void TestAuxWindows::hintOfEachLabel()
     bool closedByClick = false;
     int centreOffset = -1;
     ModalWatcher watcher([&](QWidget *window) {
-        auto *hint = qobject_cast<TFormMyHint *>(window);
+        auto *hint = qobject_cast<HintPopup *>(window);
         if (!hint)
             return;
         HintPicture *picture = hint->shownPicture();
@@ -383,7 +383,7 @@ void TestAuxWindows::areaPictureLookup()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     const QString folder = res.path() + u'/';
-    QCOMPARE(TFormAreaDefine::findPicture(folder, u"江苏"_s, u"常州"_s),
+    QCOMPARE(AreaPictureWindow::findPicture(folder, u"江苏"_s, u"常州"_s),
              found.isEmpty() ? QString() : folder + found);
 }
 
@@ -402,7 +402,7 @@ void TestAuxWindows::areaWindowFollowsTheCity()
     writePicture(m_program.filePath(u"res/江苏-常州.png"_s), {400, 300});
     QVERIFY(start());
     pick("cbb_Province", u"江苏"_s); // 常州 first
-    TFormAreaDefine *area = m_window->areaWindow();
+    AreaPictureWindow *area = m_window->areaWindow();
     QVERIFY(area && area->isVisible());
     QCOMPARE(area->size(), QSize(300, 350));
     QCOMPARE(area->pos(), QPoint(m_window->frameGeometry().right() + 1, m_window->frameGeometry().top()));
@@ -441,7 +441,7 @@ void TestAuxWindows::areaEnlargeAndRestore()
 {
     QTemporaryDir res;
     writePicture(res.filePath(u"江苏.png"_s), {800, 600});
-    TFormAreaDefine area(nullptr);
+    AreaPictureWindow area(nullptr);
     area.setDotsPerInch(96);
     area.resetSize();
     QVERIFY(area.loadPicture(res.filePath(u"江苏.png"_s)));

@@ -7,13 +7,13 @@
 
 #include "ModalWatcher.h"
 #include "app/InputPanel.h"
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
+#include "network/SegmentEditorDialog.h"
 #include "network/SegmentPanel.h"
 #include "network/SegmentTableModel.h"
-#include "network/UnitAddDetailData.h"
-#include "tools/UnitPipeCalc.h"
-#include "tools/UnitPipeInfo.h"
-#include "tools/UnitRectDitchCalc.h"
+#include "tools/DitchToolWindow.h"
+#include "tools/PipeEditorWindow.h"
+#include "tools/PipeToolWindow.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -232,13 +232,13 @@ private:
 
     QTemporaryDir m_config;
     QTemporaryDir m_program;
-    TFormStormCalc *m_window = nullptr;
+    MainWindow *m_window = nullptr;
 };
 
 void TestBadInputSweep::initTestCase()
 {
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
+    m_window = new MainWindow({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
     auto *province = childOf<QComboBox>(m_window, u"cbb_Province"_s);
@@ -350,7 +350,7 @@ void TestBadInputSweep::mainWindow()
     const QString before = edit->text();
     ModalWatcher watcher;
     edit->setText(text);
-    m_window->MyCalcFuncMain();
+    m_window->calculate();
     const QString balloonText = panel->balloonText();
     const QString result = panel->resultText();
     edit->setText(before);
@@ -475,7 +475,7 @@ void TestBadInputSweep::rowEditor()
     QString balloonText;
     int boxes = -1;
     auto edit = [&] {
-        TFormAddDetailData *editor = line->editor();
+        SegmentEditorDialog *editor = line->editor();
         QVERIFY(editor && editor->isVisible());
         ModalWatcher watcher;
         if (EditorMode(mode) == EditorMode::Add) {
@@ -543,7 +543,7 @@ void TestBadInputSweep::pipeTool()
     QFETCH(QString, text);
     QFETCH(QString, answer);
     QFETCH(bool, valid);
-    TFormPipeCalc tool(m_window->session().pipes());
+    PipeToolWindow tool(m_window->session().pipes());
     PipeToolStart start;
     start.materials = PipeMaterialChoice(m_window->session().pipeMaterials(), 0);
     start.inputs.material = start.materials.materials.value(0);
@@ -605,7 +605,7 @@ void TestBadInputSweep::ditchTool()
     QFETCH(QString, text);
     QFETCH(QString, answer);
     QFETCH(bool, valid);
-    TFormRectDitchCalc tool;
+    DitchToolWindow tool;
     DitchToolInputs start;
     start.shape = trapezoid ? DitchKind::Trapezoidal : DitchKind::Rectangular;
     start.question = byFlow ? DitchQuestion::ByFlow : DitchQuestion::ByDepth;
@@ -656,7 +656,7 @@ void TestBadInputSweep::pipeEditor()
     QFETCH(bool, valid);
     Session &session = m_window->session();
     QFile::remove(session.customPipeFile());
-    TFormPipeInfo editor(session.pipes(), session.customPipeFile());
+    PipeEditorWindow editor(session.pipes(), session.customPipeFile());
     editor.setMaterials(PipeMaterialChoice(session.pipeMaterials(), 0));
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));

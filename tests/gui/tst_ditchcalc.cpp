@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 
 #include "ModalWatcher.h"
-#include "tools/UnitRectDitchCalc.h"
+#include "tools/DitchToolWindow.h"
 #include "widgets/MessageHelpers.h"
 
 #include <QComboBox>
@@ -52,12 +52,12 @@ private:
     void chooseShape(int index);
     void calculate() { child<QPushButton>("btn_Calc")->click(); }
 
-    TFormRectDitchCalc *m_form = nullptr;
+    DitchToolWindow *m_form = nullptr;
 };
 
 void TestDitchCalc::init()
 {
-    m_form = new TFormRectDitchCalc;
+    m_form = new DitchToolWindow;
 }
 
 void TestDitchCalc::cleanup()

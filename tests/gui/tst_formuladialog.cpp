@@ -4,9 +4,9 @@
 
 #include "TestSupport.h"
 
+#include "app/FormulaDialog.h"
 #include "app/InputPanel.h"
-#include "app/UnitAddModifyFormula.h"
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "catalogue/CustomFormulaFile.h"
 #include "catalogue/RegionSelection.h"
 #include "platform/GbkText.h"
@@ -86,8 +86,8 @@ private:
     QTemporaryDir m_config;
     QTemporaryDir m_program;
     QString m_site;
-    TFormStormCalc *m_window = nullptr;
-    TFormAddModifyFormula *m_dialog = nullptr;
+    MainWindow *m_window = nullptr;
+    FormulaDialog *m_dialog = nullptr;
 };
 
 void TestFormulaDialog::initTestCase()
@@ -102,10 +102,10 @@ void TestFormulaDialog::init()
 {
     QFile::remove(m_config.path() + u"/tarmon/Pluvix/options.ini"_s);
     QFile::remove(customFile());
-    m_window = new TFormStormCalc({m_site, m_program.path(), QString()});
+    m_window = new MainWindow({m_site, m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
-    m_dialog = new TFormAddModifyFormula(m_window);
+    m_dialog = new FormulaDialog(m_window);
 }
 
 void TestFormulaDialog::cleanup()
@@ -151,7 +151,7 @@ void TestFormulaDialog::skeletonFollowsStyleAndSymbol()
     QFETCH(QStringList, placeholders);
     QFETCH(QStringList, tips);
     // A fresh dialog: the tooltips are those of the skeleton shown, not of one shown before.
-    auto *dialog = new TFormAddModifyFormula(m_window);
+    auto *dialog = new FormulaDialog(m_window);
     auto *units = dialog->findChild<QComboBox *>(u"ComboBoxType_DanWei"_s);
     QCOMPARE(itemsOf(units),
              (QStringList{u"暴雨强度 q (L/s·ha)"_s, u"暴雨强度 i (mm/min)"_s, u"暴雨强度 i (mm/h)"_s}));
@@ -237,7 +237,7 @@ void TestFormulaDialog::heightFollowsTheShareBox()
 void TestFormulaDialog::addStoresSelectsAndCalculates()
 {
     whenModal([](QWidget *modal) {
-        auto *dialog = qobject_cast<TFormAddModifyFormula *>(modal);
+        auto *dialog = qobject_cast<FormulaDialog *>(modal);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"添加"_s);
         QVERIFY(dialog->findChild<QLineEdit *>(u"EditProvince"_s)->isEnabled());
@@ -267,14 +267,14 @@ void TestFormulaDialog::modifyShowsTheFormulaAndStoresIt()
     file.close();
     // The file is read by the next start.
     delete m_window;
-    m_window = new TFormStormCalc({m_site, m_program.path(), QString()});
+    m_window = new MainWindow({m_site, m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
     pick("cbb_Province", u"江苏"_s);
     pick("cbb_City", u"新城"_s);
 
     whenModal([](QWidget *modal) {
-        auto *dialog = qobject_cast<TFormAddModifyFormula *>(modal);
+        auto *dialog = qobject_cast<FormulaDialog *>(modal);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"修改"_s);
         auto *province = dialog->findChild<QLineEdit *>(u"EditProvince"_s);

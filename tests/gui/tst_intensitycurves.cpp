@@ -6,7 +6,7 @@
 #include "LanhengError.h"
 #include "catalogue/RegionSelection.h"
 #include "session/SessionIntensity.h"
-#include "tools/UnitIntensityCurves.h"
+#include "tools/IntensityCurvesWindow.h"
 
 #include <QChart>
 #include <QComboBox>
@@ -42,7 +42,7 @@ void TestIntensityCurvesWindow::oneCurvePerPeriodWithTheStep()
     const auto session = OpenBuiltCatalogueCity(m_program.path(), u"广东"_s, u"广州（中心城区）"_s);
     QVERIFY(session);
     const int item = session->selection().formulaIndex();
-    TFormIntensityCurves form(*session);
+    IntensityCurvesWindow form(*session);
     QCOMPARE(session->selection().formulaIndex(), item);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -81,7 +81,7 @@ void TestIntensityCurvesWindow::unitsAndLogAxes()
 {
     const auto session = OpenBuiltCatalogueCity(m_program.path(), u"北京"_s, u"北京（II区）"_s);
     QVERIFY(session);
-    TFormIntensityCurves form(*session);
+    IntensityCurvesWindow form(*session);
     const QList<QPointF> perHectare = points(form.seriesOf(10).first());
     form.setUnit(IntensityUnit::MmH);
     const QList<QPointF> perHour = points(form.seriesOf(10).first());
@@ -107,7 +107,7 @@ void TestIntensityCurvesWindow::pointUnderTheMouse()
 {
     const auto session = OpenBuiltCatalogueCity(m_program.path(), u"北京"_s, u"北京（II区）"_s);
     QVERIFY(session);
-    TFormIntensityCurves form(*session);
+    IntensityCurvesWindow form(*session);
     QLineSeries *series = form.seriesOf(5).first();
     // The line between two computed minutes is drawn only: the point named is the nearest minute.
     Q_EMIT series->hovered(QPointF(30.4, 0), true);
@@ -121,7 +121,7 @@ void TestIntensityCurvesWindow::exportsPngAndSvg()
 {
     const auto session = OpenBuiltCatalogueCity(m_program.path(), u"广东"_s, u"广州（中心城区）"_s);
     QVERIFY(session);
-    TFormIntensityCurves form(*session);
+    IntensityCurvesWindow form(*session);
     form.resize(900, 600);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -168,7 +168,7 @@ void TestIntensityCurvesWindow::cityWithoutLongDurations()
 {
     const auto session = OpenBuiltCatalogueCity(m_program.path(), u"上海"_s, u"上海"_s);
     QVERIFY(session);
-    TFormIntensityCurves form(*session);
+    IntensityCurvesWindow form(*session);
     auto *range = form.findChild<QComboBox *>(u"cbb_Duration"_s);
     QCOMPARE(range->count(), 1);
     QVERIFY(!range->isEnabled());

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "app/InputPanel.h"
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "calc/StormCalc.h"
 #include "catalogue/RegionSelection.h"
 #include "platform/GbkText.h"
@@ -46,7 +46,7 @@ private:
     void pick(const char *name, const QString &text);
     QTemporaryDir m_config;
     QTemporaryDir m_program;
-    TFormStormCalc *m_window = nullptr;
+    MainWindow *m_window = nullptr;
 };
 
 void TestMainWindow::initTestCase()
@@ -58,7 +58,7 @@ void TestMainWindow::init()
 {
     // Each case starts as a first run: the inputs the previous window saved are gone.
     QFile::remove(m_config.path() + QStringLiteral("/tarmon/Pluvix/options.ini"));
-    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
+    m_window = new MainWindow({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
 }
@@ -108,7 +108,7 @@ void TestMainWindow::automaticCityDisablesTheFormulaSelector()
     m_window->inputPanel()
         ->findChild<QLineEdit *>(QStringLiteral("EditStormTime"))
         ->setText(QStringLiteral("200"));
-    m_window->MyCalcFuncMain();
+    m_window->calculate();
     QCOMPARE(formula->currentText(), QStringLiteral("没有对应的公式"));
     QCOMPARE(formula->currentIndex(), formula->count() - 1);
     QCOMPARE(m_window->formulaPanel()->caption(), QStringLiteral("没有对应的公式"));
@@ -174,7 +174,7 @@ void TestMainWindow::halfTypedCityGoesBackToTheCityChosen()
             }
         }
         QVERIFY2(index >= 0, qPrintable(c.condition));
-        const TFormulaObject &f = *selection.FormulaList()[size_t(index)].formula;
+        const StormFormula &f = *selection.FormulaList()[size_t(index)].formula;
         QCOMPARE(f.c.trimmed(), QStringLiteral("0"));
         const double q = f.a1.toDouble() / std::pow(c.t.toDouble() + f.b.toDouble(), f.n.toDouble());
         QCOMPARE(formula->currentIndex(), index);
@@ -239,7 +239,7 @@ void TestMainWindow::storedModeAndSlopeWinOverTheModeDefaults()
     file.write(GbkText::encode(QStringLiteral("[LASTDATA]\r\n横管坡度=8\r\n省=江苏\r\n市=南京（江南）\r\n"
                                               "管材序号=9\r\n计算类型序号=3\r\n")));
     file.close();
-    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
+    m_window = new MainWindow({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
     InputPanel *panel = m_window->inputPanel();

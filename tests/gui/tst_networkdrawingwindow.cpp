@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 
 #include "app/InputPanel.h"
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "network/DetailDataFile.h"
 #include "network/NetworkDrawingWindow.h"
 #include "network/SegmentPanel.h"
@@ -77,7 +77,7 @@ private:
     QTemporaryDir m_config;
     QTemporaryDir m_program;
     QTemporaryDir m_files;
-    TFormStormCalc *m_window = nullptr;
+    MainWindow *m_window = nullptr;
     SegmentPanel *m_panel = nullptr;
 };
 
@@ -90,7 +90,7 @@ void TestNetworkDrawingWindow::initTestCase()
 void TestNetworkDrawingWindow::init()
 {
     QFile::remove(SegmentPanel::autosavePath());
-    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
+    m_window = new MainWindow({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
     auto *province = m_window->findChild<QComboBox *>(u"cbb_Province"_s);

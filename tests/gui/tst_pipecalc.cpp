@@ -6,7 +6,7 @@
 
 #include "ModalWatcher.h"
 #include "platform/GbkText.h"
-#include "tools/UnitPipeCalc.h"
+#include "tools/PipeToolWindow.h"
 #include "widgets/MessageHelpers.h"
 
 #include <QCheckBox>
@@ -63,7 +63,7 @@ private:
 
     FixtureCatalogue m_fixture;
     std::unique_ptr<Session> m_session;
-    TFormPipeCalc *m_form = nullptr;
+    PipeToolWindow *m_form = nullptr;
 };
 
 void TestPipeCalc::initTestCase()
@@ -88,7 +88,7 @@ void TestPipeCalc::initTestCase()
 
 void TestPipeCalc::init()
 {
-    m_form = new TFormPipeCalc(m_session->pipes());
+    m_form = new PipeToolWindow(m_session->pipes());
 }
 
 void TestPipeCalc::cleanup()
@@ -103,7 +103,7 @@ void TestPipeCalc::open(const QString &material, const QString &flow)
     panel.materials = m_session->pipeMaterials() << QStringLiteral("矩形明沟") << QStringLiteral("梯形明沟");
     panel.selectMaterial(int(panel.materials.indexOf(material)));
     panel.inputs.EditHengGuanPoDu = QStringLiteral("10");
-    TAllData data;
+    CalcState data;
     data.A_雨水流量_ls = flow.toDouble();
     m_form->prepare(PipeToolOpening(panel, data));
     m_form->show();
@@ -155,7 +155,7 @@ void TestPipeCalc::openingFromTheMainWindow()
     panel.materials = m_session->pipeMaterials() << QStringLiteral("矩形明沟") << QStringLiteral("梯形明沟");
     panel.selectMaterial(int(panel.materials.indexOf(mainMaterial)));
     panel.inputs.EditHengGuanPoDu = QStringLiteral("10");
-    TAllData data;
+    CalcState data;
     data.A_雨水流量_ls = mainFlow;
     m_form->prepare(PipeToolOpening(panel, data));
 

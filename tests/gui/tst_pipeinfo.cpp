@@ -8,7 +8,7 @@
 #include "calc/PipeHydraulics.h"
 #include "platform/GbkText.h"
 #include "platform/IniProfile.h"
-#include "tools/UnitPipeInfo.h"
+#include "tools/PipeEditorWindow.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -87,7 +87,7 @@ private:
 
     std::unique_ptr<FixtureCatalogue> m_fixture;
     std::unique_ptr<Session> m_session;
-    TFormPipeInfo *m_form = nullptr;
+    PipeEditorWindow *m_form = nullptr;
 };
 
 void TestPipeInfo::init()
@@ -106,7 +106,7 @@ void TestPipeInfo::init()
     QVERIFY(custom.open(QIODevice::WriteOnly));
     custom.write(kCustomPipes);
     custom.close();
-    m_form = new TFormPipeInfo(m_session->pipes(), m_session->customPipeFile());
+    m_form = new PipeEditorWindow(m_session->pipes(), m_session->customPipeFile());
     // As the main window opens it in mode 3 with a ditch selected.
     m_form->setMaterials(PipeMaterialChoice(
         m_session->pipeMaterials() << QStringLiteral("矩形明沟") << QStringLiteral("梯形明沟"), 5));

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "app/InputPanel.h"
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "platform/GbkText.h"
 
 #include <QComboBox>
@@ -23,7 +23,7 @@ private Q_SLOTS:
     void storedPeriodIsSelectedAgain();
 
 private:
-    std::unique_ptr<TFormStormCalc> start();
+    std::unique_ptr<MainWindow> start();
     QString settingsFile() const { return m_config.path() + QStringLiteral("/tarmon/Pluvix/options.ini"); }
     QTemporaryDir m_config;
     FixtureCatalogue m_fixture{QStringLiteral("测试密码")};
@@ -53,10 +53,9 @@ void TestReturnPeriods::initTestCase()
     site.write(QStringLiteral("[site]\nCataloguePassword=测试密码\n").toUtf8());
 }
 
-std::unique_ptr<TFormStormCalc> TestReturnPeriods::start()
+std::unique_ptr<MainWindow> TestReturnPeriods::start()
 {
-    auto window =
-        std::make_unique<TFormStormCalc>(StartupOptions{m_site, m_fixture.folder(), m_fixture.path()});
+    auto window = std::make_unique<MainWindow>(StartupOptions{m_site, m_fixture.folder(), m_fixture.path()});
     window->show();
     if (!QTest::qWaitFor([&] { return window->isStarted(); }))
         qWarning("the window did not finish its start-up");

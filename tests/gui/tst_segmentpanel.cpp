@@ -7,15 +7,15 @@
 #include "ModalWatcher.h"
 
 #include "app/InputPanel.h"
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "base/NumericHelpers.h"
 #include "network/DetailDataFile.h"
 #include "network/NetworkTopology.h"
 #include "network/ProjectInfoDialog.h"
+#include "network/SegmentEditorDialog.h"
 #include "network/SegmentPanel.h"
 #include "network/SegmentTableModel.h"
-#include "network/UnitAddDetailData.h"
-#include "network/UnitDetailCalc.h"
+#include "network/SegmentTableWindow.h"
 #include "widgets/MessageHelpers.h"
 
 #include <QAction>
@@ -136,7 +136,7 @@ private:
     QTemporaryDir m_config;
     QTemporaryDir m_program;
     QTemporaryDir m_files;
-    TFormStormCalc *m_window = nullptr;
+    MainWindow *m_window = nullptr;
     SegmentPanel *m_panel = nullptr;
 };
 
@@ -156,7 +156,7 @@ void TestSegmentPanel::init()
 
 void TestSegmentPanel::startWindow()
 {
-    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
+    m_window = new MainWindow({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
     auto *province = m_window->findChild<QComboBox *>(u"cbb_Province"_s);
@@ -257,7 +257,7 @@ void TestSegmentPanel::addWritesRowsAndStaysOpen()
     panelState->apply(state);
     whileModal([this] { m_panel->AddSegmentRow(); },
                [this] {
-                   TFormAddDetailData *editor = m_panel->editor();
+                   SegmentEditorDialog *editor = m_panel->editor();
                    QVERIFY(editor && editor->isModal() && editor->isVisible());
                    QCOMPARE(editor->windowTitle(), u"添加数据"_s);
                    QCOMPARE(editor->materials(), m_window->inputPanel()->state().materials);
@@ -308,7 +308,7 @@ void TestSegmentPanel::insertOpensBeforeTheCurrentRow()
     loadLine(inputLine());
     m_panel->setCurrentRow(1);
     m_panel->InsertSegmentRow();
-    TFormAddDetailData *editor = m_panel->editor();
+    SegmentEditorDialog *editor = m_panel->editor();
     QVERIFY(editor && editor->isVisible() && !editor->isModal());
     QCOMPARE(editor->windowTitle(), u"插入数据"_s);
     QCOMPARE(editor->findChild<QPushButton *>(u"btn_Add"_s)->text(), u"插入"_s);
@@ -354,7 +354,7 @@ void TestSegmentPanel::modifyShowsAndRewritesTheRow()
     m_panel->setCurrentRow(row);
     const QStringList before = m_panel->table().row(row);
     Q_EMIT m_panel->view()->doubleClicked(m_panel->view()->model()->index(row, 3));
-    TFormAddDetailData *editor = m_panel->editor();
+    SegmentEditorDialog *editor = m_panel->editor();
     QVERIFY(editor && editor->isVisible() && !editor->isModal());
     QCOMPARE(editor->windowTitle(), u"修改数据"_s);
     EditorFields f = editor->fields();
@@ -384,7 +384,7 @@ void TestSegmentPanel::modifyShowsAndRewritesTheRow()
 void TestSegmentPanel::editorRefusesABadField()
 {
     m_panel->InsertSegmentRow(); // a modeless editor on the empty table
-    TFormAddDetailData *editor = m_panel->editor();
+    SegmentEditorDialog *editor = m_panel->editor();
     QVERIFY(editor);
     auto *length = editor->findChild<QLineEdit *>(u"edt_PipeLength"_s);
     length->setFocus();
@@ -406,7 +406,7 @@ void TestSegmentPanel::editorMakesABranch()
     QStringList proposed, refusal;
     whileModal([this] { m_panel->AddSegmentRow(); },
                [&] {
-                   TFormAddDetailData *editor = m_panel->editor();
+                   SegmentEditorDialog *editor = m_panel->editor();
                    QVERIFY(editor);
                    auto *start = editor->findChild<QLineEdit *>(u"edt_StartNode"_s);
                    auto *end = editor->findChild<QLineEdit *>(u"edt_EndNode"_s);
@@ -447,7 +447,7 @@ void TestSegmentPanel::levelColumnsAppearWhenLevelsAreTyped()
     };
     whileModal([this] { m_panel->AddSegmentRow(); },
                [&] {
-                   TFormAddDetailData *editor = m_panel->editor();
+                   SegmentEditorDialog *editor = m_panel->editor();
                    editor->btn_AddClick(); // a segment without levels
                    QCOMPARE(levelColumnsShown(), 0);
                    editor->findChild<QLineEdit *>(u"edt_GroundStart"_s)->setText(u"12.5"_s);
@@ -550,7 +550,7 @@ void TestSegmentPanel::editorClosesWhenAnotherWindowIsActivated()
     loadLine(inputLine());
     m_panel->setCurrentRow(0);
     m_panel->ModifySegmentRow();
-    TFormAddDetailData *editor = m_panel->editor();
+    SegmentEditorDialog *editor = m_panel->editor();
     QVERIFY(editor);
     QVERIFY(QTest::qWaitForWindowActive(editor));
     m_window->activateWindow(); // a click into the main window
@@ -772,7 +772,7 @@ void TestSegmentPanel::enlargedWindowThereAndBack()
     for (const bool byClosing : {false, true}) {
         whileModal([f11] { f11->trigger(); },
                    [&] {
-                       TFormDetailCalc *enlarged = m_panel->enlargedWindow();
+                       SegmentTableWindow *enlarged = m_panel->enlargedWindow();
                        QVERIFY(enlarged && enlarged->isVisible());
                        QCOMPARE(m_panel->window(), enlarged);
                        QCOMPARE(enlarged->windowTitle(), u"室外详算"_s);
@@ -982,7 +982,7 @@ void TestSegmentPanel::exportOfStaleResultsAsksAndRerunsTheLastRun()
     PanelState state = inputs->state();
     state.inputs.EditStormTime = u"15"_s;
     inputs->apply(state);
-    m_window->MyCalcFuncMain();
+    m_window->calculate();
     QVERIFY(caption().contains(u"已过期"_s));
     const QString oldTime = m_panel->table().cell(0, T::ConcentrationTime);
 
@@ -1050,7 +1050,7 @@ void TestSegmentPanel::dataFileRestoresItsSettings()
     state.inputs.EditHengGuanPoDu = u"2.5"_s;
     state.inputs.chk_CalcByInner = false;
     inputs->apply(state);
-    m_window->MyCalcFuncMain();
+    m_window->calculate();
     loadLine(inputLine()); // a file without settings keeps them
     QCOMPARE(city->currentText(), cityName);
     QCOMPARE(inputs->state().inputs.EditStormTime, u"12"_s);
@@ -1067,7 +1067,7 @@ void TestSegmentPanel::dataFileRestoresItsSettings()
     state.inputs.EditHengGuanPoDu = u"3.0"_s;
     state.inputs.chk_CalcByInner = true;
     inputs->apply(state);
-    m_window->MyCalcFuncMain();
+    m_window->calculate();
     MessageHelpers::setHeadlessAnswer(true);
     m_panel->chooseOpenFile = [&] { return path; };
     m_panel->LoadDetailData();
@@ -1211,7 +1211,7 @@ void TestSegmentPanel::copyOfAnUnsavedLineIsOfferedAtTheNextStart()
     QFile::remove(m_config.path() + u"/tarmon/Pluvix/options.ini"_s);
     MessageHelpers::setHeadlessAnswer(restore);
     const int boxes = MessageHelpers::shownCount();
-    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
+    m_window = new MainWindow({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
     m_panel = m_window->segmentPanel();

@@ -7,12 +7,12 @@
 #include "ModalWatcher.h"
 #include "TestSupport.h"
 
-#include "app/UnitAddModifyFormula.h"
-#include "app/UnitStormCalc.h"
+#include "app/FormulaDialog.h"
+#include "app/MainWindow.h"
 #include "catalogue/CustomFormulaFile.h"
 #include "platform/GbkText.h"
 #include "platform/ZipArchive.h"
-#include "services/UnitUpdate.h"
+#include "services/UpdateDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -87,7 +87,7 @@ private:
     void openWindow(const QString &site);
     // Runs "添加": the dialog gets the new formula and what fillDialog adds, every box after it OK.
     // The watcher returned has seen them.
-    std::unique_ptr<ModalWatcher> addFormula(const std::function<void(TFormAddModifyFormula *)> &fillDialog);
+    std::unique_ptr<ModalWatcher> addFormula(const std::function<void(FormulaDialog *)> &fillDialog);
     QString stagingFolder() const { return QDir(QDir::tempPath()).filePath(u"formula_share"_s); }
     QString customFile() const { return m_program.filePath(CustomFormulaFile::fileName()); }
 
@@ -97,7 +97,7 @@ private:
     QMap<QByteArray, Response> m_answers;
     qsizetype m_requestsBefore = 0; // the server's requests before the test function
     QString m_siteWithServer, m_siteWithout;
-    TFormStormCalc *m_window = nullptr;
+    MainWindow *m_window = nullptr;
 };
 
 void TestShareGroup::initTestCase()
@@ -139,16 +139,16 @@ void TestShareGroup::cleanup()
 void TestShareGroup::openWindow(const QString &site)
 {
     delete m_window;
-    m_window = new TFormStormCalc({site, m_program.path(), QString()});
+    m_window = new MainWindow({site, m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
 }
 
 std::unique_ptr<ModalWatcher>
-TestShareGroup::addFormula(const std::function<void(TFormAddModifyFormula *)> &fillDialog)
+TestShareGroup::addFormula(const std::function<void(FormulaDialog *)> &fillDialog)
 {
     auto watcher = std::make_unique<ModalWatcher>([fillDialog](QWidget *modal) {
-        if (auto *dialog = qobject_cast<TFormAddModifyFormula *>(modal)) {
+        if (auto *dialog = qobject_cast<FormulaDialog *>(modal)) {
             fillFormula(dialog);
             fillDialog(dialog);
             dialog->ButtonOKClick();
@@ -162,7 +162,7 @@ TestShareGroup::addFormula(const std::function<void(TFormAddModifyFormula *)> &f
 
 void TestShareGroup::attachmentsPlusAndMinus()
 {
-    TFormAddModifyFormula dialog(m_window);
+    FormulaDialog dialog(m_window);
     dialog.prepareAdd();
     dialog.show();
     auto *list = dialog.findChild<QListWidget *>(u"ListBoxAboutFiles"_s);
@@ -219,7 +219,7 @@ void TestShareGroup::sharesTheStoredFormula()
     const QString gone = m_files.filePath(u"gone.txt"_s);
     write(gone, "removed before 确定");
     bool groupShown = false;
-    const std::unique_ptr<ModalWatcher> watcher = addFormula([&](TFormAddModifyFormula *dialog) {
+    const std::unique_ptr<ModalWatcher> watcher = addFormula([&](FormulaDialog *dialog) {
         groupShown = dialog->findChild<QCheckBox *>(u"CheckBoxShare"_s)->isChecked() &&
                      dialog->findChild<QGroupBox *>(u"GroupBox_Share"_s)->isVisible();
         dialog->findChild<QLineEdit *>(u"EditMemo"_s)->setText(u"请联系 13800000000"_s);
@@ -269,7 +269,7 @@ void TestShareGroup::sharesTheStoredFormula()
 
 void TestShareGroup::uncheckedShareSendsNothing()
 {
-    const std::unique_ptr<ModalWatcher> watcher = addFormula([](TFormAddModifyFormula *dialog) {
+    const std::unique_ptr<ModalWatcher> watcher = addFormula([](FormulaDialog *dialog) {
         auto *share = dialog->findChild<QCheckBox *>(u"CheckBoxShare"_s);
         QVERIFY(share->isChecked());
         QTest::mouseClick(share, Qt::LeftButton, {}, QPoint(8, share->height() / 2));
@@ -287,7 +287,7 @@ void TestShareGroup::uncheckedShareSendsNothing()
 void TestShareGroup::failedUploadKeepsTheStoredFormula()
 {
     m_answers.insert(kUploadPath, Response::text("<h1>Internal Server Error</h1>", 500));
-    const std::unique_ptr<ModalWatcher> watcher = addFormula([](TFormAddModifyFormula *) {});
+    const std::unique_ptr<ModalWatcher> watcher = addFormula([](FormulaDialog *) {});
     QCOMPARE(requests().size(), 1);
     QCOMPARE(watcher->boxes().size(), 1);
     QCOMPARE(watcher->boxes().first().title, u"错误"_s);
@@ -302,7 +302,7 @@ void TestShareGroup::withoutAServer()
 {
     openWindow(m_siteWithout);
     bool hidden = false;
-    const std::unique_ptr<ModalWatcher> watcher = addFormula([&hidden](TFormAddModifyFormula *dialog) {
+    const std::unique_ptr<ModalWatcher> watcher = addFormula([&hidden](FormulaDialog *dialog) {
         auto *share = dialog->findChild<QCheckBox *>(u"CheckBoxShare"_s);
         auto *ok = dialog->findChild<QPushButton *>(u"ButtonOK"_s);
         hidden = share->isHidden() && !share->isChecked() &&
@@ -341,7 +341,7 @@ void TestShareGroup::checkForUpdateFromTheMenu()
     QString shown;
     {
         ModalWatcher watcher([&shown](QWidget *modal) {
-            if (auto *form = qobject_cast<TFormUpdate *>(modal)) {
+            if (auto *form = qobject_cast<UpdateDialog *>(modal)) {
                 shown = form->findChild<QPlainTextEdit *>(u"Memo_WhatNew"_s)->toPlainText();
                 QTest::mouseClick(form->findChild<QPushButton *>(u"Button_Cancle"_s), Qt::LeftButton);
             }

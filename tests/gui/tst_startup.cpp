@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "catalogue/CustomFormulaFile.h"
 #include "platform/GbkText.h"
 #include "platform/IniProfile.h"
@@ -56,8 +56,8 @@ void TestStartup::catalogueIsReadIntoMemory()
     const QByteArray oldTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.path().toLocal8Bit());
     {
-        TFormStormCalc one(options());
-        TFormStormCalc two(options());
+        MainWindow one(options());
+        MainWindow two(options());
         QVERIFY(one.catalogueLoaded() && two.catalogueLoaded());
         QVERIFY(QDir(m_config.path() + QStringLiteral("/fresh/tarmon/Pluvix")).exists());
         QCOMPARE(one.settingsFile(), m_config.path() + QStringLiteral("/fresh/tarmon/Pluvix/options.ini"));
@@ -71,7 +71,7 @@ void TestStartup::catalogueIsReadIntoMemory()
 
 void TestStartup::deferredStartFillsAndEnablesTheSelectors()
 {
-    TFormStormCalc window(options());
+    MainWindow window(options());
     auto *province = window.findChild<QComboBox *>(QStringLiteral("cbb_Province"));
     auto *city = window.findChild<QComboBox *>(QStringLiteral("cbb_City"));
     QVERIFY(province && city);
@@ -131,7 +131,7 @@ void TestStartup::menusHoldTheirEntries()
 {
     QFETCH(QString, menu);
     QFETCH(QStringList, entries);
-    TFormStormCalc window(options());
+    MainWindow window(options());
     QMenu *found = nullptr;
     if (menu.isEmpty()) {
         found = window.findChild<QMenu *>(QStringLiteral("PopupMenuFormula"));
@@ -187,7 +187,7 @@ void TestStartup::unusableCatalogueEndsTheProgram()
     MessageHelpers::setHeadless(true);
     const int shownBefore = MessageHelpers::shownCount();
     {
-        TFormStormCalc window({site, m_programFolder.path(), source});
+        MainWindow window({site, m_programFolder.path(), source});
         window.DeferredStart();
         QVERIFY(!window.isStarted());
         QVERIFY(!window.findChild<QComboBox *>(QStringLiteral("cbb_Province"))->isEnabled());
@@ -205,7 +205,7 @@ void TestStartup::failedSaveAtShutdownIsReported()
     MessageHelpers::setHeadless(true);
     const int shownBefore = MessageHelpers::shownCount();
     {
-        TFormStormCalc window(options());
+        MainWindow window(options());
         window.DeferredStart();
         QVERIFY(window.isStarted());
         QCOMPARE(MessageHelpers::shownCount(), shownBefore);
@@ -274,7 +274,7 @@ void TestStartup::damagedCustomFileKeepsTheStoredRegion()
     MessageHelpers::setHeadless(true);
     const int shownBefore = MessageHelpers::shownCount();
     {
-        TFormStormCalc window({QStringLiteral(LANHENG_SITE_INI), program.path(), QString()});
+        MainWindow window({QStringLiteral(LANHENG_SITE_INI), program.path(), QString()});
         window.DeferredStart();
         QVERIFY(window.isStarted());
         QCOMPARE(MessageHelpers::shownCount(), shownBefore + 1);

@@ -5,15 +5,15 @@
 
 #include "ModalWatcher.h"
 #include "app/InputPanel.h"
-#include "app/UnitStormCalc.h"
+#include "app/MainWindow.h"
 #include "base/NumericHelpers.h"
 #include "calc/StormCalc.h"
 #include "catalogue/RegionSelection.h"
 #include "tools/DesignStormWindow.h"
-#include "tools/UnitIntensityCurves.h"
-#include "tools/UnitPipeCalc.h"
-#include "tools/UnitPipeInfo.h"
-#include "tools/UnitRectDitchCalc.h"
+#include "tools/DitchToolWindow.h"
+#include "tools/IntensityCurvesWindow.h"
+#include "tools/PipeEditorWindow.h"
+#include "tools/PipeToolWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -50,13 +50,13 @@ private:
 
     QTemporaryDir m_config;
     QTemporaryDir m_program;
-    TFormStormCalc *m_window = nullptr;
+    MainWindow *m_window = nullptr;
 };
 
 void TestToolMenus::initTestCase()
 {
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-    m_window = new TFormStormCalc({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
+    m_window = new MainWindow({QStringLiteral(LANHENG_SITE_INI), m_program.path(), QString()});
     m_window->show();
     QTRY_VERIFY(m_window->isStarted());
 }
@@ -74,7 +74,7 @@ void TestToolMenus::chooseTrapezoid()
     QCOMPARE(state.materials.last(), QStringLiteral("梯形明沟"));
     state.selectMaterial(int(state.materials.size()) - 1);
     panel->apply(state);
-    m_window->MyCalcFuncMain();
+    m_window->calculate();
 }
 
 void TestToolMenus::entriesAreEnabled()
@@ -93,7 +93,7 @@ void TestToolMenus::pipeToolOpensWithTheMainWindowsValues()
     const QString slope = m_window->inputPanel()->state().inputs.EditHengGuanPoDu;
     bool seen = false;
     ModalWatcher watcher([&](QWidget *window) {
-        auto *tool = qobject_cast<TFormPipeCalc *>(window);
+        auto *tool = qobject_cast<PipeToolWindow *>(window);
         QVERIFY(tool);
         seen = true;
         QCOMPARE(tool->windowTitle(), QStringLiteral("雨水管优化计算"));
@@ -111,14 +111,14 @@ void TestToolMenus::pipeToolOpensWithTheMainWindowsValues()
     action("menu_PipeCalc")->trigger();
     QVERIFY(seen);
     // Destroyed when it closes; the next opening starts afresh.
-    QVERIFY(m_window->findChildren<TFormPipeCalc *>().isEmpty());
+    QVERIFY(m_window->findChildren<PipeToolWindow *>().isEmpty());
 }
 
 void TestToolMenus::ditchToolOpensCalculated()
 {
     bool seen = false;
     ModalWatcher watcher([&](QWidget *window) {
-        auto *tool = qobject_cast<TFormRectDitchCalc *>(window);
+        auto *tool = qobject_cast<DitchToolWindow *>(window);
         QVERIFY(tool);
         seen = true;
         QCOMPARE(tool->windowTitle(), QStringLiteral("矩形(梯形)明沟计算"));
@@ -128,7 +128,7 @@ void TestToolMenus::ditchToolOpensCalculated()
     });
     action("menu_DitchCalc")->trigger();
     QVERIFY(seen);
-    QVERIFY(m_window->findChildren<TFormRectDitchCalc *>().isEmpty());
+    QVERIFY(m_window->findChildren<DitchToolWindow *>().isEmpty());
 }
 
 void TestToolMenus::editorIsCreatedOnceAndKept()
@@ -151,20 +151,20 @@ void TestToolMenus::editorIsCreatedOnceAndKept()
     action("menu_PipeInfo")->trigger();
     action("menu_PipeInfo")->trigger();
     QCOMPARE(opened.size(), 2);
-    QVERIFY(qobject_cast<TFormPipeInfo *>(opened.first()));
+    QVERIFY(qobject_cast<PipeEditorWindow *>(opened.first()));
     QCOMPARE(opened.at(1), opened.at(0));
-    QCOMPARE(m_window->findChildren<TFormPipeInfo *>().size(), 1);
+    QCOMPARE(m_window->findChildren<PipeEditorWindow *>().size(), 1);
 }
 
 void TestToolMenus::curvesLeaveTheResultAsItWas()
 {
     m_window->inputPanel()->selectMode(CalcMode::OutdoorEstimate);
-    m_window->MyCalcFuncMain();
-    const TAllData before = m_window->session().calculation().AllData;
+    m_window->calculate();
+    const CalcState before = m_window->session().calculation().AllData;
     const QString text = m_window->session().calculation().CalcText;
     bool seen = false;
     ModalWatcher watcher([&](QWidget *window) {
-        auto *curves = qobject_cast<TFormIntensityCurves *>(window);
+        auto *curves = qobject_cast<IntensityCurvesWindow *>(window);
         QVERIFY(curves);
         seen = true;
         QCOMPARE(curves->windowTitle(), QStringLiteral("暴雨强度曲线"));
@@ -173,7 +173,7 @@ void TestToolMenus::curvesLeaveTheResultAsItWas()
     });
     action("menu_IntensityCurves")->trigger();
     QVERIFY(seen);
-    QVERIFY(m_window->findChildren<TFormIntensityCurves *>().isEmpty());
+    QVERIFY(m_window->findChildren<IntensityCurvesWindow *>().isEmpty());
     // Every P and t of the curves ran through the calculation; the user's own result is back.
     QCOMPARE(m_window->session().calculation().AllData.A_暴雨强度_LSha, before.A_暴雨强度_LSha);
     QCOMPARE(m_window->session().calculation().AllData.A_重现期, before.A_重现期);
@@ -183,8 +183,8 @@ void TestToolMenus::curvesLeaveTheResultAsItWas()
 void TestToolMenus::designStormLeavesTheResultAsItWas()
 {
     m_window->inputPanel()->selectMode(CalcMode::OutdoorEstimate);
-    m_window->MyCalcFuncMain();
-    const TAllData before = m_window->session().calculation().AllData;
+    m_window->calculate();
+    const CalcState before = m_window->session().calculation().AllData;
     const QString text = m_window->session().calculation().CalcText;
     const int item = m_window->session().selection().formulaIndex();
     const QString P = m_window->inputPanel()->state().inputs.EditRepeatYear;

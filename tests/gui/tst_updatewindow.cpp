@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 
 #include "platform/ZipArchive.h"
-#include "services/UnitUpdate.h"
+#include "services/UpdateDialog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -79,8 +79,8 @@ private Q_SLOTS:
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    TFormUpdate *window(const QString &programFolder, const QString &publicKey);
-    template <typename T> T *child(TFormUpdate *form, const char *name) const
+    UpdateDialog *window(const QString &programFolder, const QString &publicKey);
+    template <typename T> T *child(UpdateDialog *form, const char *name) const
     {
         return form->findChild<T *>(QLatin1String(name));
     }
@@ -138,7 +138,7 @@ void TestUpdateWindow::cleanup()
     delete m_owner;
 }
 
-TFormUpdate *TestUpdateWindow::window(const QString &programFolder, const QString &publicKey)
+UpdateDialog *TestUpdateWindow::window(const QString &programFolder, const QString &publicKey)
 {
     SiteSettings site;
     site.serverAddress = m_server->address();
@@ -147,7 +147,7 @@ TFormUpdate *TestUpdateWindow::window(const QString &programFolder, const QStrin
     options.http.transferTimeoutMs = 2000;
     options.releaseFiles = {u"lanheng"_s, u"update.ini"_s};
     options.runningExecutable = m_program + u"/lanheng"_s;
-    return new TFormUpdate(site, programFolder, m_owner, options);
+    return new UpdateDialog(site, programFolder, m_owner, options);
 }
 
 void TestUpdateWindow::checkDecidesTheWindow_data()
@@ -178,7 +178,7 @@ void TestUpdateWindow::checkDecidesTheWindow()
     if (!answer.isEmpty())
         m_answers.insert(kCheckPath, Response::text(answer));
     ModalWatcher watcher;
-    std::unique_ptr<TFormUpdate> form(window(m_program, m_key->publicKey()));
+    std::unique_ptr<UpdateDialog> form(window(m_program, m_key->publicKey()));
     QCOMPARE(form->windowTitle(), u"自动升级"_s);
     QTEST(form->isToBeShown(), "shown");
     QTEST(child<QPlainTextEdit>(form.get(), "Memo_WhatNew")->toPlainText(), "memo");
@@ -193,7 +193,7 @@ void TestUpdateWindow::checkDecidesTheWindow()
 void TestUpdateWindow::installStartsTheNewProgram()
 {
     ModalWatcher watcher;
-    std::unique_ptr<TFormUpdate> form(window(m_program, m_key->publicKey()));
+    std::unique_ptr<UpdateDialog> form(window(m_program, m_key->publicKey()));
     QVERIFY(form->isToBeShown());
     form->show();
     auto *bar = child<QProgressBar>(form.get(), "ProgressBar1");
@@ -221,7 +221,7 @@ void TestUpdateWindow::cancelAbortsTheDownload()
     m_answers["/p/lanheng-2.14.zip"].mode = Response::Mode::Stall;
     const QMap<QString, QByteArray> before = snapshot(m_program);
     ModalWatcher watcher;
-    std::unique_ptr<TFormUpdate> form(window(m_program, m_key->publicKey()));
+    std::unique_ptr<UpdateDialog> form(window(m_program, m_key->publicKey()));
     form->show();
     auto *cancel = child<QPushButton>(form.get(), "Button_Cancle");
     // Pressed once the server has sent half of the package and waits.
@@ -248,7 +248,7 @@ void TestUpdateWindow::refusedPackageSaysWhy()
 {
     const QMap<QString, QByteArray> before = snapshot(m_program);
     ModalWatcher watcher;
-    std::unique_ptr<TFormUpdate> form(window(m_program, m_otherKey->publicKey()));
+    std::unique_ptr<UpdateDialog> form(window(m_program, m_otherKey->publicKey()));
     form->show();
     auto *ok = child<QPushButton>(form.get(), "Button_OK");
     QTest::mouseClick(ok, Qt::LeftButton);
@@ -264,7 +264,7 @@ void TestUpdateWindow::refusedPackageSaysWhy()
 void TestUpdateWindow::packageManagerInstallation()
 {
     ModalWatcher watcher;
-    std::unique_ptr<TFormUpdate> form(window(m_program + u"/no such folder"_s, m_key->publicKey()));
+    std::unique_ptr<UpdateDialog> form(window(m_program + u"/no such folder"_s, m_key->publicKey()));
     form->show();
     QVERIFY(form->isToBeShown());
     QCOMPARE(child<QPlainTextEdit>(form.get(), "Memo_WhatNew")->toPlainText(),

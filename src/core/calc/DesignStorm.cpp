@@ -1,10 +1,10 @@
 #include "calc/DesignStorm.h"
 
+#include "ExpressionEvaluator.h"
 #include "LanhengError.h"
-#include "UnitFormula.h"
 #include "base/NumericHelpers.h"
-#include "catalogue/FormulaObject.h"
 #include "catalogue/FormulaText.h"
+#include "catalogue/StormFormula.h"
 
 #include <cmath>
 
@@ -75,10 +75,10 @@ double StormCurve::numericalDepthRate(double T) const
     return (depth(T + h) - depth(low)) / (T + h - low);
 }
 
-StormCurve StormCurveOf(const TFormulaObject &formula, double P)
+StormCurve StormCurveOf(const StormFormula &formula, double P)
 {
     using namespace FormulaTypeBits;
-    TFormulaObject f = formula;
+    StormFormula f = formula;
     BuildFormulaText(f);
     const qint32 unit = f.Formula_Type & UnitMask;
     double toMmMin = 1;
@@ -104,7 +104,7 @@ StormCurve StormCurveOf(const TFormulaObject &formula, double P)
     auto native = [atP](double T) {
         QString s = atP;
         s.replace(QStringLiteral("T"), plainNumber(T), Qt::CaseInsensitive);
-        return TFormula().Calc(s);
+        return ExpressionEvaluator().Calc(s);
     };
 
     StormCurve curve;

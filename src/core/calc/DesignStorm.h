@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class TFormulaObject;
+class StormFormula;
 
 // Chicago (Keifer–Chu) design storms built from a city's intensity formula at one return period.
 // Times are in minutes, depths in mm and intensities in mm/min throughout; outputs round to
@@ -50,7 +50,7 @@ private:
 // mm/min is taken as it stands and one in mm/h is divided by 60. Parameters must be numbers by now
 // (the calculation has evaluated those that depend on P or t). Throws LanhengError for a formula
 // without a unit or one that gives no positive intensity.
-StormCurve StormCurveOf(const TFormulaObject &formula, double P);
+StormCurve StormCurveOf(const StormFormula &formula, double P);
 
 enum class StormMethod {
     Average, // 平均: the depth of each step is the difference of the mass curve across it

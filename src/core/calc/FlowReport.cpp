@@ -41,7 +41,7 @@ QString pipeLine(const ReportMeasure &measure, const QString &prefix, double nom
            QStringLiteral("流速 = %1(m/s)").arg(r(velocity, 2));
 }
 
-void sizePipe(const PipeSource &pipes, const TAllData &data, double fullness, double slope, bool &state,
+void sizePipe(const PipeSource &pipes, const CalcState &data, double fullness, double slope, bool &state,
               double &capacityLs, double &capacityM3s, double &capacityM3h, QString &prefix,
               double &calcDiameter, double &nominal, double &velocity)
 {
@@ -62,7 +62,7 @@ void sizePipe(const PipeSource &pipes, const TAllData &data, double fullness, do
 
 } // namespace
 
-void WriteFlowReport(TAllData &d, QString &text, CalcMode mode, const PipeSource &pipes,
+void WriteFlowReport(CalcState &d, QString &text, CalcMode mode, const PipeSource &pipes,
                      const ReportMeasure &measure)
 {
     const DitchKind ditchKind = DitchKindOf(d.A_管道材质);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AllData.h"
 #include "CalcMode.h"
+#include "CalcState.h"
 #include "ReportMeasure.h"
 #include "catalogue/PipeMaterials.h"
 
@@ -12,5 +12,5 @@
 // or pipe at fullness 1.0, or an open ditch. Columns are lined up by `measure` at 145 pixels of the
 // window's font. A drain that cannot carry the flow is reported in the text with "×" lines.
 // Catalogue errors propagate as LanhengError.
-void WriteFlowReport(TAllData &data, QString &calcText, CalcMode mode, const PipeSource &pipes,
+void WriteFlowReport(CalcState &data, QString &calcText, CalcMode mode, const PipeSource &pipes,
                      const ReportMeasure &measure);

@@ -1,7 +1,7 @@
 #include "FormulaCheck.h"
 
+#include "ExpressionEvaluator.h"
 #include "LanhengError.h"
-#include "UnitFormula.h"
 #include "base/NumberText.h"
 #include "base/NumericHelpers.h"
 #include "catalogue/FormulaText.h"
@@ -28,7 +28,7 @@ bool isPlainDecimal(const QString &text)
     if (!plain.match(text).hasMatch() || !ParseDecimal(text, &value))
         return false;
     try {
-        return std::isfinite(TFormula().Calc(text));
+        return std::isfinite(ExpressionEvaluator().Calc(text));
     } catch (const LanhengError &) {
         return false;
     }
@@ -43,12 +43,12 @@ constexpr double kCheckedDurations[] = {5,   10,  15,  20,  30,  45,  60,   90,
 // in L/(s·ha) whatever unit the formula gives.
 double intensityAtOneYear(const FormulaDraft &draft, double t)
 {
-    TFormulaObject formula = FormulaOfDraft(QString(), draft);
+    StormFormula formula = FormulaOfDraft(QString(), draft);
     BuildFormulaText(formula);
     QString s = formula.A_计算公式;
     s.replace(QStringLiteral("T"), FormatG(t), Qt::CaseInsensitive);
     s.replace(QStringLiteral("P"), QStringLiteral("1"), Qt::CaseInsensitive);
-    const double value = TFormula().Calc(s);
+    const double value = ExpressionEvaluator().Calc(s);
     double lsPerHa = draft.unit == FormulaDraft::UnitQ ? value : 0;
     double mmPerMin = draft.unit == FormulaDraft::UnitIMmMin ? value : 0;
     double mmPerHour = draft.unit == FormulaDraft::UnitIMmH ? value : 0;

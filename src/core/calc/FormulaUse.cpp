@@ -3,11 +3,11 @@
 #include "FormulaCondition.h"
 #include "LanhengError.h"
 #include "base/NumericHelpers.h"
-#include "catalogue/FormulaObject.h"
+#include "catalogue/StormFormula.h"
 
 #include <algorithm>
 
-FormulaUse FormulaUseOf(const TFormulaObject &formula, double P, double t)
+FormulaUse FormulaUseOf(const StormFormula &formula, double P, double t)
 {
     FormulaUse use;
     use.title = formula.A_title.trimmed();

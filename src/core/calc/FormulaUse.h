@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-class TFormulaObject;
+class StormFormula;
 
 // The formula that gave one intensity, as the report, the book and the segment table name it.
 struct FormulaUse
@@ -26,7 +26,7 @@ struct FormulaUse
 
 // The use of a formula at P and t. A formula without conditions, or with a condition that does
 // not read, is within them.
-FormulaUse FormulaUseOf(const TFormulaObject &formula, double P, double t);
+FormulaUse FormulaUseOf(const StormFormula &formula, double P, double t);
 
 // "注意：P=5年、t=10min 超出该公式的适用条件（t≤5min）", or empty when the use is within its conditions.
 QString OutOfConditionNote(const FormulaUse &use);

@@ -1,10 +1,10 @@
 #include "StormCalc.h"
 
 #include "DitchKind.h"
+#include "ExpressionEvaluator.h"
 #include "FlowReport.h"
 #include "FormulaCondition.h"
 #include "LanhengError.h"
-#include "UnitFormula.h"
 #include "base/ManningRoughness.h"
 #include "base/NumericHelpers.h"
 #include "catalogue/AutoCityType.h"
@@ -51,7 +51,7 @@ double parameterNumber(const QString &text)
 }
 
 // The return period a formula of an interpolating city stands for: its condition "P=value".
-double formulaPeriod(const TFormulaObject &formula)
+double formulaPeriod(const StormFormula &formula)
 {
     return ConditionNumber(formula.A_condition);
 }
@@ -85,26 +85,26 @@ StormCalc::StormCalc(const RegionSelection &selection, PipeSource pipes)
 {
 }
 
-TFormulaObject *StormCalc::currentFormula() const
+StormFormula *StormCalc::currentFormula() const
 {
     if (m_currentFormula == &WorkFormula)
         return m_currentFormula;
     return m_currentGeneration == m_selection.formulaListGeneration() ? m_currentFormula : nullptr;
 }
 
-void StormCalc::setCurrentFormula(TFormulaObject *formula)
+void StormCalc::setCurrentFormula(StormFormula *formula)
 {
     m_currentFormula = formula;
     m_currentGeneration = m_selection.formulaListGeneration();
 }
 
-CalcOutcome StormCalc::MyCalcFuncMain(const CalcInputs &in)
+CalcOutcome StormCalc::calculate(const CalcInputs &in)
 {
     CalcOutcome out;
     if (in.IsLoading)
         return out;
     m_mode = in.mode;
-    TAllData &d = AllData;
+    CalcState &d = AllData;
     d.A_管道数量 = 1;
     d.A_流量校正系数 = 1;
 
@@ -261,7 +261,7 @@ void StormCalc::SelectSubFormula()
     const double t = AllData.A_降雨历时;
     const auto &list = m_selection.FormulaList();
     for (size_t i = 0; i < list.size(); ++i) {
-        TFormulaObject *formula = list[i].formula.get();
+        StormFormula *formula = list[i].formula.get();
         if (ConditionHolds(formula->A_condition, P, t)) {
             m_outcome->chosenFormulaIndex = int(i);
             setCurrentFormula(formula);
@@ -273,7 +273,7 @@ void StormCalc::SelectSubFormula()
 
 void StormCalc::CalcIntervalVariables()
 {
-    TFormulaObject *f = currentFormula();
+    StormFormula *f = currentFormula();
     if (!containsPOrT(f->a1) && !containsPOrT(f->c) && !containsPOrT(f->a1c) && !containsPOrT(f->b) &&
         !containsPOrT(f->n))
         return;
@@ -293,16 +293,16 @@ void StormCalc::CalcIntervalVariables()
     CalcText += QStringLiteral("区间变量计算：") + kCrLf;
     struct Parameter
     {
-        QString TFormulaObject::*field;
+        QString StormFormula::*field;
         QString prefix;
         bool zeroMeansAbsent;
     };
     const Parameter parameters[] = {
-        {&TFormulaObject::a1, QStringLiteral("      167A = "), false},
-        {&TFormulaObject::c, QStringLiteral("      c = "), true},
-        {&TFormulaObject::a1c, QStringLiteral("      Ac = "), false},
-        {&TFormulaObject::b, QStringLiteral("      b = "), false},
-        {&TFormulaObject::n, QStringLiteral("      n = "), false},
+        {&StormFormula::a1, QStringLiteral("      167A = "), false},
+        {&StormFormula::c, QStringLiteral("      c = "), true},
+        {&StormFormula::a1c, QStringLiteral("      Ac = "), false},
+        {&StormFormula::b, QStringLiteral("      b = "), false},
+        {&StormFormula::n, QStringLiteral("      n = "), false},
     };
     for (const Parameter &p : parameters) {
         QString &text = WorkFormula.*(p.field);
@@ -334,7 +334,7 @@ QString StormCalc::EvalParameter(const QString &text)
     s.replace(QStringLiteral("LG"), QStringLiteral("*10g"), Qt::CaseInsensitive);
     s.replace(QStringLiteral("P"), FormatPlain(AllData.A_重现期), Qt::CaseInsensitive);
     s.replace(QStringLiteral("T"), FormatPlain(AllData.A_降雨历时), Qt::CaseInsensitive);
-    const QString value = FormatShort(TFormula().Calc(s));
+    const QString value = FormatShort(ExpressionEvaluator().Calc(s));
     CalcText += value + kCrLf;
     return value;
 }
@@ -359,8 +359,8 @@ void StormCalc::enterNoFormulaState()
 void StormCalc::EvaluateIntensity()
 {
     using namespace FormulaTypeBits;
-    TFormulaObject &f = *currentFormula();
-    TAllData &d = AllData;
+    StormFormula &f = *currentFormula();
+    CalcState &d = AllData;
 
     // Without a unit the result could not be told apart from the previous run's. Checked before
     // the evaluation: a type without any bits has no computation string either.
@@ -379,7 +379,7 @@ void StormCalc::EvaluateIntensity()
     s.replace(QStringLiteral("T"), FormatPlain(d.A_降雨历时), Qt::CaseInsensitive);
     s.replace(QStringLiteral("P"), FormatPlain(d.A_重现期), Qt::CaseInsensitive);
     f.A_计算公式 = s;
-    const double x = TFormula().Calc(s);
+    const double x = ExpressionEvaluator().Calc(s);
     d.A_暴雨强度_LSha = unit == UnitLsHa ? x : 0;
     d.A_暴雨强度_MmMin = unit == UnitMmMin ? x : 0;
     d.A_暴雨强度_MmH = unit == UnitMmH ? x : 0;
@@ -405,7 +405,7 @@ void StormCalc::EvaluateIntensity()
 // The flows of the intensity in A_暴雨强度_LSha: per hectare, total, and per pipe outside mode 4.
 void StormCalc::fillFlowsFromIntensity()
 {
-    TAllData &d = AllData;
+    CalcState &d = AllData;
     d.A_单位雨水流量_ls = d.A_流量校正系数 * d.A_综合径流系数 * d.A_暴雨强度_LSha;
     d.A_总雨水流量_ls = d.A_单位雨水流量_ls * d.A_汇水面积 / 10000;
     d.A_总雨水流量_m3s = 0;
@@ -427,7 +427,7 @@ void StormCalc::fillFlowsFromIntensity()
 // the input that caused them.
 void StormCalc::checkResults() const
 {
-    const TAllData &d = AllData;
+    const CalcState &d = AllData;
     const bool intensity = std::isfinite(d.A_暴雨强度_LSha) && std::isfinite(d.A_暴雨强度_MmH) &&
                            std::isfinite(d.A_暴雨强度_MmMin) && d.A_暴雨强度_LSha > 0;
     if (m_mode == CalcMode::OutdoorDetailed) {
@@ -448,7 +448,7 @@ void StormCalc::checkResults() const
 void StormCalc::CalcByTable()
 {
     using namespace FormulaTypeBits;
-    TAllData &d = AllData;
+    CalcState &d = AllData;
     const double P = d.A_重现期;
     const double t = d.A_降雨历时;
     const QString queryLine =
@@ -483,7 +483,7 @@ void StormCalc::CalcByTable()
         kCrLf;
     const QList<RegionSelection::FormulaItem> &items = m_selection.formulaItems();
     setCurrentFormula(items.isEmpty() ? nullptr : items.first().formula);
-    if (const TFormulaObject *first = currentFormula()) {
+    if (const StormFormula *first = currentFormula()) {
         if (!first->A_source.trimmed().isEmpty())
             CalcText += QStringLiteral("数据出处：") + first->A_source + kCrLf;
         if (!first->A_Area.trimmed().isEmpty())
@@ -492,7 +492,7 @@ void StormCalc::CalcByTable()
     ReportTableIntensity(q);
     m_outcome->formulaUse.title = QStringLiteral("直接查表");
     m_outcome->formulaUse.text = QStringLiteral("直接查表");
-    if (const TFormulaObject *first = currentFormula())
+    if (const StormFormula *first = currentFormula())
         m_outcome->formulaUse.source = first->A_source.trimmed();
     m_outcome->formulaUse.P = P;
     m_outcome->formulaUse.t = t;
@@ -511,7 +511,7 @@ void StormCalc::CalcByTable()
 
 void StormCalc::ReportTableIntensity(double q)
 {
-    const TAllData &d = AllData;
+    const CalcState &d = AllData;
     const double k = d.A_流量校正系数;
     const double psi = d.A_综合径流系数;
     const double F = d.A_汇水面积;
@@ -575,7 +575,7 @@ void StormCalc::CalcByInterpolation()
         enterNoFormulaState();
 }
 
-void StormCalc::InterpolateFormula(const TFormulaObject &lower, const TFormulaObject &upper)
+void StormCalc::InterpolateFormula(const StormFormula &lower, const StormFormula &upper)
 {
     const double P = AllData.A_重现期;
     WorkFormula.Formula_Type = lower.Formula_Type;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AllData.h"
 #include "CalcMode.h"
+#include "CalcState.h"
 #include "FormulaUse.h"
 #include "ReportMeasure.h"
-#include "catalogue/FormulaObject.h"
 #include "catalogue/FormulaText.h"
 #include "catalogue/PipeMaterials.h"
+#include "catalogue/StormFormula.h"
 
 #include <QString>
 
@@ -72,7 +72,7 @@ struct CalcOutcome
     QString conditionNote;
 };
 
-// The storm intensity determination behind MyCalcFuncMain: reads the inputs into TAllData, finds
+// The storm intensity determination behind calculate: reads the inputs into CalcState, finds
 // the intensity by the selected formula, by the first formula whose conditions hold, by a stored
 // table or by interpolation, converts it, computes the flows, sizes the drains of modes 1 to 3
 // (WriteFlowReport) and writes the calculation text. It reads the selection model and never
@@ -82,13 +82,13 @@ class StormCalc
 public:
     StormCalc(const RegionSelection &selection, PipeSource pipes);
 
-    TAllData AllData;
-    QString CalcText;           // lines joined by CR LF
-    TFormulaObject WorkFormula; // scratch record for interval variables and interpolation
+    CalcState AllData;
+    QString CalcText;         // lines joined by CR LF
+    StormFormula WorkFormula; // scratch record for interval variables and interpolation
 
     // The formula of the last calculation (an item's record or WorkFormula); none before the first
     // one and after the city's formula list was rebuilt, which frees its records.
-    TFormulaObject *currentFormula() const;
+    StormFormula *currentFormula() const;
 
     // Evaluate the selected formula even for a city that chooses its formula by P and t: the command
     // line's --formula K asks for that formula in this run.
@@ -98,7 +98,7 @@ public:
     ReportMeasure measure = ReportMeasure::characterCells();
 
     // One run. Errors never escape: they come back as CalcOutcome::Error.
-    CalcOutcome MyCalcFuncMain(const CalcInputs &inputs);
+    CalcOutcome calculate(const CalcInputs &inputs);
 
     // The two inputs every run reads first, t (t1 in mode 4) into A_地面集水时间t1 and the slope
     // into A_横管坡度: Done, or InvalidInput with the balloon of the first that does not read.
@@ -117,9 +117,9 @@ private:
     void CalcByTable();
     void ReportTableIntensity(double q);
     void CalcByInterpolation();
-    void InterpolateFormula(const TFormulaObject &lower, const TFormulaObject &upper);
+    void InterpolateFormula(const StormFormula &lower, const StormFormula &upper);
 
-    void setCurrentFormula(TFormulaObject *formula);
+    void setCurrentFormula(StormFormula *formula);
     void buildAndEvaluate();
     void enterNoFormulaState();
     void fillFlowsFromIntensity();
@@ -127,7 +127,7 @@ private:
 
     const RegionSelection &m_selection;
     PipeSource m_pipes;
-    TFormulaObject *m_currentFormula = nullptr;
+    StormFormula *m_currentFormula = nullptr;
     quint64 m_currentGeneration = 0;
     CalcMode m_mode = CalcMode::RoofSingleOutlet;
     CalcOutcome *m_outcome = nullptr; // of the run in progress

@@ -78,7 +78,7 @@ FormulaSelectors SelectorsOfType(qint32 type, FormulaSelectors current)
     return s;
 }
 
-FormulaDraft DraftOfFormula(const QString &province, const QString &city, const TFormulaObject &formula,
+FormulaDraft DraftOfFormula(const QString &province, const QString &city, const StormFormula &formula,
                             FormulaSelectors current)
 {
     const FormulaSelectors s = SelectorsOfType(formula.Formula_Type, current);
@@ -139,9 +139,9 @@ QString DraftFieldMessage(DraftField field, const FormulaSkeleton &skeleton)
     return QStringLiteral("出错：") + DraftFieldProblem(field, skeleton);
 }
 
-TFormulaObject FormulaOfDraft(const QString &id, const FormulaDraft &draft)
+StormFormula FormulaOfDraft(const QString &id, const FormulaDraft &draft)
 {
-    TFormulaObject f;
+    StormFormula f;
     f.id = id;
     f.Formula_Type = FormulaTypeNumber(draft);
     f.a1 = draft.a1;
@@ -155,7 +155,7 @@ TFormulaObject FormulaOfDraft(const QString &id, const FormulaDraft &draft)
 
 QString FormulaLine(const QString &id, const FormulaDraft &draft)
 {
-    const TFormulaObject f = FormulaOfDraft(id, draft);
+    const StormFormula f = FormulaOfDraft(id, draft);
     return CustomFormulaFile::joinFields(
         {id, draft.province, draft.city, QString::number(f.Formula_Type), f.a1, f.c, f.a1c, f.b, f.n});
 }

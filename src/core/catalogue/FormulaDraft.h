@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormulaObject.h"
+#include "StormFormula.h"
 
 #include <QString>
 #include <QStringList>
@@ -61,7 +61,7 @@ FormulaSelectors SelectorsOfType(qint32 type, FormulaSelectors current);
 
 // A draft for modifying a formula: the region given, the selectors of its type, its parameters with
 // the second box holding c (style one) or a1c (style two).
-FormulaDraft DraftOfFormula(const QString &province, const QString &city, const TFormulaObject &formula,
+FormulaDraft DraftOfFormula(const QString &province, const QString &city, const StormFormula &formula,
                             FormulaSelectors current = {});
 
 // The formula skeleton of the dialog for a unit and style: symbol, the brackets around the second
@@ -90,7 +90,7 @@ QString DraftFieldProblem(DraftField field, const FormulaSkeleton &skeleton);
 QString DraftFieldMessage(DraftField field, const FormulaSkeleton &skeleton);
 
 // The record the draft stands for (titled "自定义", as a custom line reads).
-TFormulaObject FormulaOfDraft(const QString &id, const FormulaDraft &draft);
+StormFormula FormulaOfDraft(const QString &id, const FormulaDraft &draft);
 // The line id|province|city|type|a1|c|a1c|b|n of the custom formula file; a name holding "|" or
 // beginning with a quote is written quoted.
 QString FormulaLine(const QString &id, const FormulaDraft &draft);

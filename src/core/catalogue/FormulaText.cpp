@@ -1,6 +1,6 @@
 #include "FormulaText.h"
 
-#include "FormulaObject.h"
+#include "StormFormula.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ QString toEvaluatorNotation(QString text)
 
 } // namespace
 
-FormulaCaptions BuildFormulaText(TFormulaObject &f)
+FormulaCaptions BuildFormulaText(StormFormula &f)
 {
     using namespace FormulaTypeBits;
     const qint32 type = f.Formula_Type;

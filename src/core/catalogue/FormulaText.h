@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class TFormulaObject;
+class StormFormula;
 
 // The captions of the five labels of the printed formula: symbol, numerator, denominator base,
 // exponent (drawn smaller and raised) and unit.
@@ -21,7 +21,7 @@ struct FormulaCaptions
 // the captions of the printed form. Every run rewrites both texts, so a computation string whose P
 // and T were replaced by an evaluation is restored. The computation string is in the evaluator's
 // notation: a logarithm is "(10gP)" or "(egP)" and a product before a bracket is explicit.
-FormulaCaptions BuildFormulaText(TFormulaObject &formula);
+FormulaCaptions BuildFormulaText(StormFormula &formula);
 
 // Width of LabelFormulaBottom1 that centres the denominator under the numerator: the base and
 // exponent widths (w1, w2, each in its own label's font) are centred in the numerator's width;

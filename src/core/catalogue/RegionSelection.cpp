@@ -84,7 +84,7 @@ QString RegionSelection::selectedCityText() const
     return m_cityIndex >= 0 && m_cityIndex < m_cityItems.size() ? m_cityItems.at(m_cityIndex) : QString();
 }
 
-TFormulaObject *RegionSelection::selectedFormula() const
+StormFormula *RegionSelection::selectedFormula() const
 {
     return m_formulaIndex >= 0 && m_formulaIndex < m_formulaItems.size()
                ? m_formulaItems.at(m_formulaIndex).formula
@@ -317,7 +317,7 @@ void RegionSelection::cbb_CityChange()
     m_formulaPanelVisible = true;
     const CatalogueRows rows = m_db.query(kFormulasOfCity, {m_currentCity, m_currentProvince});
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        auto formula = std::make_unique<TFormulaObject>(TFormulaObject::fromStormRow(rows, i));
+        auto formula = std::make_unique<StormFormula>(StormFormula::fromStormRow(rows, i));
         const QString id = formula->id;
         m_formulaList.push_back({id, std::move(formula)});
     }
@@ -329,15 +329,15 @@ void RegionSelection::cbb_CityChange()
             continue;
         const QString id = line.fields.at(0).trimmed();
         std::erase_if(m_formulaList, [&](const FormulaEntry &e) { return e.id == id; });
-        auto formula = std::make_unique<TFormulaObject>(
-            TFormulaObject::fromCustomLine(m_customFormulaLines.at(line.line)));
+        auto formula =
+            std::make_unique<StormFormula>(StormFormula::fromCustomLine(m_customFormulaLines.at(line.line)));
         m_formulaList.push_back({formula->id, std::move(formula)});
     }
     for (const QString &id : m_custom.deletedIds)
         std::erase_if(m_formulaList, [&](const FormulaEntry &e) { return e.formula->id == id; });
 
     for (size_t k = 0; k < m_formulaList.size(); ++k) {
-        TFormulaObject *formula = m_formulaList[k].formula.get();
+        StormFormula *formula = m_formulaList[k].formula.get();
         m_formulaItems.append(
             {QStringLiteral("公式%1 %2").arg(ChineseNumeral(int(k) + 1), formula->A_title), formula});
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CustomFormulaFile.h"
-#include "FormulaObject.h"
 #include "NameList.h"
+#include "StormFormula.h"
 
 #include <QList>
 #include <QString>
@@ -28,7 +28,7 @@ QString ChineseNumeral(int k);
 //   - setShowMainFormulaOnly(checked) when chk_ShowMainFOnly is clicked;
 //   - then copy provinceItems()/cityItems()/formulaItems() and the flags into the controls, and
 //     show the messages of takeMessages().
-// Every completed selection ends in the `calculate` hook (MyCalcFuncMain).
+// Every completed selection ends in the `calculate` hook (calculate).
 class RegionSelection
 {
 public:
@@ -36,7 +36,7 @@ public:
     struct FormulaEntry
     {
         QString id;
-        std::unique_ptr<TFormulaObject> formula;
+        std::unique_ptr<StormFormula> formula;
     };
 
     // One item of ComboBoxFormulaInCity: its text and the record it carries (none for the spare
@@ -44,7 +44,7 @@ public:
     struct FormulaItem
     {
         QString text;
-        TFormulaObject *formula = nullptr;
+        StormFormula *formula = nullptr;
     };
 
     // A message box the window must show, in order.
@@ -59,7 +59,7 @@ public:
     // What the owner decides; an unset hook does nothing.
     struct Hooks
     {
-        std::function<void()> calculate;   // MyCalcFuncMain at the end of a selection
+        std::function<void()> calculate;   // calculate at the end of a selection
         std::function<void()> clearResult; // empty Memo_Result
         // The applicability-area picture of (province, city), run after a city change while
         // showAreaDefine() is set.
@@ -140,7 +140,7 @@ public:
 
     const QList<FormulaItem> &formulaItems() const { return m_formulaItems; }
     int formulaIndex() const { return m_formulaIndex; }
-    TFormulaObject *selectedFormula() const; // none without a selection or for the spare item
+    StormFormula *selectedFormula() const; // none without a selection or for the spare item
     bool formulaSelectorEnabled() const { return m_formulaSelectorEnabled; }
     const QString &formulaSelectorHint() const { return m_formulaHint; }
 

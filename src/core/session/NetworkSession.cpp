@@ -2,8 +2,8 @@
 
 #include "base/NumericHelpers.h"
 #include "catalogue/CatalogueOpen.h"
-#include "catalogue/FormulaObject.h"
 #include "catalogue/RegionSelection.h"
+#include "catalogue/StormFormula.h"
 #include "network/SegmentTable.h"
 #include "services/UpdateDescription.h"
 #include "session/ModeTable.h"
@@ -20,7 +20,7 @@ public:
 
     SegmentRain rain(double P_years, double t_min, double F_m2, double psi) override
     {
-        TAllData &d = m_session.calculation().AllData;
+        CalcState &d = m_session.calculation().AllData;
         d.A_重现期 = P_years;
         d.A_降雨历时 = t_min;
         d.A_汇水面积 = F_m2;
@@ -59,7 +59,7 @@ private:
 
 // The shape, symbol and unit of a formula from its type number and its P term, as the printed
 // formula takes them: "q=A(1+C·lgP)/(t+b)^n，单位L/(s·ha)", or "q=A/(t+b)^n" for one period.
-QString formulaTypeText(const TFormulaObject &f)
+QString formulaTypeText(const StormFormula &f)
 {
     using namespace FormulaTypeBits;
     const qint32 type = f.Formula_Type;
@@ -166,7 +166,7 @@ CalcOutcome CalculateLineHead(Session &session, CalcInputs inputs)
     const CalcOutcome leading = calc.ReadLeadingInputs(inputs);
     if (leading.kind == CalcOutcome::InvalidInput)
         return leading;
-    TAllData &d = calc.AllData;
+    CalcState &d = calc.AllData;
     d.A_降雨历时 = d.A_地面集水时间t1;
     double P = 0;
     // Within the range the main calculation reads P in elsewhere.
@@ -184,7 +184,7 @@ CalcBookHeader CalcBookHeaderOf(Session &session, const QString &defaultMaterial
     header.defaultMaterial = defaultMaterial;
     StormCalc &calc = session.calculation();
     header.returnPeriod = FormatG(calc.AllData.A_重现期);
-    if (const TFormulaObject *formula = calc.currentFormula())
+    if (const StormFormula *formula = calc.currentFormula())
         header.formulaText = formula->A_显示公式;
     if (GroupFormulaUses(formulas).size() > 1)
         header.formulaText = CalcBookSeveralFormulasText();
@@ -199,7 +199,7 @@ CalcBookBasis CalcBookBasisOf(Session &session, const SegmentTable &table, bool 
                                                session.selection().selectedCityText());
     StormCalc &calc = session.calculation();
     const QString none = QStringLiteral("—");
-    if (const TFormulaObject *f = calc.currentFormula()) {
+    if (const StormFormula *f = calc.currentFormula()) {
         basis.formulaText = f->A_显示公式;
         basis.formulaType = formulaTypeText(*f);
         const bool custom = f->A_title == QStringLiteral("自定义");

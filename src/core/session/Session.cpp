@@ -373,8 +373,8 @@ std::optional<Session::FoundFormula> Session::findFormula(int id) const
             continue;
         found.province = line.fields.at(1).trimmed();
         found.city = line.fields.at(2).trimmed();
-        found.formula = std::make_shared<TFormulaObject>(
-            TFormulaObject::fromCustomLine(m_selection->CustomFormulaLines().at(line.line)));
+        found.formula = std::make_shared<StormFormula>(
+            StormFormula::fromCustomLine(m_selection->CustomFormulaLines().at(line.line)));
     }
     if (!found.formula && !custom.deletedIds.contains(QString::number(id))) {
         const CatalogueRows rows = m_db.query(
@@ -382,7 +382,7 @@ std::optional<Session::FoundFormula> Session::findFormula(int id) const
         if (rows.hasRows()) {
             found.province = rows.text(0, QStringLiteral("province")).trimmed();
             found.city = rows.text(0, QStringLiteral("city")).trimmed();
-            found.formula = std::make_shared<TFormulaObject>(TFormulaObject::fromStormRow(rows, 0));
+            found.formula = std::make_shared<StormFormula>(StormFormula::fromStormRow(rows, 0));
         }
     }
     if (!found.formula)
@@ -402,7 +402,7 @@ void Session::setReportMeasure(const ReportMeasure &measure)
 CalcOutcome Session::calculate(CalcInputs inputs)
 {
     ModeTable::applyCaptions(inputs);
-    CalcOutcome outcome = m_calc->MyCalcFuncMain(inputs);
+    CalcOutcome outcome = m_calc->calculate(inputs);
     if (!outcome.spareItemText.isNull())
         m_selection->setSpareItem(outcome.spareItemText);
     else if (outcome.chosenFormulaIndex >= 0)

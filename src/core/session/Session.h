@@ -14,7 +14,7 @@
 #include <optional>
 
 class RegionSelection;
-class TFormulaObject;
+class StormFormula;
 struct FormulaDraft;
 class StormCalc;
 struct CalcInputs;
@@ -127,7 +127,7 @@ public:
     {
         QString province;
         QString city;
-        std::shared_ptr<TFormulaObject> formula;
+        std::shared_ptr<StormFormula> formula;
         bool automaticCity = false; // its city chooses formulas by P and t: not modified or deleted
     };
     std::optional<FoundFormula> findFormula(int id) const;

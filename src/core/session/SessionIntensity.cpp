@@ -52,7 +52,7 @@ double LongestCurveDuration(Session &session)
     constexpr double kDay = 1440;
     const RegionSelection &selection = session.selection();
     if (!CityChoosesFormula(session)) {
-        const TFormulaObject *chosen = selection.selectedFormula();
+        const StormFormula *chosen = selection.selectedFormula();
         return chosen && ConditionAllowsDuration(chosen->A_condition, kDay) ? kDay : 180;
     }
     for (const auto &entry : selection.FormulaList()) {

@@ -75,7 +75,7 @@ StormCurve SessionStormCurve(Session &session, double P, double duration_min)
         throw LanhengError(QStringLiteral("%1没有适用于重现期P=%2年、降雨历时t=%3min的公式")
                                .arg(selection.selectedCityText(), FormatG(P), FormatG(duration_min)));
     }
-    const TFormulaObject *formula = session.calculation().currentFormula();
+    const StormFormula *formula = session.calculation().currentFormula();
     if (!formula)
         throw LanhengError(QStringLiteral("没有对应的公式"));
     StormCurve curve = StormCurveOf(*formula, P);

@@ -98,7 +98,7 @@ MaterialChoice PipeMaterialChoice(const QStringList &materials, int index)
     return choice;
 }
 
-PipeToolStart PipeToolOpening(const PanelState &panel, const TAllData &data)
+PipeToolStart PipeToolOpening(const PanelState &panel, const CalcState &data)
 {
     PipeToolStart start;
     start.materials = PipeMaterialChoice(panel.materials, panel.materialIndex);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calc/AllData.h"
+#include "calc/CalcState.h"
 #include "catalogue/PipeMaterials.h"
 #include "session/ModeTable.h"
 
@@ -56,7 +56,7 @@ struct PipeToolStart
 // The main window's material list without ditch entries, its slope text unchanged and the flow of
 // one pipe of its last calculation (A_雨水流量_ls) rounded half up to 2 decimals, written "%g"; a flow
 // that is not a finite number (no calculation yet gives 0) is written 0.
-PipeToolStart PipeToolOpening(const PanelState &panel, const TAllData &data);
+PipeToolStart PipeToolOpening(const PanelState &panel, const CalcState &data);
 
 // The entries of the diameter list: the material's prefix immediately followed by each nominal
 // diameter, in list order (a diameter in its shortest form, "DN200" for a stored "200.0"). Throws

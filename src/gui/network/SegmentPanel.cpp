@@ -11,10 +11,10 @@
 #include "network/DetailDataFile.h"
 #include "network/NetworkDrawingWindow.h"
 #include "network/ProjectInfoDialog.h"
+#include "network/SegmentEditorDialog.h"
 #include "network/SegmentTableModel.h"
+#include "network/SegmentTableWindow.h"
 #include "network/SwmmModel.h"
-#include "network/UnitAddDetailData.h"
-#include "network/UnitDetailCalc.h"
 #include "platform/AppPaths.h"
 #include "platform/Trash.h"
 #include "session/NetworkSession.h"
@@ -134,12 +134,12 @@ SegmentPanel::~SegmentPanel()
     delete m_editor;
 }
 
-TFormAddDetailData *SegmentPanel::editor() const
+SegmentEditorDialog *SegmentPanel::editor() const
 {
     return m_editor;
 }
 
-TFormDetailCalc *SegmentPanel::enlargedWindow() const
+SegmentTableWindow *SegmentPanel::enlargedWindow() const
 {
     return m_enlarged;
 }
@@ -314,10 +314,10 @@ void SegmentPanel::btn_XiangSuan1Click(int tag)
     }
 }
 
-TFormAddDetailData *SegmentPanel::createEditor(EditorMode mode)
+SegmentEditorDialog *SegmentPanel::createEditor(EditorMode mode)
 {
     delete m_editor;
-    auto *editor = new TFormAddDetailData(window());
+    auto *editor = new SegmentEditorDialog(window());
     m_editor = editor;
     editor->diameterSource = [this](const QString &material) {
         return LoadDiameterList(m_session.pipes(), material);
@@ -326,7 +326,7 @@ TFormAddDetailData *SegmentPanel::createEditor(EditorMode mode)
     editor->networkCheck = [this](const EditorFields &checked, EditorMode mode) {
         return CheckEditorNetwork(m_table, checked, mode, currentRow());
     };
-    connect(editor, &TFormAddDetailData::rowSubmitted, this, &SegmentPanel::writeRow);
+    connect(editor, &SegmentEditorDialog::rowSubmitted, this, &SegmentPanel::writeRow);
     const PanelState state = m_inputs->state();
     editor->setMaterials(state.materials, state.materialIndex);
     editor->setMode(mode);
@@ -335,7 +335,7 @@ TFormAddDetailData *SegmentPanel::createEditor(EditorMode mode)
 
 void SegmentPanel::AddSegmentRow()
 {
-    TFormAddDetailData *editor = createEditor(EditorMode::Add);
+    SegmentEditorDialog *editor = createEditor(EditorMode::Add);
     // The slope, return period and ditch values the main window shows become the new row's.
     const CalcInputs in = m_inputs->state().inputs;
     editor->setDefaults(in.EditHengGuanPoDu, in.EditRepeatYear, in.EditGouKuan, in.EditGouCuCaoXiShu);
@@ -347,7 +347,7 @@ void SegmentPanel::AddSegmentRow()
 
 void SegmentPanel::InsertSegmentRow()
 {
-    TFormAddDetailData *editor = m_editor;
+    SegmentEditorDialog *editor = m_editor;
     if (!editor) {
         // A new insert editor offers the main window's materials and values, as the add editor
         // does: the form's own list names no catalogue material.
@@ -373,7 +373,7 @@ void SegmentPanel::ModifySegmentRow()
     const int row = currentRow();
     if (row < 0 || m_table.isEmpty())
         return;
-    TFormAddDetailData *editor = createEditor(EditorMode::Modify);
+    SegmentEditorDialog *editor = createEditor(EditorMode::Modify);
     const EditorFields f = EditorFieldsOfTableRow(m_table, row, editor->fields().lengthInKm,
                                                   editor->fields().areaInSquareMetres);
     const QStringList materials = editor->materials();
@@ -392,7 +392,7 @@ void SegmentPanel::ModifySegmentRow()
     editor->activateWindow();
 }
 
-void SegmentPanel::proposeNodes(TFormAddDetailData *editor)
+void SegmentPanel::proposeNodes(SegmentEditorDialog *editor)
 {
     EditorFields f = editor->fields();
     ProposeEditorNodes(m_table, editor->mode(), currentRow(), f);
@@ -478,7 +478,7 @@ void SegmentPanel::mni_MaxXiangSuanAreaClick(bool checked)
     }
     QWidget *home = parentWidget();
 
-    auto *enlarged = new TFormDetailCalc();
+    auto *enlarged = new SegmentTableWindow();
     m_enlarged = enlarged;
     if (const QScreen *screen = window()->screen()) {
         const QRect desktop = screen->availableGeometry();

@@ -25,8 +25,8 @@ class QPushButton;
 class QTableView;
 class Session;
 class SegmentTableModel;
-class TFormAddDetailData;
-class TFormDetailCalc;
+class SegmentEditorDialog;
+class SegmentTableWindow;
 struct CalcOutcome;
 
 namespace Ui {
@@ -47,8 +47,8 @@ public:
 
     SegmentTable &table() { return m_table; }
     QTableView *view() const;
-    TFormAddDetailData *editor() const;
-    TFormDetailCalc *enlargedWindow() const;
+    SegmentEditorDialog *editor() const;
+    SegmentTableWindow *enlargedWindow() const;
     QMenu *contextMenu() const { return m_menu; }
     // The check pane below the table: its caption and one line per finding.
     QLabel *checkCaption() const;
@@ -152,10 +152,10 @@ private:
     void setUpTable();
     void setUpMenu();
     // A new editor in the window that holds the panel, filled from the input panel.
-    TFormAddDetailData *createEditor(EditorMode mode);
+    SegmentEditorDialog *createEditor(EditorMode mode);
     void writeRow(const EditorFields &checked, EditorMode mode);
     // The editor's start and end node for the row its next write goes to.
-    void proposeNodes(TFormAddDetailData *editor);
+    void proposeNodes(SegmentEditorDialog *editor);
     void layOutButtons();
     // refresh() with the findings of a run instead of those of the table as it stands.
     void refreshWith(QList<DesignFinding> findings);
@@ -175,8 +175,8 @@ private:
     SegmentTable m_table;
     SegmentTableModel *m_model;
     QMenu *m_menu = nullptr;
-    QPointer<TFormAddDetailData> m_editor;
-    QPointer<TFormDetailCalc> m_enlarged;
+    QPointer<SegmentEditorDialog> m_editor;
+    QPointer<SegmentTableWindow> m_enlarged;
     QPointer<ProjectInfoDialog> m_projectDialog;
     QPointer<NetworkDrawingWindow> m_sketchWindow;
     QPointer<NetworkDrawingWindow> m_profileWindow;

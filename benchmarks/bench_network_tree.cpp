@@ -58,6 +58,25 @@ SegmentTable randomTree(int segments)
     return table;
 }
 
+// A copy of the table that shares no row and no cell with it, as a table loaded from a file or
+// left by the last run is. A plain copy shares them, and the run's first write to each row would
+// copy that row: a cost of the benchmark's own copy, not of the run.
+SegmentTable unshared(const SegmentTable &input)
+{
+    QList<QStringList> rows;
+    rows.reserve(input.rowCount());
+    for (const QStringList &row : input.rows()) {
+        QStringList cells;
+        cells.reserve(row.size());
+        for (const QString &cell : row)
+            cells.append(cell.isNull() ? QString() : QString(cell.constData(), cell.size()));
+        rows.append(std::move(cells));
+    }
+    SegmentTable table = input;
+    table.setRows(std::move(rows));
+    return table;
+}
+
 void BM_InitialRun(benchmark::State &state, bool tree)
 {
     Session &session = shanghai();
@@ -68,7 +87,7 @@ void BM_InitialRun(benchmark::State &state, bool tree)
     const SegmentTable input = tree ? randomTree(n) : NetworkLine(n);
     for (auto _ : state) {
         state.PauseTiming();
-        SegmentTable table = input;
+        SegmentTable table = unshared(input);
         state.ResumeTiming();
         const NetworkRunResult result = CalculateNetwork(session, table, panel.inputs, false);
         if (result.refused || result.outcome.kind != NetworkOutcome::Done) {

@@ -701,11 +701,14 @@ void TestCalcNetwork::stopsWhileRunningKeepEarlierRows()
     else if (problem == u"zeroFlow"_s)
         table.setCell(1, T::Material, u"矩形明沟 n=0.013"_s), table.setCell(1, T::Diameter, u"0.4"_s),
             rig.rain.scale = 0;
+    const SegmentTable before = table;
     const NetworkOutcome out = rig.run(table);
     QCOMPARE(out.kind, NetworkOutcome::Stopped);
     QTEST(out.message, "message");
     if (problem == u"noArea"_s) {
-        QCOMPARE(table.totalLength, u"0.00"_s); // stopped before anything changed
+        // Found before anything is written: no carried area, slope or fall in any row.
+        QCOMPARE(table.rows(), before.rows());
+        QCOMPARE(table.totalLength, u"0.00"_s);
         return;
     }
     QCOMPARE(out.stopRow, 1);

@@ -15,6 +15,7 @@
 
 #include <QTest>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -193,13 +194,44 @@ void TestDitch::searchMatchesTheStepByStepWalk_data()
     QTest::addColumn<double>("n");
     QTest::addColumn<double>("i");
     QTest::addColumn<double>("m");
+    const double above = std::numeric_limits<double>::infinity();
+    // Exactly what a step carries, and the next double up, which the step falls short of.
+    const auto addCapacityRows = [above](const char *name, int steps, double B, double n, double i,
+                                         double m) {
+        const double capacity = flowAfterSteps(steps, B, n, i, m);
+        QTest::addRow("%s: exactly step %d", name, steps) << capacity << B << n << i << m;
+        QTest::addRow("%s: just above step %d", name, steps)
+            << std::nextafter(capacity, above) << B << n << i << m;
+        QTest::addRow("%s: just below step %d", name, steps)
+            << std::nextafter(capacity, -above) << B << n << i << m;
+    };
     QTest::newRow("shallow") << 93.6 << 0.4 << 0.013 << 0.005 << 0.0;
     QTest::newRow("deep rectangle") << 5000.0 << 0.4 << 0.013 << 0.005 << 0.0;
     QTest::newRow("deep trapezoid") << 80000.0 << 1.2 << 0.025 << 0.001 << 1.5;
     QTest::newRow("triangle") << 300.0 << 0.0 << 0.013 << 0.003 << 1.0;
+    QTest::newRow("tiny target, rectangle") << 1e-300 << 0.4 << 0.013 << 0.005 << 0.0;
+    QTest::newRow("tiny target, triangle") << 1e-9 << 0.0 << 0.013 << 0.005 << 0.5;
+    QTest::newRow("huge target, wide trapezoid") << 5e9 << 30.0 << 0.03 << 0.02 << 3.0;
+    QTest::newRow("beyond 1000 m, trapezoid") << 1e12 << 1.2 << 0.025 << 0.001 << 1.5;
+    QTest::newRow("beyond 1000 m, triangle") << 1e12 << 0.0 << 0.013 << 0.003 << 1.0;
+    QTest::newRow("infinite target") << above << 0.4 << 0.013 << 0.005 << 0.0;
+    QTest::newRow("negative target") << -5.0 << 0.4 << 0.013 << 0.005 << 0.0;
+    addCapacityRows("rectangle", 1, 0.4, 0.013, 0.005, 0);
+    addCapacityRows("rectangle", 777, 0.4, 0.013, 0.005, 0);
+    addCapacityRows("trapezoid", 1234, 1.2, 0.025, 0.001, 1.5);
+    addCapacityRows("trapezoid", 65535, 0.5, 0.017, 0.0004, 0.75);
+    addCapacityRows("triangle", 3, 0.0, 0.013, 0.003, 1.0);
+    addCapacityRows("triangle", 4097, 0.0, 0.013, 0.003, 1.0);
+    addCapacityRows("triangle", 999999, 0.0, 0.013, 0.003, 1.0);
     QTest::newRow("flat bed never carries") << 1.0 << 0.4 << 0.013 << 0.0 << 0.0;
     QTest::newRow("zero width never carries") << 1.0 << 0.0 << 0.013 << 0.005 << 0.0;
     QTest::newRow("narrowing walls") << 200.0 << 0.4 << 0.013 << 0.005 << -0.1;
+    QTest::newRow("zero roughness") << 10.0 << 0.4 << 0.0 << 0.005 << 0.0;
+    QTest::newRow("negative slope") << 10.0 << 0.4 << 0.013 << -0.005 << 0.0;
+    QTest::newRow("negative width") << 10.0 << -0.2 << 0.013 << 0.005 << 1.0;
+    QTest::newRow("negative width, first steps fail") << 10.0 << -0.2 << 0.013 << 0.005 << 0.0;
+    // Flows past the largest double on the way: failing steps keep the flow of the last good one.
+    QTest::newRow("overflowing width") << 1e300 << 1e300 << 0.013 << 0.005 << 0.0;
     QTest::newRow("last step of a block")
         << flowAfterSteps(512, 0.4, 0.013, 0.005, 0) << 0.4 << 0.013 << 0.005 << 0.0;
     QTest::newRow("first step of a block")
@@ -221,10 +253,16 @@ void TestDitch::searchMatchesTheStepByStepWalk()
     double hRef = -1, vRef = -1, qRef = -1;
     const bool found = SolveDitchDepth(targetLs, B, n, i, m, h, v, q);
     QCOMPARE(found, walkStepByStep(targetLs, B, n, i, m, hRef, vRef, qRef));
-    // The same sums in the same order: equal to the last bit.
-    QCOMPARE(h, hRef);
-    QCOMPARE(v, vRef);
-    QCOMPARE(q, qRef);
+    // The same sums in the same order: equal to the last bit, where QCOMPARE on doubles would let
+    // a relative 1e-12 pass.
+    const auto bits = [](double x) { return std::bit_cast<quint64>(x); };
+    const auto shown = [](const char *what, double x, double y) {
+        return QByteArray(what) + ' ' + QByteArray::number(x, 'g', 17) +
+               " != " + QByteArray::number(y, 'g', 17);
+    };
+    QVERIFY2(bits(h) == bits(hRef), shown("depth", h, hRef).constData());
+    QVERIFY2(bits(v) == bits(vRef), shown("velocity", v, vRef).constData());
+    QVERIFY2(bits(q) == bits(qRef), shown("flow", q, qRef).constData());
 }
 
 QTEST_APPLESS_MAIN(TestDitch)

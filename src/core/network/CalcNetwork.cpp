@@ -13,9 +13,11 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -31,10 +33,10 @@ QString segmentName(const SegmentTable &table, int row)
     return number.isEmpty() ? table.startNode(row) + QLatin1Char('-') + table.endNode(row) : number;
 }
 
-// A cell the run needs as a number. A blank or other text stops the run naming the cell.
-double cellNumber(const SegmentTable &table, int row, int column)
+// A cell the run needs as a number, read from the text it holds or is about to hold. A blank or
+// other text stops the run naming the cell.
+double cellNumber(const SegmentTable &table, int row, int column, const QString &text)
 {
-    const QString &text = table.cell(row, column);
     double value = 0;
     if (ParseDecimal(text, &value))
         return value;
@@ -44,6 +46,60 @@ double cellNumber(const SegmentTable &table, int row, int column)
     throw LanhengError(
         QStringLiteral("管段“%1”的%2“%3”不是有效的数值").arg(segmentName(table, row), header, text));
 }
+
+double cellNumber(const SegmentTable &table, int row, int column)
+{
+    return cellNumber(table, row, column, table.cell(row, column));
+}
+
+// The table under a run. Every reader takes a cell's number back from its text as written, so
+// the number of a cell is the same until the run writes the cell again: each cell is parsed once
+// after each write, when it is first read, and kept here. This also keeps the reads of a table of
+// many thousand rows in one compact array instead of walking its strings.
+class RunCells
+{
+public:
+    explicit RunCells(SegmentTable &table)
+        : m_table(table), m_numbers(std::size_t(table.rowCount()) * T::kColumns),
+          m_parsed(std::size_t(table.rowCount()), 0)
+    {
+        static_assert(T::kColumns <= 32, "one bit per column");
+    }
+
+    const SegmentTable &table() const { return m_table; }
+    int rowCount() const { return m_table.rowCount(); }
+    const QString &cell(int row, int column) const { return m_table.cell(row, column); }
+    void setCell(int row, int column, const QString &text)
+    {
+        m_table.setCell(row, column, text);
+        m_parsed[std::size_t(row)] &= ~(1u << column);
+    }
+    // The cell and its number, which the caller read from this text.
+    void setCell(int row, int column, const QString &text, double number)
+    {
+        m_table.setCell(row, column, text);
+        m_numbers[std::size_t(row) * T::kColumns + std::size_t(column)] = number;
+        m_parsed[std::size_t(row)] |= 1u << column;
+    }
+    void setTotalLength(const QString &text) { m_table.totalLength = text; }
+    void setTotalArea(const QString &text) { m_table.totalArea = text; }
+    // As cellNumber: a blank or other text stops the run naming the cell.
+    double number(int row, int column)
+    {
+        double &value = m_numbers[std::size_t(row) * T::kColumns + std::size_t(column)];
+        quint32 &parsed = m_parsed[std::size_t(row)];
+        if (!(parsed & (1u << column))) {
+            value = cellNumber(m_table, row, column);
+            parsed |= 1u << column;
+        }
+        return value;
+    }
+
+private:
+    SegmentTable &m_table;
+    std::vector<double> m_numbers; // row by row, kColumns each; valid where the bit is set
+    std::vector<quint32> m_parsed; // per row, one bit per column whose number is kept
+};
 
 // The range an input cell must keep, as the input boxes hold it: beyond kMaxInputMagnitude the
 // results overflow or fill their texts with hundreds of digits.
@@ -98,10 +154,10 @@ void checkNumberLength(const SegmentTable &t, int row, const QString &name, cons
 }
 
 // An input cell: a number within its range, or the run stops naming the segment and the column.
-double inputCell(const SegmentTable &table, int row, int column, const InputRange &range)
+double inputCell(RunCells &cells, int row, int column, const InputRange &range)
 {
-    cellNumber(table, row, column);
-    return bounded(table, row, table.cell(row, column), range, SegmentTable::headers().at(column));
+    cells.number(row, column);
+    return bounded(cells.table(), row, cells.cell(row, column), range, SegmentTable::headers().at(column));
 }
 
 // The extra flow: 0 when blank or a word, as the file has always meant; a number, finite or not,
@@ -148,11 +204,12 @@ bool isDitch(const QString &material, bool *rectangular)
 
 // The ground levels: none at all, or both ends of every segment, each a level within ±9000 m,
 // and a node's level the same wherever the node appears.
-void checkGroundLevels(const SegmentTable &t, const NetworkTopology &net)
+void checkGroundLevels(RunCells &cells, const NetworkTopology &net, bool levels)
 {
-    if (!t.hasLevels())
+    if (!levels)
         return;
-    const InputRange levels{-kMaxLevel_m, true, kMaxLevel_m};
+    const SegmentTable &t = cells.table();
+    const InputRange range{-kMaxLevel_m, true, kMaxLevel_m};
     struct Seen
     {
         int row;
@@ -166,7 +223,7 @@ void checkGroundLevels(const SegmentTable &t, const NetworkTopology &net)
             if (t.cell(r, column).trimmed().isEmpty())
                 throw LanhengError(QStringLiteral("管段“%1”的%2为空：表中已有地面标高，每个管段两端都应填写")
                                        .arg(segmentName(t, r), header));
-            const double level = inputCell(t, r, column, levels);
+            const double level = inputCell(cells, r, column, range);
             const QString &node = column == T::GroundStart ? net.startName(r) : net.endName(r);
             const auto seen = nodes.constFind(node);
             if (seen == nodes.cend()) {
@@ -185,8 +242,9 @@ void checkGroundLevels(const SegmentTable &t, const NetworkTopology &net)
 
 // Every input cell of every row, read before anything is written: a number out of its range
 // stops the run naming the segment and the column.
-void checkInputCells(const SegmentTable &t)
+void checkInputCells(RunCells &cells)
 {
+    const SegmentTable &t = cells.table();
     for (int r = 0; r < t.rowCount(); ++r) {
         for (const int column : {T::Length, T::Area, T::ReturnPeriod, T::RunoffCoefficient, T::ExtraFlow,
                                  T::Slope, T::Diameter}) {
@@ -195,21 +253,21 @@ void checkInputCells(const SegmentTable &t)
             if (column != T::Diameter || isDitch(t.cell(r, T::Material), &rectangular))
                 checkNumberLength(t, r, SegmentTable::headers().at(column), t.cell(r, column));
         }
-        inputCell(t, r, T::Length, kPositive);
-        inputCell(t, r, T::Area, kNotNegative);
-        inputCell(t, r, T::ReturnPeriod, kReturnPeriods);
-        const double psi = cellNumber(t, r, T::RunoffCoefficient);
+        inputCell(cells, r, T::Length, kPositive);
+        inputCell(cells, r, T::Area, kNotNegative);
+        inputCell(cells, r, T::ReturnPeriod, kReturnPeriods);
+        const double psi = cells.number(r, T::RunoffCoefficient);
         if (!IsRunoffCoefficient(psi))
             throw LanhengError(QStringLiteral("管段“%1”的径流系数“%2”应大于0且不大于1")
                                    .arg(segmentName(t, r), t.cell(r, T::RunoffCoefficient)));
         extraFlow(t, r);
         // A flat segment is read; it carries nothing, which the run then says.
         if (!t.cell(r, T::Slope).trimmed().isEmpty())
-            inputCell(t, r, T::Slope, kNotNegative);
+            inputCell(cells, r, T::Slope, kNotNegative);
         bool rectangular = false;
         if (isDitch(t.cell(r, T::Material), &rectangular)) {
             ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kManningRoughness);
-            inputCell(t, r, T::Diameter, kPositive);
+            inputCell(cells, r, T::Diameter, kPositive);
             if (!rectangular)
                 ditchParameter(t, r, QStringLiteral("m="), QStringLiteral("边坡系数"), kNotNegative);
         }
@@ -272,84 +330,92 @@ double minCover(const NetworkSettings &settings)
 
 // Steps before the segments, on every row, upstream first: total length, carried-in areas, total
 // area, default slopes, falls, mean runoff coefficients and the concentration time of every head
-// segment. Throws LanhengError.
-void prepareRows(SegmentTable &t, const NetworkSettings &settings, const NetworkTopology &net)
+// segment. Throws LanhengError, and then before it has written any cell: the run works on the
+// table itself, which a copy for the failing case would have to duplicate row by row. The rows
+// are gone through as few times as possible, which counts in a table of many thousand rows.
+void prepareRows(RunCells &t, const NetworkSettings &settings, const NetworkTopology &net, bool levels)
 {
     checkInputCells(t);
-    checkGroundLevels(t, net);
+    checkGroundLevels(t, net, levels);
     minCover(settings);
     const int n = t.rowCount();
-    double length = 0;
-    for (int r = 0; r < n; ++r)
-        length += cellNumber(t, r, T::Length);
-    t.totalLength = FormatRounded(length, 2);
-
-    // What flows in is the own and carried area of every incoming segment, as written.
-    for (const int r : net.order()) {
-        double carried = 0;
-        for (const int in : net.incoming(r))
-            carried += cellNumber(t, in, T::CarriedArea) + cellNumber(t, in, T::Area);
-        t.setCell(r, T::CarriedArea, FormatRounded(carried, 4));
-    }
-    double total = 0;
-    for (const int r : net.outfalls())
-        total += cellNumber(t, r, T::CarriedArea) + cellNumber(t, r, T::Area);
-    t.totalArea = FormatRounded(total, 4);
-
     const QString defaultSlope = FormatRounded(settings.defaultSlope_permille, 1);
-    for (int r = 0; r < n; ++r) {
+    std::optional<double> defaultSlopeValue; // read from the first blank slope cell on
+    for (int r = 0; r < n && !defaultSlopeValue; ++r) {
         if (t.cell(r, T::Slope).trimmed().isEmpty())
-            t.setCell(r, T::Slope, defaultSlope);
+            defaultSlopeValue = cellNumber(t.table(), r, T::Slope, defaultSlope);
     }
-    for (int r = 0; r < n; ++r)
-        t.setCell(r, T::Fall,
-                  FormatRounded(cellNumber(t, r, T::Slope) * cellNumber(t, r, T::Length) / 1000, 3));
 
+    // What flows in is the own and carried area of every incoming segment, as written: the texts
+    // first, to find a segment without area before anything is written.
+    QList<QString> carriedText(n);
+    QList<double> carried(n);
     for (const int r : net.order()) {
-        const double A = cellNumber(t, r, T::Area);
-        const double carried = cellNumber(t, r, T::CarriedArea);
-        const double psi = cellNumber(t, r, T::RunoffCoefficient);
+        double sum = 0;
+        for (const int in : net.incoming(r))
+            sum += carried.at(in) + t.number(in, T::Area);
+        carriedText[r] = FormatRounded(sum, 4);
+        carried[r] = cellNumber(t.table(), r, T::CarriedArea, carriedText.at(r));
         // The mean coefficient and the rain flow divide by the area that drains through the segment.
-        if (!(A + carried > 0))
+        if (!(t.number(r, T::Area) + carried.at(r) > 0))
             throw LanhengError(QStringLiteral("管段“%1”没有汇水面积（本段面积与转输面积之和不大于0）")
-                                   .arg(segmentName(t, r)));
+                                   .arg(segmentName(t.table(), r)));
+    }
+
+    double length = 0;
+    for (int r = 0; r < n; ++r) {
+        length += t.number(r, T::Length);
+        if (t.cell(r, T::Slope).trimmed().isEmpty())
+            t.setCell(r, T::Slope, defaultSlope, *defaultSlopeValue);
+        t.setCell(r, T::Fall, FormatRounded(t.number(r, T::Slope) * t.number(r, T::Length) / 1000, 3));
+        // Levels are results of the sized segments; without ground levels there are none.
+        if (!levels) {
+            for (const int column : {T::InvertStart, T::InvertEnd, T::DepthStart, T::DepthEnd}) {
+                if (!t.cell(r, column).isNull())
+                    t.setCell(r, column, QString());
+            }
+        }
+    }
+    t.setTotalLength(FormatRounded(length, 2));
+
+    const QString t1 = FormatRounded(settings.t1_min, 3);
+    for (const int r : net.order()) {
+        t.setCell(r, T::CarriedArea, carriedText.at(r), carried.at(r));
+        const double A = t.number(r, T::Area);
+        const double psi = t.number(r, T::RunoffCoefficient);
         const QList<int> &incoming = net.incoming(r);
         if (incoming.isEmpty()) {
             t.setCell(r, T::MeanRunoff, FormatRounded(psi, 3));
+            t.setCell(r, T::ConcentrationTime, t1);
             continue;
         }
-        double mean = psi * A / (A + carried);
+        const double F = A + carried.at(r);
+        double mean = psi * A / F;
         if (incoming.size() == 1) {
             // One segment above: its whole area is the carried cell.
-            mean += cellNumber(t, incoming.constFirst(), T::MeanRunoff) * carried / (A + carried);
+            mean += t.number(incoming.constFirst(), T::MeanRunoff) * carried.at(r) / F;
         } else {
             for (const int in : incoming) {
-                const double area = cellNumber(t, in, T::Area) + cellNumber(t, in, T::CarriedArea);
-                mean += cellNumber(t, in, T::MeanRunoff) * area / (A + carried);
+                const double area = t.number(in, T::Area) + carried.at(in);
+                mean += t.number(in, T::MeanRunoff) * area / F;
             }
         }
         t.setCell(r, T::MeanRunoff, FormatRounded(mean, 3));
     }
-    for (const int r : net.heads())
-        t.setCell(r, T::ConcentrationTime, FormatRounded(settings.t1_min, 3));
-    // Levels are results of the sized segments; without ground levels there are none.
-    const bool levels = t.hasLevels();
-    for (int r = 0; r < n; ++r) {
-        for (const int column : {T::InvertStart, T::InvertEnd, T::DepthStart, T::DepthEnd}) {
-            if (!levels)
-                t.setCell(r, column, QString());
-        }
-    }
+    double total = 0;
+    for (const int r : net.outfalls())
+        total += carried.at(r) + t.number(r, T::Area);
+    t.setTotalArea(FormatRounded(total, 4));
 }
 
 class NetworkRun
 {
 public:
-    NetworkRun(SegmentTable &table, const NetworkSettings &settings, SegmentRainSource &rain,
-               const NetworkTopology &net)
-        : formulas(table.rowCount()), t(table), settings(settings), source(rain), net(net),
-          m_carriedExtra_ls(table.rowCount(), 0.0), m_height_m(table.rowCount(), 0.0),
-          m_levels(table.hasLevels()), m_cover_m(minCover(settings))
+    NetworkRun(RunCells &cells, const NetworkSettings &settings, SegmentRainSource &rain,
+               const NetworkTopology &net, bool levels)
+        : formulas(cells.rowCount()), t(cells), settings(settings), source(rain), net(net),
+          m_extra_ls(cells.rowCount(), 0.0), m_height_m(cells.rowCount(), 0.0), m_levels(levels),
+          m_cover_m(minCover(settings))
     {
     }
 
@@ -367,12 +433,12 @@ private:
     // The invert levels and burial depths of a sized segment of height h (m).
     void writeLevels(int r, double height_m, double cover_m);
 
-    SegmentTable &t;
+    RunCells &t;
     const NetworkSettings &settings;
     SegmentRainSource &source;
     const NetworkTopology &net;
     QHash<QString, PipeMaterial> m_materials; // each material is read once per run
-    QList<double> m_carriedExtra_ls;          // extra flow of every segment upstream, L/s
+    QList<double> m_extra_ls;                 // extra flow of the segment and all upstream, L/s
     QList<double> m_height_m;                 // pipe diameter used, or ditch water depth + freeboard
     bool m_levels;
     double m_cover_m;
@@ -388,9 +454,10 @@ const PipeMaterial &NetworkRun::material(const QString &name)
 
 void NetworkRun::writeFlowTime(int r, double velocity_ms)
 {
-    const double flowTime = cellNumber(t, r, T::Length) / velocity_ms / 60;
+    const double flowTime = t.number(r, T::Length) / velocity_ms / 60;
     if (!(velocity_ms > 0) || !std::isfinite(flowTime))
-        throw LanhengError(QStringLiteral("管段“%1”的流速为0，无法计算管内时间").arg(segmentName(t, r)));
+        throw LanhengError(
+            QStringLiteral("管段“%1”的流速为0，无法计算管内时间").arg(segmentName(t.table(), r)));
     t.setCell(r, T::FlowTime, FormatRounded(flowTime, 3));
 }
 
@@ -401,7 +468,7 @@ void NetworkRun::writeConcentrationTime(int r)
         return;
     double longest = 0;
     for (const int in : incoming)
-        longest = std::max(longest, cellNumber(t, in, T::ConcentrationTime) + cellNumber(t, in, T::FlowTime));
+        longest = std::max(longest, t.number(in, T::ConcentrationTime) + t.number(in, T::FlowTime));
     t.setCell(r, T::ConcentrationTime, FormatRounded(longest, 3));
 }
 
@@ -410,43 +477,45 @@ void NetworkRun::writeLevels(int r, double height_m, double cover_m)
     m_height_m[r] = height_m;
     if (!m_levels)
         return;
-    const double groundStart = cellNumber(t, r, T::GroundStart);
-    const double groundEnd = cellNumber(t, r, T::GroundEnd);
-    const double fall = cellNumber(t, r, T::Fall);
+    const double groundStart = t.number(r, T::GroundStart);
+    const double groundEnd = t.number(r, T::GroundEnd);
+    const double fall = t.number(r, T::Fall);
     // Deep enough for the cover at both ends, and crowns matched with every incoming segment
     // without ever rising above an incoming invert.
     double invert = std::min(groundStart - cover_m - height_m, groundEnd - cover_m - height_m + fall);
     for (const int in : net.incoming(r)) {
-        const double inEnd = cellNumber(t, in, T::InvertEnd);
+        const double inEnd = t.number(in, T::InvertEnd);
         invert = std::min(invert, std::min(inEnd + m_height_m.at(in) - height_m, inEnd));
     }
     t.setCell(r, T::InvertStart, FormatRounded(invert, 3));
-    const double start = cellNumber(t, r, T::InvertStart);
+    const double start = t.number(r, T::InvertStart);
     t.setCell(r, T::InvertEnd, FormatRounded(start - fall, 3));
     t.setCell(r, T::DepthStart, FormatRounded(groundStart - start, 3));
-    t.setCell(r, T::DepthEnd, FormatRounded(groundEnd - cellNumber(t, r, T::InvertEnd), 3));
+    t.setCell(r, T::DepthEnd, FormatRounded(groundEnd - t.number(r, T::InvertEnd), 3));
 }
 
 void NetworkRun::segment(int r)
 {
-    const QString name = segmentName(t, r);
+    const QString name = segmentName(t.table(), r);
     const QString materialText = t.cell(r, T::Material).trimmed();
     bool rectangular = false;
     const bool ditch = isDitch(materialText, &rectangular);
 
     writeConcentrationTime(r);
     // The segment's values as the main calculation takes them.
-    const double P = cellNumber(t, r, T::ReturnPeriod);
-    const double time = cellNumber(t, r, T::ConcentrationTime);
-    const double F_m2 = (cellNumber(t, r, T::Area) + cellNumber(t, r, T::CarriedArea)) * 10000;
-    const double psi = cellNumber(t, r, T::MeanRunoff);
-    const double slope = cellNumber(t, r, T::Slope);
+    const double P = t.number(r, T::ReturnPeriod);
+    const double time = t.number(r, T::ConcentrationTime);
+    const double F_m2 = (t.number(r, T::Area) + t.number(r, T::CarriedArea)) * 10000;
+    const double psi = t.number(r, T::MeanRunoff);
+    const double slope = t.number(r, T::Slope);
     double width = 0, roughness = 0, sideSlope = 0, depth = 0;
     if (ditch) {
-        roughness = ditchParameter(t, r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kManningRoughness);
-        width = cellNumber(t, r, T::Diameter);
+        roughness =
+            ditchParameter(t.table(), r, QStringLiteral("n="), QStringLiteral("粗糙系数"), kManningRoughness);
+        width = t.number(r, T::Diameter);
         if (!rectangular)
-            sideSlope = ditchParameter(t, r, QStringLiteral("m="), QStringLiteral("边坡系数"), kNotNegative);
+            sideSlope =
+                ditchParameter(t.table(), r, QStringLiteral("m="), QStringLiteral("边坡系数"), kNotNegative);
     } else if (materialText.isEmpty()) {
         throw LanhengError(QStringLiteral("管段“%1”的管(沟)材质为空").arg(name));
     }
@@ -466,11 +535,11 @@ void NetworkRun::segment(int r)
     double carriedExtra_ls = 0;
     double upstreamFlow_ls = 0;
     for (const int in : net.incoming(r)) {
-        carriedExtra_ls += extraFlow(t, in) + m_carriedExtra_ls.at(in);
-        upstreamFlow_ls = std::max(upstreamFlow_ls, cellNumber(t, in, T::DesignFlow));
+        carriedExtra_ls += m_extra_ls.at(in);
+        upstreamFlow_ls = std::max(upstreamFlow_ls, t.number(in, T::DesignFlow));
     }
-    m_carriedExtra_ls[r] = carriedExtra_ls;
-    const double extra_ls = extraFlow(t, r) + carriedExtra_ls; // blank reads as 0
+    const double extra_ls = extraFlow(t.table(), r) + carriedExtra_ls; // blank reads as 0
+    m_extra_ls[r] = extra_ls;
     double flow_ls = rain.flow_ls + extra_ls;
     double flow_m3s = rain.flow_m3s + extra_ls / 1000;
     // Optionally a long pipe with little new area keeps the largest flow it receives.
@@ -511,7 +580,7 @@ void NetworkRun::segment(int r)
         t.setCell(r, T::InnerDiameter, FormatG(sizing.calculationDiameter_mm));
         t.setCell(r, T::Velocity, FormatRounded(sizing.velocity_ms, 2));
         t.setCell(r, T::Capacity, FormatRounded(capacity_ls, 3));
-        writeLevels(r, cellNumber(t, r, T::InnerDiameter) / 1000, m_cover_m);
+        writeLevels(r, t.number(r, T::InnerDiameter) / 1000, m_cover_m);
         return;
     }
 
@@ -559,18 +628,18 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
         outcome.message = QStringLiteral("出错：") + shapeError;
         return outcome;
     }
-    // The steps over all rows run on a copy: a bad cell there leaves the table as it was.
-    SegmentTable prepared = table;
+    // A bad cell found before the segments leaves the table as it was (prepareRows).
+    RunCells cells(table);
+    const bool levels = table.hasLevels();
     try {
-        prepareRows(prepared, settings, *net);
+        prepareRows(cells, settings, *net, levels);
     } catch (const LanhengError &e) {
         outcome.kind = NetworkOutcome::Stopped;
         outcome.message = QStringLiteral("出错：") + e.message();
         return outcome;
     }
-    table = std::move(prepared);
 
-    NetworkRun run(table, settings, rain, *net);
+    NetworkRun run(cells, settings, rain, *net, levels);
     const QList<int> &order = net->order();
     for (qsizetype k = 0; k < order.size(); ++k) {
         const int r = order.at(k);
@@ -585,13 +654,13 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
             outcome.formulas = run.formulas;
             outcome.kind = NetworkOutcome::Stopped;
             outcome.stopRow = r;
-            outcome.findings = CheckNetworkDesign(table, settings.pipes, order.mid(0, k));
+            outcome.findings = CheckNetworkDesign(table, settings.pipes, *net, order.mid(0, k));
             return outcome;
         }
     }
     outcome.kind = NetworkOutcome::Done;
     outcome.formulas = run.formulas;
-    outcome.findings = CheckNetworkDesign(table, settings.pipes);
+    outcome.findings = CheckNetworkDesign(table, settings.pipes, *net, order);
     return outcome;
 }
 

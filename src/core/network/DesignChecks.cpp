@@ -50,9 +50,9 @@ bool isDitch(const QString &material)
 class Checker
 {
 public:
-    Checker(const SegmentTable &table, const PipeSource &pipes) : t(table), m_pipes(pipes)
+    Checker(const SegmentTable &table, const PipeSource &pipes, std::optional<NetworkTopology> net)
+        : t(table), m_net(std::move(net)), m_pipes(pipes)
     {
-        m_net = NetworkTopology::build(table, nullptr);
     }
 
     void row(int r);
@@ -271,15 +271,31 @@ QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSou
     return CheckNetworkDesign(table, pipes, all);
 }
 
-QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, QList<int> rows)
+namespace {
+
+QList<DesignFinding> checkRows(const SegmentTable &table, const PipeSource &pipes,
+                               std::optional<NetworkTopology> net, QList<int> rows)
 {
     std::sort(rows.begin(), rows.end());
-    Checker checker(table, pipes);
+    Checker checker(table, pipes, std::move(net));
     for (const int r : rows) {
         if (table.isDataRow(r))
             checker.row(r);
     }
     return checker.findings;
+}
+
+} // namespace
+
+QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, QList<int> rows)
+{
+    return checkRows(table, pipes, NetworkTopology::build(table, nullptr), std::move(rows));
+}
+
+QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes,
+                                        const NetworkTopology &net, QList<int> rows)
+{
+    return checkRows(table, pipes, net, std::move(rows));
 }
 
 bool HasDesignErrors(const QList<DesignFinding> &findings)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class NetworkTopology;
 class SegmentTable;
 
 // One finding of the design check: a computed segment that departs from a rule of the outdoor
@@ -47,6 +48,9 @@ QString DesignStandardName();
 QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, int rows = -1);
 // The same for the given rows (the segments a stopped run computed), findings in table order.
 QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, QList<int> rows);
+// The same on the table's network as the caller built it, which spares building it again.
+QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes,
+                                        const NetworkTopology &net, QList<int> rows);
 
 // True when one of the findings has level Error.
 bool HasDesignErrors(const QList<DesignFinding> &findings);

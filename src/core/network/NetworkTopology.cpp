@@ -46,8 +46,9 @@ std::optional<NetworkTopology> NetworkTopology::build(const SegmentTable &table,
     for (int r = 0; r < n; ++r) {
         const QString startCell = table.cell(r, T::StartNode).trimmed();
         const QString endCell = table.cell(r, T::EndNode).trimmed();
-        const QString start = table.startNode(r);
-        const QString end = table.endNode(r);
+        // The row's effective names (SegmentTable::startNode, endNode) from the cells trimmed once.
+        const QString start = startCell.isEmpty() ? QString::number(r + 1) : startCell;
+        const QString end = endCell.isEmpty() ? QString::number(r + 2) : endCell;
         // A name typed on one side only would join a typed name to a row number by accident.
         if (startCell.isEmpty() != endCell.isEmpty())
             return fail(QStringLiteral("%1的%2为空，请填写节点名称")

@@ -2,6 +2,9 @@
 // the built-in catalogue (上海): a random tree of 2 000 segments, the chain of 2 000, and both at
 // 20 000. Targets: the tree of 2 000 ≤ 1.3 × the chain of 2 000 (taking the segments in computing
 // order costs little), 20 000 segments ≤ 11 × 2 000 (linear).
+//
+// Each size first runs for a second unmeasured: the first runs of a process grow its heap, page by
+// page, which a user's later runs do not pay again.
 
 #include "NetworkLine.h"
 
@@ -85,9 +88,12 @@ void BM_InitialRun(benchmark::State &state, bool tree)
     ModeTable::switchMode(panel, CalcMode::OutdoorDetailed);
     const int n = int(state.range(0));
     const SegmentTable input = tree ? randomTree(n) : NetworkLine(n);
+    // The last run's table goes while the clock stands, with the set-up: discarding it is no part
+    // of a run.
+    SegmentTable table;
     for (auto _ : state) {
         state.PauseTiming();
-        SegmentTable table = unshared(input);
+        table = unshared(input);
         state.ResumeTiming();
         const NetworkRunResult result = CalculateNetwork(session, table, panel.inputs, false);
         if (result.refused || result.outcome.kind != NetworkOutcome::Done) {
@@ -104,6 +110,7 @@ BENCHMARK_CAPTURE(BM_InitialRun, Chain, false)
     ->Arg(2000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_InitialRun, RandomTree, true)
@@ -111,6 +118,7 @@ BENCHMARK_CAPTURE(BM_InitialRun, RandomTree, true)
     ->Arg(6000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 

@@ -1091,6 +1091,20 @@ void TestCalcNetwork::largeNetworks()
     QCOMPARE(rig.rain.calls.size(), n);
     QCOMPARE(table.totalArea, FormatRounded((tree ? n - n / 2 : 1) * 0.0001, 4));
     QCOMPARE(table.cell(0, T::CarriedArea), FormatRounded((tree ? n - n / 2 : 1) * 0.0001, 4));
+    // Results and findings of equal text share one string, not one per cell: a network this size
+    // would otherwise hold hundreds of thousands of them.
+    for (const int column : {T::Diameter, T::Velocity, T::Capacity, T::Fall}) {
+        QCOMPARE(table.cell(n - 1, column), table.cell(n - 2, column));
+        QCOMPARE(table.cell(n - 1, column).constData(), table.cell(n - 2, column).constData());
+    }
+    QList<DesignFinding> small;
+    for (const DesignFinding &finding : out.findings) {
+        if (finding.text.startsWith(u"管径DN200小于"_s))
+            small << finding;
+    }
+    QVERIFY(small.size() >= 2);
+    QCOMPARE(small.constLast().text.constData(), small.constFirst().text.constData());
+    QCOMPARE(small.constLast().clause.constData(), small.constFirst().clause.constData());
 }
 
 QTEST_APPLESS_MAIN(TestCalcNetwork)

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void missingFileIsReported();
     void wrongPasswordIsAnError();
     void encryptedFileOpensWithItsPassword();
+    void keptStatementsStartAfresh();
     void provincesComeFromVisibleRowsAndCustomLines();
     void unusableCustomLinesAddNoProvince();
     void customFileEncodings_data();
@@ -107,6 +108,30 @@ void TestCatalogue::encryptedFileOpensWithItsPassword()
     QCOMPARE(OpenCatalogueFile(db, path, fixture.password()).status, CatalogueOpenStatus::Opened);
     QCOMPARE(BuildProvinceList(db, CustomFormulaFile::Contents()).values(),
              QList<QString>{QStringLiteral("上海")});
+}
+
+// A question asked again reuses its prepared statement: it must come with no value of the last
+// call, after a failed call too, and go to the catalogue open now.
+void TestCatalogue::keptStatementsStartAfresh()
+{
+    FixtureCatalogue first;
+    first.storm({StormRow(QStringLiteral("1"), QStringLiteral("上海"), QStringLiteral("上海"))});
+    FixtureCatalogue second;
+    second.storm({StormRow(QStringLiteral("1"), QStringLiteral("江苏"), QStringLiteral("南京"))});
+    const QString sql = QStringLiteral("SELECT city FROM storm WHERE province = ?");
+    CatalogueDatabase db;
+    db.open(first.path(), QString());
+    QCOMPARE(db.query(sql, {QStringLiteral("上海")}).size(), 1);
+    // An unbound parameter is NULL, not the last call's value.
+    QCOMPARE(db.query(sql).size(), 0);
+    QVERIFY_THROWS_EXCEPTION(LanhengError, db.query(sql, {QStringLiteral("上海"), QStringLiteral("多余")}));
+    QCOMPARE(db.query(sql, {QStringLiteral("上海")}).size(), 1);
+
+    db.open(second.path(), QString());
+    QCOMPARE(db.query(sql, {QStringLiteral("上海")}).size(), 0);
+    const CatalogueRows rows = db.query(sql, {QStringLiteral("江苏")});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.text(0, QStringLiteral("city")), QStringLiteral("南京"));
 }
 
 void TestCatalogue::provincesComeFromVisibleRowsAndCustomLines()

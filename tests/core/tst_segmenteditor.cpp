@@ -218,7 +218,8 @@ void TestSegmentEditor::endNodeOfAnotherSegmentMakesABranch()
     QString error;
     const std::optional<NetworkTopology> topology = NetworkTopology::build(table, &error);
     QVERIFY2(topology, qPrintable(error));
-    QCOMPARE(topology->incoming(2), (QList<int>{0, 1}));
+    const std::span<const int> joined = topology->incoming(2);
+    QCOMPARE(QList<int>(joined.begin(), joined.end()), (QList<int>{0, 1}));
     QCOMPARE(topology->outfalls(), QList<int>{2});
 }
 

@@ -397,7 +397,8 @@ void TestSegmentPanel::editorMakesABranch()
     QString error;
     const std::optional<NetworkTopology> topology = NetworkTopology::build(table, &error);
     QVERIFY2(topology, qPrintable(error));
-    QCOMPARE(topology->incoming(2), (QList<int>{0, 1}));
+    const std::span<const int> joined = topology->incoming(2);
+    QCOMPARE(QList<int>(joined.begin(), joined.end()), (QList<int>{0, 1}));
 }
 
 void TestSegmentPanel::levelColumnsAppearWhenLevelsAreTyped()

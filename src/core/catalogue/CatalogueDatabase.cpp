@@ -20,12 +20,20 @@ QString sqliteMessage(sqlite3 *db)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
 }
 
-// Statement guard: finalised on every way out.
-struct Statement
+// A kept statement between two uses: reset and its parameters cleared on every way out of a query.
+struct StatementUse
 {
     sqlite3_stmt *handle = nullptr;
-    ~Statement() { sqlite3_finalize(handle); }
+    ~StatementUse()
+    {
+        sqlite3_reset(handle);
+        sqlite3_clear_bindings(handle);
+    }
 };
+
+// The program asks a few dozen fixed questions, some once per segment of a long line; more kept
+// statements than this means the SQL is being built, and the cache starts again.
+constexpr qsizetype kMaxKeptStatements = 64;
 
 void bindAll(sqlite3 *db, sqlite3_stmt *stmt, const QVariantList &parameters)
 {
@@ -288,8 +296,32 @@ LanhengError CatalogueDatabase::unreadable() const
         QStringLiteral("公式数据库无法读取（文件损坏）：%1（%2）").arg(m_messageName, sqliteMessage(m_db)));
 }
 
+void CatalogueDatabase::dropStatements() const
+{
+    for (sqlite3_stmt *statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+    m_statements.clear();
+}
+
+sqlite3_stmt *CatalogueDatabase::statement(const QString &sql) const
+{
+    if (sqlite3_stmt *kept = m_statements.value(sql))
+        return kept;
+    if (m_statements.size() >= kMaxKeptStatements)
+        dropStatements();
+    sqlite3_stmt *prepared = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &prepared, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        throw unreadable();
+    }
+    m_statements.insert(sql, prepared);
+    return prepared;
+}
+
 void CatalogueDatabase::close()
 {
+    dropStatements();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -370,10 +402,7 @@ CatalogueRows CatalogueDatabase::query(const QString &sql, const QVariantList &p
 {
     if (!m_db)
         throw LanhengError(QStringLiteral("公式数据库尚未打开"));
-    Statement stmt;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt.handle, nullptr) != SQLITE_OK)
-        throw unreadable();
+    const StatementUse stmt{statement(sql)};
     bindAll(m_db, stmt.handle, parameters);
 
     CatalogueRows result;

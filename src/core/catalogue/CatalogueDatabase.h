@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The result of one catalogue query: column names and rows of values (NULL is an invalid QVariant).
 class CatalogueRows
@@ -54,7 +56,13 @@ private:
     class LanhengError unreadable() const;
     void connect(const QByteArray &file, int flags, const char *vfs, const QString &password);
 
+    // The statement of this SQL, prepared on first use and kept until close: a long line asks the
+    // same questions for every segment.
+    sqlite3_stmt *statement(const QString &sql) const;
+    void dropStatements() const;
+
     sqlite3 *m_db = nullptr;
+    mutable QHash<QString, sqlite3_stmt *> m_statements;
     QString m_displayName;
     QString m_messageName;   // of the catalogue open now
     QByteArray m_memoryName; // the in-memory file's name while one is open

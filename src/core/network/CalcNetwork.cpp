@@ -11,6 +11,7 @@
 #include "network/SegmentTable.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -71,13 +72,13 @@ public:
     const QString &cell(int row, int column) const { return m_table.cell(row, column); }
     void setCell(int row, int column, const QString &text)
     {
-        m_table.setCell(row, column, text);
+        m_table.setCell(row, column, shared(column, text));
         m_parsed[std::size_t(row)] &= ~(1u << column);
     }
     // The cell and its number, which the caller read from this text.
     void setCell(int row, int column, const QString &text, double number)
     {
-        m_table.setCell(row, column, text);
+        m_table.setCell(row, column, shared(column, text));
         m_numbers[std::size_t(row) * T::kColumns + std::size_t(column)] = number;
         m_parsed[std::size_t(row)] |= 1u << column;
     }
@@ -95,8 +96,48 @@ public:
         return value;
     }
 
+    // The cell's number, or none when its text is no number: the design checks' way of reading.
+    std::optional<double> numberIfAny(int row, int column)
+    {
+        double &value = m_numbers[std::size_t(row) * T::kColumns + std::size_t(column)];
+        quint32 &parsed = m_parsed[std::size_t(row)];
+        if (!(parsed & (1u << column))) {
+            if (!ParseDecimal(m_table.cell(row, column), &value))
+                return std::nullopt;
+            parsed |= 1u << column;
+        }
+        return value;
+    }
+
 private:
+    // Most results recur all over a network: a few diameters, and the velocities, capacities, falls
+    // and flow times that go with them. Such cells share one string, so that a table of many
+    // thousand segments keeps a few thousand result strings rather than one per cell. What is
+    // summed down the network (carried area, time at the head, design flow, levels) rarely repeats
+    // and is not looked up.
+    const QString &shared(int column, const QString &text)
+    {
+        switch (column) {
+        case T::FlowTime:
+        case T::Intensity:
+        case T::MeanRunoff:
+        case T::UnitFlow:
+        case T::Diameter:
+        case T::InnerDiameter:
+        case T::Slope:
+        case T::Velocity:
+        case T::Capacity:
+        case T::Fall:
+            break;
+        default:
+            return text;
+        }
+        const auto found = m_texts.constFind(text);
+        return found != m_texts.cend() ? *found : *m_texts.insert(text);
+    }
+
     SegmentTable &m_table;
+    QSet<QString> m_texts;
     std::vector<double> m_numbers; // row by row, kColumns each; valid where the bit is set
     std::vector<quint32> m_parsed; // per row, one bit per column whose number is kept
 };
@@ -383,8 +424,8 @@ void prepareRows(RunCells &t, const NetworkSettings &settings, const NetworkTopo
         t.setCell(r, T::CarriedArea, carriedText.at(r), carried.at(r));
         const double A = t.number(r, T::Area);
         const double psi = t.number(r, T::RunoffCoefficient);
-        const QList<int> &incoming = net.incoming(r);
-        if (incoming.isEmpty()) {
+        const std::span<const int> incoming = net.incoming(r);
+        if (incoming.empty()) {
             t.setCell(r, T::MeanRunoff, FormatRounded(psi, 3));
             t.setCell(r, T::ConcentrationTime, t1);
             continue;
@@ -393,7 +434,7 @@ void prepareRows(RunCells &t, const NetworkSettings &settings, const NetworkTopo
         double mean = psi * A / F;
         if (incoming.size() == 1) {
             // One segment above: its whole area is the carried cell.
-            mean += t.number(incoming.constFirst(), T::MeanRunoff) * carried.at(r) / F;
+            mean += t.number(incoming.front(), T::MeanRunoff) * carried.at(r) / F;
         } else {
             for (const int in : incoming) {
                 const double area = t.number(in, T::Area) + carried.at(in);
@@ -432,12 +473,16 @@ private:
     void writeConcentrationTime(int r);
     // The invert levels and burial depths of a sized segment of height h (m).
     void writeLevels(int r, double height_m, double cover_m);
+    // The formula the row used; the segments of a network mostly use one or two formulas, whose
+    // texts they share.
+    void keepFormula(int r, const FormulaUse &use);
 
     RunCells &t;
     const NetworkSettings &settings;
     SegmentRainSource &source;
     const NetworkTopology &net;
     QHash<QString, PipeMaterial> m_materials; // each material is read once per run
+    FormulaUse m_lastFormula;                 // the texts the last row's formula use shares
     QList<double> m_extra_ls;                 // extra flow of the segment and all upstream, L/s
     QList<double> m_height_m;                 // pipe diameter used, or ditch water depth + freeboard
     bool m_levels;
@@ -452,6 +497,20 @@ const PipeMaterial &NetworkRun::material(const QString &name)
     return *it;
 }
 
+void NetworkRun::keepFormula(int r, const FormulaUse &use)
+{
+    FormulaUse &kept = formulas[r];
+    kept = use;
+    if (use.sameFormula(m_lastFormula) && use.condition == m_lastFormula.condition) {
+        kept.title = m_lastFormula.title;
+        kept.text = m_lastFormula.text;
+        kept.source = m_lastFormula.source;
+        kept.condition = m_lastFormula.condition;
+    } else {
+        m_lastFormula = use;
+    }
+}
+
 void NetworkRun::writeFlowTime(int r, double velocity_ms)
 {
     const double flowTime = t.number(r, T::Length) / velocity_ms / 60;
@@ -463,8 +522,8 @@ void NetworkRun::writeFlowTime(int r, double velocity_ms)
 
 void NetworkRun::writeConcentrationTime(int r)
 {
-    const QList<int> &incoming = net.incoming(r);
-    if (incoming.isEmpty())
+    const std::span<const int> incoming = net.incoming(r);
+    if (incoming.empty())
         return;
     double longest = 0;
     for (const int in : incoming)
@@ -496,7 +555,8 @@ void NetworkRun::writeLevels(int r, double height_m, double cover_m)
 
 void NetworkRun::segment(int r)
 {
-    const QString name = segmentName(t.table(), r);
+    // Named in messages only: the number cell of a large table is not read for every segment.
+    const auto name = [this, r] { return segmentName(t.table(), r); };
     const QString materialText = t.cell(r, T::Material).trimmed();
     bool rectangular = false;
     const bool ditch = isDitch(materialText, &rectangular);
@@ -517,18 +577,18 @@ void NetworkRun::segment(int r)
             sideSlope =
                 ditchParameter(t.table(), r, QStringLiteral("m="), QStringLiteral("边坡系数"), kNotNegative);
     } else if (materialText.isEmpty()) {
-        throw LanhengError(QStringLiteral("管段“%1”的管(沟)材质为空").arg(name));
+        throw LanhengError(QStringLiteral("管段“%1”的管(沟)材质为空").arg(name()));
     }
 
     const SegmentRain rain = source.rain(P, time, F_m2, psi);
     if (rain.kind == SegmentRain::NoFormula)
-        throw LanhengError(QStringLiteral("管段“%1”没有对应的公式").arg(name));
+        throw LanhengError(QStringLiteral("管段“%1”没有对应的公式").arg(name()));
     if (rain.kind != SegmentRain::Computed)
         throw LanhengError(rain.errorMessage);
     if (!std::isfinite(rain.intensity_LSha) || !std::isfinite(rain.flow_ls) || !std::isfinite(rain.flow_m3s))
-        throw LanhengError(QStringLiteral("管段“%1”的暴雨强度不是有效的数值").arg(name));
+        throw LanhengError(QStringLiteral("管段“%1”的暴雨强度不是有效的数值").arg(name()));
 
-    formulas[r] = rain.formula;
+    keepFormula(r, rain.formula);
     t.setCell(r, T::Intensity, FormatRounded(rain.intensity_LSha, 2));
     t.setCell(r, T::UnitFlow, FormatRounded(psi * rain.intensity_LSha, 2));
     // Extra flow entering anywhere upstream stays in the sewer down to the outfall.
@@ -552,7 +612,7 @@ void NetworkRun::segment(int r)
     if (!ditch) {
         const PipeMaterial &pipe = material(materialText);
         if (pipe.nominalDiameters.isEmpty())
-            throw LanhengError(QStringLiteral("管段“%1”的管材“%2”没有管径数据").arg(name, materialText));
+            throw LanhengError(QStringLiteral("管段“%1”的管材“%2”没有管径数据").arg(name(), materialText));
         PipeSizing sizing;
         bool carried = false;
         if (!settings.recheck) {
@@ -561,17 +621,17 @@ void NetworkRun::segment(int r)
             const QString kept = t.cell(r, T::Diameter).trimmed();
             double nominal_mm = 0;
             if (kept.isEmpty() || !ReadDiameterText(kept, pipe.prefix, &nominal_mm))
-                throw Stop{noDiameter(name)};
+                throw Stop{noDiameter(name())};
             carried = PipeFlowAtDiameter(pipe, settings.byInner, nominal_mm, 1.0, slope, &sizing);
             const QList<PipeMaterial::Entry> entries = pipe.entries();
             const bool listed =
                 std::any_of(entries.cbegin(), entries.cend(),
                             [nominal_mm](const auto &entry) { return entry.nominal_mm == nominal_mm; });
             if (!listed)
-                throw Stop{diameterNotListed(name, kept, materialText)};
+                throw Stop{diameterNotListed(name(), kept, materialText)};
         }
         if (!carried)
-            throw Stop{pipeTooSmall(name)};
+            throw Stop{pipeTooSmall(name())};
         double capacity_ls = 0, capacity_m3h = 0;
         double capacity_m3s = sizing.capacity_m3s;
         ConvertFlow(capacity_ls, capacity_m3s, capacity_m3h);
@@ -588,7 +648,7 @@ void NetworkRun::segment(int r)
     if (!settings.recheck) {
         if (!SolveDitchDepth(flow_ls, width, roughness, slope / 1000, sideSlope, depth, velocity_ms,
                              capacity_ls))
-            throw Stop{ditchTooShallow(name)};
+            throw Stop{ditchTooShallow(name())};
         // The solved depth is a whole number of millimetres up to the rounding of its summed steps;
         // the row goes on with the depth as written, so that a re-check finds the same section.
         depth = RoundHalfUp(depth, 3);
@@ -598,12 +658,12 @@ void NetworkRun::segment(int r)
             !ParseDecimal(TextBetween(kept, QStringLiteral("×"), QStringLiteral(" ")), &depth))
             depth = 0;
         if (depth == 0)
-            throw Stop{noDepth(name)};
+            throw Stop{noDepth(name())};
     }
     double area = 0, perimeter = 0, radius = 0, capacity_m3s = 0, capacity_m3h = 0;
     if (!DitchFlow(width, depth, roughness, slope / 1000, sideSlope, area, perimeter, radius, velocity_ms,
                    capacity_m3s))
-        throw LanhengError(QStringLiteral("管段“%1”的明沟参数无法计算流量").arg(name));
+        throw LanhengError(QStringLiteral("管段“%1”的明沟参数无法计算流量").arg(name()));
     capacity_ls = 0;
     ConvertFlow(capacity_ls, capacity_m3s, capacity_m3h);
     writeFlowTime(r, velocity_ms);
@@ -640,6 +700,7 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
     }
 
     NetworkRun run(cells, settings, rain, *net, levels);
+    const CellNumbers numbers = [&cells](int row, int column) { return cells.numberIfAny(row, column); };
     const QList<int> &order = net->order();
     for (qsizetype k = 0; k < order.size(); ++k) {
         const int r = order.at(k);
@@ -654,13 +715,13 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
             outcome.formulas = run.formulas;
             outcome.kind = NetworkOutcome::Stopped;
             outcome.stopRow = r;
-            outcome.findings = CheckNetworkDesign(table, settings.pipes, *net, order.mid(0, k));
+            outcome.findings = CheckNetworkDesign(table, settings.pipes, *net, order.mid(0, k), numbers);
             return outcome;
         }
     }
     outcome.kind = NetworkOutcome::Done;
     outcome.formulas = run.formulas;
-    outcome.findings = CheckNetworkDesign(table, settings.pipes, *net, order);
+    outcome.findings = CheckNetworkDesign(table, settings.pipes, *net, order, numbers);
     return outcome;
 }
 

@@ -7,6 +7,7 @@
 #include "network/SegmentTable.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -33,7 +34,7 @@ QString clause(const char *number)
     return DesignStandardName() + QStringLiteral(" 第%1条").arg(QLatin1String(number));
 }
 
-std::optional<double> number(const SegmentTable &table, int row, int column)
+std::optional<double> parsedNumber(const SegmentTable &table, int row, int column)
 {
     double value = 0;
     if (!ParseDecimal(table.cell(row, column), &value))
@@ -50,8 +51,9 @@ bool isDitch(const QString &material)
 class Checker
 {
 public:
-    Checker(const SegmentTable &table, const PipeSource &pipes, std::optional<NetworkTopology> net)
-        : t(table), m_net(std::move(net)), m_pipes(pipes)
+    Checker(const SegmentTable &table, const PipeSource &pipes, std::optional<NetworkTopology> net,
+            const CellNumbers &numbers)
+        : t(table), m_net(std::move(net)), m_pipes(pipes), m_numbers(numbers)
     {
     }
 
@@ -59,6 +61,10 @@ public:
     QList<DesignFinding> findings;
 
 private:
+    std::optional<double> number(int row, int column) const
+    {
+        return m_numbers ? m_numbers(row, column) : parsedNumber(t, row, column);
+    }
     const PipeMaterial *material(const QString &name);
     std::optional<double> nominal(int r, const PipeMaterial &pipe) const;
     void add(DesignFinding::Level level, int r, const QString &text, const char *number);
@@ -68,12 +74,15 @@ private:
     int sizesSmaller(int r, int upper, const PipeMaterial &pipe);
     // The segments that flow into the row: the network's, or the row above when the table is no
     // network the run would take.
-    QList<int> incoming(int r) const;
+    std::span<const int> incoming(int r);
 
     const SegmentTable &t;
     std::optional<NetworkTopology> m_net;
     const PipeSource &m_pipes;
+    const CellNumbers &m_numbers;
     QHash<QString, std::optional<PipeMaterial>> m_materials;
+    int m_rowAbove = -1; // what incoming() gives when there is no network
+    QSet<QString> m_texts;
 };
 
 const PipeMaterial *Checker::material(const QString &name)
@@ -103,24 +112,29 @@ std::optional<double> Checker::nominal(int r, const PipeMaterial &pipe) const
 
 void Checker::add(DesignFinding::Level level, int r, const QString &text, const char *number)
 {
-    findings.append({level, r, t.cell(r, T::Number).trimmed(), text, clause(number)});
+    // A network of many segments finds the same few things again and again: equal texts share one
+    // string.
+    auto shared = [this](const QString &found) -> const QString & {
+        const auto it = m_texts.constFind(found);
+        return it != m_texts.cend() ? *it : *m_texts.insert(found);
+    };
+    findings.append({level, r, t.cell(r, T::Number).trimmed(), shared(text), shared(clause(number))});
 }
 
 void Checker::row(int r)
 {
-    const std::optional<double> velocity = number(t, r, T::Velocity);
-    const std::optional<double> capacity = number(t, r, T::Capacity);
+    const std::optional<double> velocity = number(r, T::Velocity);
+    const std::optional<double> capacity = number(r, T::Capacity);
     if (!velocity || !capacity)
         return;
     const QString materialText = t.cell(r, T::Material).trimmed();
-    const QString v = t.cell(r, T::Velocity).trimmed();
     if (isDitch(materialText)) {
         if (*velocity < kMinDitchVelocity_ms)
             add(DesignFinding::Notice, r,
                 QStringLiteral("明沟流速%1 m/s，低于最小设计流速%2 m/s")
-                    .arg(v, FormatG(kMinDitchVelocity_ms)),
+                    .arg(t.cell(r, T::Velocity).trimmed(), FormatG(kMinDitchVelocity_ms)),
                 "5.2.7");
-        const std::optional<double> width = number(t, r, T::Diameter);
+        const std::optional<double> width = number(r, T::Diameter);
         if (width && *width < kMinDitchWidth_m)
             add(DesignFinding::Notice, r,
                 QStringLiteral("明沟底宽%1 m，小于最小底宽%2 m")
@@ -130,7 +144,7 @@ void Checker::row(int r)
         pipeRules(r, *pipe, *velocity);
     }
 
-    const std::optional<double> flow = number(t, r, T::DesignFlow);
+    const std::optional<double> flow = number(r, T::DesignFlow);
     if (flow && *flow > *capacity)
         add(DesignFinding::Error, r,
             QStringLiteral("设计流量%1 L/s大于排水能力%2 L/s")
@@ -142,12 +156,12 @@ void Checker::row(int r)
 // The largest fall from an incoming invert to this segment's start invert, at the node they share.
 void Checker::drop(int r)
 {
-    const std::optional<double> start = number(t, r, T::InvertStart);
+    const std::optional<double> start = number(r, T::InvertStart);
     if (!start || !m_net)
         return;
     double largest = 0;
     for (const int in : m_net->incoming(r)) {
-        if (const std::optional<double> end = number(t, in, T::InvertEnd))
+        if (const std::optional<double> end = number(in, T::InvertEnd))
             largest = std::max(largest, RoundHalfUp(*end - *start, 3));
     }
     if (largest > kDropRequired_m)
@@ -160,17 +174,18 @@ void Checker::drop(int r)
 
 void Checker::pipeRules(int r, const PipeMaterial &pipe, double velocity)
 {
-    const QString v = t.cell(r, T::Velocity).trimmed();
+    const auto v = [this, r] { return t.cell(r, T::Velocity).trimmed(); };
     if (velocity < kMinPipeVelocity_ms)
         add(DesignFinding::Notice, r,
-            QStringLiteral("满流流速%1 m/s，低于最小设计流速%2 m/s").arg(v, FormatG(kMinPipeVelocity_ms)),
+            QStringLiteral("满流流速%1 m/s，低于最小设计流速%2 m/s").arg(v(), FormatG(kMinPipeVelocity_ms)),
             "5.2.7");
     const bool metal = IsMetalPipeType(pipe.type);
     const double maxVelocity = metal ? kMaxMetalVelocity_ms : kMaxOtherVelocity_ms;
     if (velocity > maxVelocity)
         add(DesignFinding::Notice, r,
             QStringLiteral("流速%1 m/s，超过%2的最大设计流速%3 m/s")
-                .arg(v, metal ? QStringLiteral("金属管") : QStringLiteral("非金属管"), FormatG(maxVelocity)),
+                .arg(v(), metal ? QStringLiteral("金属管") : QStringLiteral("非金属管"),
+                     FormatG(maxVelocity)),
             "5.2.5");
 
     const std::optional<double> nominal_mm = nominal(r, pipe);
@@ -184,8 +199,8 @@ void Checker::pipeRules(int r, const PipeMaterial &pipe, double velocity)
 
     // The minimum slope belongs to the minimum diameter; a plastic pipe of 300 mm nominal may have
     // a calculation diameter just below it, and one of 315 mm outside diameter one just below 300.
-    const std::optional<double> inner_mm = number(t, r, T::InnerDiameter);
-    const std::optional<double> slope = number(t, r, T::Slope);
+    const std::optional<double> inner_mm = number(r, T::InnerDiameter);
+    const std::optional<double> slope = number(r, T::Slope);
     if (slope && (*nominal_mm <= kMinDiameter_mm || (inner_mm && *inner_mm <= kMinDiameter_mm))) {
         const bool plastic = IsPlasticPipeType(pipe.type);
         const double minSlope = plastic ? kMinPlasticSlope_permille : kMinOtherSlope_permille;
@@ -199,11 +214,12 @@ void Checker::pipeRules(int r, const PipeMaterial &pipe, double velocity)
     sizeStep(r, pipe);
 }
 
-QList<int> Checker::incoming(int r) const
+std::span<const int> Checker::incoming(int r)
 {
     if (m_net)
         return m_net->incoming(r);
-    return r > 0 ? QList<int>{r - 1} : QList<int>{};
+    m_rowAbove = r - 1;
+    return r > 0 ? std::span<const int>(&m_rowAbove, 1) : std::span<const int>();
 }
 
 // Sizes between a pipe above and this one: the diameters of this pipe's material that are larger
@@ -211,7 +227,7 @@ QList<int> Checker::incoming(int r) const
 int Checker::sizesSmaller(int r, int upperRow, const PipeMaterial &pipe)
 {
     const QString upperMaterial = t.cell(upperRow, T::Material).trimmed();
-    if (isDitch(upperMaterial) || !number(t, upperRow, T::Velocity) || !number(t, upperRow, T::Capacity))
+    if (isDitch(upperMaterial) || !number(upperRow, T::Velocity) || !number(upperRow, T::Capacity))
         return 0;
     const PipeMaterial *upper = material(upperMaterial);
     if (!upper)
@@ -274,10 +290,11 @@ QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSou
 namespace {
 
 QList<DesignFinding> checkRows(const SegmentTable &table, const PipeSource &pipes,
-                               std::optional<NetworkTopology> net, QList<int> rows)
+                               std::optional<NetworkTopology> net, QList<int> rows,
+                               const CellNumbers &numbers = {})
 {
     std::sort(rows.begin(), rows.end());
-    Checker checker(table, pipes, std::move(net));
+    Checker checker(table, pipes, std::move(net), numbers);
     for (const int r : rows) {
         if (table.isDataRow(r))
             checker.row(r);
@@ -293,9 +310,10 @@ QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSou
 }
 
 QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes,
-                                        const NetworkTopology &net, QList<int> rows)
+                                        const NetworkTopology &net, QList<int> rows,
+                                        const CellNumbers &numbers)
 {
-    return checkRows(table, pipes, net, std::move(rows));
+    return checkRows(table, pipes, net, std::move(rows), numbers);
 }
 
 bool HasDesignErrors(const QList<DesignFinding> &findings)

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class NetworkTopology;
 class SegmentTable;
 
@@ -48,9 +51,13 @@ QString DesignStandardName();
 QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, int rows = -1);
 // The same for the given rows (the segments a stopped run computed), findings in table order.
 QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, QList<int> rows);
-// The same on the table's network as the caller built it, which spares building it again.
+// The number a cell holds, or none when its text is no number (as ParseDecimal reads it).
+using CellNumbers = std::function<std::optional<double>(int row, int column)>;
+// The same on the table's network as the caller built it, which spares building it again, and
+// with the numbers of the cells as the caller has read them, which spares reading them again.
 QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes,
-                                        const NetworkTopology &net, QList<int> rows);
+                                        const NetworkTopology &net, QList<int> rows,
+                                        const CellNumbers &numbers = {});
 
 // True when one of the findings has level Error.
 bool HasDesignErrors(const QList<DesignFinding> &findings);

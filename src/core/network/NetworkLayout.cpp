@@ -37,7 +37,7 @@ NetworkLayout LayOutNetwork(const SegmentTable &table, const NetworkTopology &ne
     // lowest first, so the branch nearest the head runs first and takes the lowest lane, and its
     // own branches run before the next branch down (depth first). A branch that joins nearer the
     // outfall thus turns down past lanes whose segments all lie further upstream.
-    auto mainOf = [&](const QList<int> &rows) {
+    auto mainOf = [&](std::span<const int> rows) {
         int main = -1;
         for (const int i : rows)
             if (main < 0 || drained[i] > drained[main])
@@ -68,7 +68,7 @@ NetworkLayout LayOutNetwork(const SegmentTable &table, const NetworkTopology &ne
             QList<int> sides;
             for (int r = pending.takeLast(); r >= 0;) {
                 lane[r] = stemLane;
-                const QList<int> &in = net.incoming(r);
+                const std::span<const int> in = net.incoming(r);
                 const int up = mainOf(in);
                 for (const int i : in) {
                     endX[i] = endX[r] - length[r];

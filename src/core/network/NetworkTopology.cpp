@@ -76,22 +76,30 @@ std::optional<NetworkTopology> NetworkTopology::build(const SegmentTable &table,
     }
 
     net.m_downstream.fill(-1, n);
-    net.m_incoming.resize(n);
+    QList<int> waiting(n, 0); // incoming rows per row, and later those not yet taken
     for (int r = 0; r < n; ++r) {
         const int next = startsAt.value(net.m_end.at(r), -1);
         net.m_downstream[r] = next;
         if (next >= 0)
-            net.m_incoming[next] << r;
+            ++waiting[next];
         else
             net.m_outfalls << r;
+    }
+    net.m_incomingStart.resize(n + 1);
+    net.m_incomingStart[0] = 0;
+    for (int r = 0; r < n; ++r)
+        net.m_incomingStart[r + 1] = net.m_incomingStart.at(r) + waiting.at(r);
+    net.m_incoming.resize(n);
+    QList<int> filled = net.m_incomingStart; // the next free place of each row's incoming rows
+    for (int r = 0; r < n; ++r) {
+        if (const int next = net.m_downstream.at(r); next >= 0)
+            net.m_incoming[filled[next]++] = r;
     }
 
     // Upstream first: a row is taken once all its incoming rows are. Each row has one downstream
     // row, so what is never taken lies on a cycle.
-    QList<int> waiting(n);
     for (int r = 0; r < n; ++r) {
-        waiting[r] = int(net.m_incoming.at(r).size());
-        if (waiting[r] == 0)
+        if (waiting.at(r) == 0)
             net.m_heads << r;
     }
     net.m_order.reserve(n);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 
 class SegmentTable;
 
@@ -25,7 +26,11 @@ public:
 
     int rowCount() const { return int(m_downstream.size()); }
     // The rows whose end node is this row's start node, in row order.
-    const QList<int> &incoming(int row) const { return m_incoming.at(row); }
+    std::span<const int> incoming(int row) const
+    {
+        const int first = m_incomingStart.at(row);
+        return {m_incoming.constData() + first, std::size_t(m_incomingStart.at(row + 1) - first)};
+    }
     // The row that starts at this row's end node; -1 at an outfall.
     int downstream(int row) const { return m_downstream.at(row); }
     // Every row once, each after all of its incoming rows.
@@ -49,7 +54,10 @@ private:
 
     QList<QString> m_start;
     QList<QString> m_end;
-    QList<QList<int>> m_incoming;
+    // The incoming rows of every row in one array: those of row r from m_incomingStart[r] up to
+    // m_incomingStart[r + 1]. A list per row would cost an allocation per segment.
+    QList<int> m_incoming;
+    QList<int> m_incomingStart;
     QList<int> m_downstream;
     QList<int> m_order;
     QList<int> m_outfalls;

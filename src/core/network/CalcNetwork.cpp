@@ -82,6 +82,17 @@ public:
         m_numbers[std::size_t(row) * T::kColumns + std::size_t(column)] = number;
         m_parsed[std::size_t(row)] |= 1u << column;
     }
+    // The number the run takes for the cell from now on, which its text gives by another rule
+    // than number() (the extra flow, 0 when blank).
+    void keepNumber(int row, int column, double number)
+    {
+        m_numbers[std::size_t(row) * T::kColumns + std::size_t(column)] = number;
+        m_parsed[std::size_t(row)] |= 1u << column;
+    }
+    // The cell's text as it is, from now on sharing one string with the equal texts of other rows.
+    void shareText(int row, int column) { m_table.setCell(row, column, shared(column, cell(row, column))); }
+    // The run holds the cell's number: it has read it or written it.
+    bool hasNumber(int row, int column) const { return m_parsed[std::size_t(row)] & (1u << column); }
     void setTotalLength(const QString &text) { m_table.totalLength = text; }
     void setTotalArea(const QString &text) { m_table.totalArea = text; }
     // As cellNumber: a blank or other text stops the run naming the cell.
@@ -111,13 +122,14 @@ public:
 
 private:
     // Most results recur all over a network: a few diameters, and the velocities, capacities, falls
-    // and flow times that go with them. Such cells share one string, so that a table of many
-    // thousand segments keeps a few thousand result strings rather than one per cell. What is
-    // summed down the network (carried area, time at the head, design flow, levels) rarely repeats
-    // and is not looked up.
+    // and flow times that go with them; so do the materials. Such cells share one string, so that a
+    // table of many thousand segments keeps a few thousand of them rather than one per cell. What
+    // is summed down the network (carried area, time at the head, design flow, levels) rarely
+    // repeats and is not looked up.
     const QString &shared(int column, const QString &text)
     {
         switch (column) {
+        case T::Material:
         case T::FlowTime:
         case T::Intensity:
         case T::MeanRunoff:
@@ -282,11 +294,17 @@ void checkGroundLevels(RunCells &cells, const NetworkTopology &net, bool levels)
 }
 
 // Every input cell of every row, read before anything is written: a number out of its range
-// stops the run naming the segment and the column.
-void checkInputCells(RunCells &cells)
+// stops the run naming the segment and the column. True when the table has ground levels.
+bool checkInputCells(RunCells &cells)
 {
     const SegmentTable &t = cells.table();
+    bool levels = false;
     for (int r = 0; r < t.rowCount(); ++r) {
+        // Each segment and the design check read the material again: in a large table a string
+        // shared by the rows is at hand where one per row is not. The text stays as it is.
+        cells.shareText(r, T::Material);
+        levels = levels || !t.cell(r, T::GroundStart).trimmed().isEmpty() ||
+                 !t.cell(r, T::GroundEnd).trimmed().isEmpty();
         for (const int column : {T::Length, T::Area, T::ReturnPeriod, T::RunoffCoefficient, T::ExtraFlow,
                                  T::Slope, T::Diameter}) {
             // The diameter cell of a pipe holds a text such as "DN400"; only a ditch's is a number.
@@ -301,7 +319,7 @@ void checkInputCells(RunCells &cells)
         if (!IsRunoffCoefficient(psi))
             throw LanhengError(QStringLiteral("管段“%1”的径流系数“%2”应大于0且不大于1")
                                    .arg(segmentName(t, r), t.cell(r, T::RunoffCoefficient)));
-        extraFlow(t, r);
+        cells.keepNumber(r, T::ExtraFlow, extraFlow(t, r));
         // A flat segment is read; it carries nothing, which the run then says.
         if (!t.cell(r, T::Slope).trimmed().isEmpty())
             inputCell(cells, r, T::Slope, kNotNegative);
@@ -313,6 +331,7 @@ void checkInputCells(RunCells &cells)
                 ditchParameter(t, r, QStringLiteral("m="), QStringLiteral("边坡系数"), kNotNegative);
         }
     }
+    return levels;
 }
 
 QString stopMessage(const QString &before, const QString &name, const QString &after)
@@ -374,16 +393,18 @@ double minCover(const NetworkSettings &settings)
 // segment. Throws LanhengError, and then before it has written any cell: the run works on the
 // table itself, which a copy for the failing case would have to duplicate row by row. The rows
 // are gone through as few times as possible, which counts in a table of many thousand rows.
-void prepareRows(RunCells &t, const NetworkSettings &settings, const NetworkTopology &net, bool levels)
+// True when the table has ground levels.
+bool prepareRows(RunCells &t, const NetworkSettings &settings, const NetworkTopology &net)
 {
-    checkInputCells(t);
+    const bool levels = checkInputCells(t);
     checkGroundLevels(t, net, levels);
     minCover(settings);
     const int n = t.rowCount();
     const QString defaultSlope = FormatRounded(settings.defaultSlope_permille, 1);
     std::optional<double> defaultSlopeValue; // read from the first blank slope cell on
+    // A slope cell was read as a number unless it is blank.
     for (int r = 0; r < n && !defaultSlopeValue; ++r) {
-        if (t.cell(r, T::Slope).trimmed().isEmpty())
+        if (!t.hasNumber(r, T::Slope))
             defaultSlopeValue = cellNumber(t.table(), r, T::Slope, defaultSlope);
     }
 
@@ -406,7 +427,7 @@ void prepareRows(RunCells &t, const NetworkSettings &settings, const NetworkTopo
     double length = 0;
     for (int r = 0; r < n; ++r) {
         length += t.number(r, T::Length);
-        if (t.cell(r, T::Slope).trimmed().isEmpty())
+        if (!t.hasNumber(r, T::Slope))
             t.setCell(r, T::Slope, defaultSlope, *defaultSlopeValue);
         t.setCell(r, T::Fall, FormatRounded(t.number(r, T::Slope) * t.number(r, T::Length) / 1000, 3));
         // Levels are results of the sized segments; without ground levels there are none.
@@ -447,6 +468,7 @@ void prepareRows(RunCells &t, const NetworkSettings &settings, const NetworkTopo
     for (const int r : net.outfalls())
         total += carried.at(r) + t.number(r, T::Area);
     t.setTotalArea(FormatRounded(total, 4));
+    return levels;
 }
 
 class NetworkRun
@@ -598,7 +620,7 @@ void NetworkRun::segment(int r)
         carriedExtra_ls += m_extra_ls.at(in);
         upstreamFlow_ls = std::max(upstreamFlow_ls, t.number(in, T::DesignFlow));
     }
-    const double extra_ls = extraFlow(t.table(), r) + carriedExtra_ls; // blank reads as 0
+    const double extra_ls = t.number(r, T::ExtraFlow) + carriedExtra_ls; // blank reads as 0
     m_extra_ls[r] = extra_ls;
     double flow_ls = rain.flow_ls + extra_ls;
     double flow_m3s = rain.flow_m3s + extra_ls / 1000;
@@ -690,9 +712,9 @@ NetworkOutcome CalcNetwork(SegmentTable &table, const NetworkSettings &settings,
     }
     // A bad cell found before the segments leaves the table as it was (prepareRows).
     RunCells cells(table);
-    const bool levels = table.hasLevels();
+    bool levels = false;
     try {
-        prepareRows(cells, settings, *net, levels);
+        levels = prepareRows(cells, settings, *net);
     } catch (const LanhengError &e) {
         outcome.kind = NetworkOutcome::Stopped;
         outcome.message = QStringLiteral("出错：") + e.message();

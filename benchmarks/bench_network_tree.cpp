@@ -3,8 +3,9 @@
 // 20 000. Targets: the tree of 2 000 ≤ 1.3 × the chain of 2 000 (taking the segments in computing
 // order costs little), 20 000 segments ≤ 11 × 2 000 (linear).
 //
-// Each size first runs for a second unmeasured: the first runs of a process grow its heap, page by
-// page, which a user's later runs do not pay again.
+// Each repetition runs for at least a second, several runs of 20 000 segments: the first runs of a
+// process grow its heap page by page, which a user's later runs do not pay again, and one run
+// alone would be all first run.
 
 #include "NetworkLine.h"
 
@@ -110,7 +111,7 @@ BENCHMARK_CAPTURE(BM_InitialRun, Chain, false)
     ->Arg(2000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
-    ->MinWarmUpTime(1)
+    ->MinTime(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_InitialRun, RandomTree, true)
@@ -118,7 +119,7 @@ BENCHMARK_CAPTURE(BM_InitialRun, RandomTree, true)
     ->Arg(6000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
-    ->MinWarmUpTime(1)
+    ->MinTime(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 

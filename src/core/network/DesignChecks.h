@@ -28,6 +28,8 @@ struct DesignFinding
     // "注意" or "错误".
     QString levelText() const;
 };
+// Moved in memory as it stands: a list of tens of thousands of findings grows without copying each.
+Q_DECLARE_TYPEINFO(DesignFinding, Q_RELOCATABLE_TYPE);
 
 // The standard the findings cite.
 QString DesignStandardName();

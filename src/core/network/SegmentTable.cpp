@@ -211,10 +211,12 @@ void SegmentTable::updateTotals()
         length += number(r, Length);
     totalLength = FormatRounded(length, 2);
     // The area carried into each row, as the run rounds it, summed at the outfalls; a table that is
-    // no network counts as the line its rows make.
+    // no network counts as the line its rows make. So does a table of default names, which is that
+    // line: a file of many thousand rows loads without naming every node.
     QList<double> carried(rowCount(), 0.0);
     double area = 0;
-    if (const auto net = NetworkTopology::build(*this, nullptr)) {
+    const auto net = allDefaultNames() ? std::nullopt : NetworkTopology::build(*this, nullptr);
+    if (net) {
         for (const int r : net->order()) {
             double in = 0;
             for (const int upper : net->incoming(r))

@@ -1045,22 +1045,26 @@ void TestCalcNetwork::networkInputsRefusedWithNothingChanged()
 void TestCalcNetwork::stopInComputingOrderKeepsEarlierBranches()
 {
     Rig rig;
-    // Stored outfall first; the second branch is far too large for the pipes (M1).
+    // Stored outfall first; the branch in the middle row is far too large for the pipes (M1). Of
+    // the two heads the last row goes first.
     SegmentTable table =
-        tableOf({segment(u"J1>W1"_s, u"0.1000"_s, u"0.700"_s), segment(u"Y1>J1"_s, u"0.2000"_s, u"0.700"_s),
-                 segment(u"Y2>J1"_s, u"40.0000"_s, u"0.900"_s)});
-    table.setCell(0, T::Velocity, u"old"_s);
+        tableOf({segment(u"J1>W1"_s, u"0.1000"_s, u"0.700"_s), segment(u"Y2>J1"_s, u"40.0000"_s, u"0.900"_s),
+                 segment(u"Y1>J1"_s, u"0.2000"_s, u"0.700"_s)});
+    // Results left by an older run below the stop, which a check of that row would find fault with.
+    table.setCell(0, T::Velocity, u"0.10"_s);
+    table.setCell(0, T::Capacity, u"1.000"_s);
+    table.setCell(0, T::DesignFlow, u"9.00"_s);
     const NetworkOutcome out = rig.run(table);
     QCOMPARE(out.kind, NetworkOutcome::Stopped);
-    QCOMPARE(out.stopRow, 2);
+    QCOMPARE(out.stopRow, 1);
     QCOMPARE(out.message, m1(u"Y2-J1"_s));
-    QVERIFY(!table.cell(1, T::Capacity).isEmpty()); // computed before the stop
-    QVERIFY(!table.cell(2, T::DesignFlow).isEmpty());
-    QCOMPARE(table.cell(0, T::Velocity), u"old"_s); // below the stop: as it was
+    QVERIFY(!table.cell(2, T::Capacity).isEmpty()); // computed before the stop
+    QVERIFY(!table.cell(1, T::DesignFlow).isEmpty());
+    QCOMPARE(table.cell(0, T::Velocity), u"0.10"_s); // below the stop: as it was
     QVERIFY(table.cell(0, T::Intensity).isEmpty());
     // The design check speaks only of what the run computed.
     for (const DesignFinding &f : out.findings)
-        QCOMPARE(f.row, 1);
+        QCOMPARE(f.row, 2);
 }
 
 void TestCalcNetwork::largeNetworks_data()

@@ -48,13 +48,14 @@ void TestNetworkTopology::shapes_data()
                                    << QList<int>{0, 1, 2} << QList<int>{2} << QList<int>{0};
     // The outfall row stands first; both branches come before it.
     QTest::newRow("Y junction out of order")
-        << QStringList{u"J1>W1"_s, u"Y1>J1"_s, u"Y2>J1"_s} << QList<int>{-1, 0, 0} << QList<int>{1, 2, 0}
+        << QStringList{u"J1>W1"_s, u"Y1>J1"_s, u"Y2>J1"_s} << QList<int>{-1, 0, 0} << QList<int>{2, 1, 0}
         << QList<int>{0} << QList<int>{1, 2};
+    // Of the rows ready, the last in the table goes first.
     QTest::newRow("two trees") << QStringList{u"A>B"_s, u"C>D"_s, u"B>E"_s} << QList<int>{2, -1, -1}
-                               << QList<int>{0, 1, 2} << QList<int>{1, 2} << QList<int>{0, 1};
+                               << QList<int>{1, 0, 2} << QList<int>{1, 2} << QList<int>{0, 1};
     // A longer branch joins late: the junction waits for it.
     QTest::newRow("late branch") << QStringList{u"J>K"_s, u"A>J"_s, u"B>C"_s, u"C>J"_s}
-                                 << QList<int>{-1, 0, 3, 0} << QList<int>{1, 2, 3, 0} << QList<int>{0}
+                                 << QList<int>{-1, 0, 3, 0} << QList<int>{2, 3, 1, 0} << QList<int>{0}
                                  << QList<int>{1, 2};
 }
 

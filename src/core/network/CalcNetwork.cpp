@@ -408,25 +408,36 @@ bool prepareRows(RunCells &t, const NetworkSettings &settings, const NetworkTopo
             defaultSlopeValue = cellNumber(t.table(), r, T::Slope, defaultSlope);
     }
 
+    // The own areas, which the rows below read, in one compact array; the total length in row
+    // order.
+    std::vector<double> area(std::size_t(n), 0.0);
+    double length = 0;
+    for (int r = 0; r < n; ++r) {
+        area[std::size_t(r)] = t.number(r, T::Area);
+        length += t.number(r, T::Length);
+    }
+
     // What flows in is the own and carried area of every incoming segment, as written: the texts
     // first, to find a segment without area before anything is written.
     QList<QString> carriedText(n);
-    QList<double> carried(n);
+    std::vector<double> carried(std::size_t(n), 0.0);
     for (const int r : net.order()) {
         double sum = 0;
         for (const int in : net.incoming(r))
-            sum += carried.at(in) + t.number(in, T::Area);
+            sum += carried[std::size_t(in)] + area[std::size_t(in)];
         carriedText[r] = FormatRounded(sum, 4);
-        carried[r] = cellNumber(t.table(), r, T::CarriedArea, carriedText.at(r));
+        carried[std::size_t(r)] = cellNumber(t.table(), r, T::CarriedArea, carriedText.at(r));
         // The mean coefficient and the rain flow divide by the area that drains through the segment.
-        if (!(t.number(r, T::Area) + carried.at(r) > 0))
+        if (!(area[std::size_t(r)] + carried[std::size_t(r)] > 0))
             throw LanhengError(QStringLiteral("管段“%1”没有汇水面积（本段面积与转输面积之和不大于0）")
                                    .arg(segmentName(t.table(), r)));
     }
 
-    double length = 0;
-    for (int r = 0; r < n; ++r) {
-        length += t.number(r, T::Length);
+    // Then each row is written in one visit, in computing order: a large table is gone through
+    // once more, not twice.
+    const QString t1 = FormatRounded(settings.t1_min, 3);
+    std::vector<double> mean(std::size_t(n), 0.0); // the mean coefficient as written
+    for (const int r : net.order()) {
         if (!t.hasNumber(r, T::Slope))
             t.setCell(r, T::Slope, defaultSlope, *defaultSlopeValue);
         t.setCell(r, T::Fall, FormatRounded(t.number(r, T::Slope) * t.number(r, T::Length) / 1000, 3));
@@ -437,36 +448,33 @@ bool prepareRows(RunCells &t, const NetworkSettings &settings, const NetworkTopo
                     t.setCell(r, column, QString());
             }
         }
-    }
-    t.setTotalLength(FormatRounded(length, 2));
 
-    const QString t1 = FormatRounded(settings.t1_min, 3);
-    for (const int r : net.order()) {
-        t.setCell(r, T::CarriedArea, carriedText.at(r), carried.at(r));
-        const double A = t.number(r, T::Area);
+        const double A = area[std::size_t(r)];
+        const double carriedIn = carried[std::size_t(r)];
+        t.setCell(r, T::CarriedArea, carriedText.at(r), carriedIn);
         const double psi = t.number(r, T::RunoffCoefficient);
         const std::span<const int> incoming = net.incoming(r);
-        if (incoming.empty()) {
-            t.setCell(r, T::MeanRunoff, FormatRounded(psi, 3));
-            t.setCell(r, T::ConcentrationTime, t1);
-            continue;
-        }
-        const double F = A + carried.at(r);
-        double mean = psi * A / F;
-        if (incoming.size() == 1) {
-            // One segment above: its whole area is the carried cell.
-            mean += t.number(incoming.front(), T::MeanRunoff) * carried.at(r) / F;
-        } else {
-            for (const int in : incoming) {
-                const double area = t.number(in, T::Area) + carried.at(in);
-                mean += t.number(in, T::MeanRunoff) * area / F;
+        double value = psi;
+        if (!incoming.empty()) {
+            const double F = A + carriedIn;
+            value = psi * A / F;
+            if (incoming.size() == 1) {
+                // One segment above: its whole area is the carried cell.
+                value += mean[std::size_t(incoming.front())] * carriedIn / F;
+            } else {
+                for (const int in : incoming)
+                    value += mean[std::size_t(in)] * (area[std::size_t(in)] + carried[std::size_t(in)]) / F;
             }
         }
-        t.setCell(r, T::MeanRunoff, FormatRounded(mean, 3));
+        t.setCell(r, T::MeanRunoff, FormatRounded(value, 3));
+        mean[std::size_t(r)] = t.number(r, T::MeanRunoff);
+        if (incoming.empty())
+            t.setCell(r, T::ConcentrationTime, t1);
     }
+    t.setTotalLength(FormatRounded(length, 2));
     double total = 0;
     for (const int r : net.outfalls())
-        total += carried.at(r) + t.number(r, T::Area);
+        total += carried[std::size_t(r)] + area[std::size_t(r)];
     t.setTotalArea(FormatRounded(total, 4));
     return levels;
 }
@@ -477,8 +485,7 @@ public:
     NetworkRun(RunCells &cells, const NetworkSettings &settings, SegmentRainSource &rain,
                const NetworkTopology &net, bool levels)
         : formulas(cells.rowCount()), t(cells), settings(settings), source(rain), net(net),
-          m_extra_ls(cells.rowCount(), 0.0), m_height_m(cells.rowCount(), 0.0), m_levels(levels),
-          m_cover_m(minCover(settings))
+          m_out(std::size_t(cells.rowCount())), m_levels(levels), m_cover_m(minCover(settings))
     {
     }
 
@@ -505,8 +512,17 @@ private:
     const NetworkTopology &net;
     QHash<QString, PipeMaterial> m_materials; // each material is read once per run
     FormulaUse m_lastFormula;                 // the texts the last row's formula use shares
-    QList<double> m_extra_ls;                 // extra flow of the segment and all upstream, L/s
-    QList<double> m_height_m;                 // pipe diameter used, or ditch water depth + freeboard
+    // What the segment below reads of a computed segment, as its cells give it. Kept per row in one
+    // compact array: in a network of many thousand rows the row above may lie anywhere in the table.
+    struct Outflow
+    {
+        double time_min = 0; // time at the head plus the flow time
+        double flow_ls = 0;  // design flow
+        double extra_ls = 0; // extra flow of the segment and all upstream
+        double height_m = 0; // pipe diameter used, or ditch water depth + freeboard
+        double invertEnd_m = 0;
+    };
+    std::vector<Outflow> m_out;
     bool m_levels;
     double m_cover_m;
 };
@@ -540,6 +556,7 @@ void NetworkRun::writeFlowTime(int r, double velocity_ms)
         throw LanhengError(
             QStringLiteral("管段“%1”的流速为0，无法计算管内时间").arg(segmentName(t.table(), r)));
     t.setCell(r, T::FlowTime, FormatRounded(flowTime, 3));
+    m_out[std::size_t(r)].time_min = t.number(r, T::ConcentrationTime) + t.number(r, T::FlowTime);
 }
 
 void NetworkRun::writeConcentrationTime(int r)
@@ -549,13 +566,13 @@ void NetworkRun::writeConcentrationTime(int r)
         return;
     double longest = 0;
     for (const int in : incoming)
-        longest = std::max(longest, t.number(in, T::ConcentrationTime) + t.number(in, T::FlowTime));
+        longest = std::max(longest, m_out[std::size_t(in)].time_min);
     t.setCell(r, T::ConcentrationTime, FormatRounded(longest, 3));
 }
 
 void NetworkRun::writeLevels(int r, double height_m, double cover_m)
 {
-    m_height_m[r] = height_m;
+    m_out[std::size_t(r)].height_m = height_m;
     if (!m_levels)
         return;
     const double groundStart = t.number(r, T::GroundStart);
@@ -565,14 +582,15 @@ void NetworkRun::writeLevels(int r, double height_m, double cover_m)
     // without ever rising above an incoming invert.
     double invert = std::min(groundStart - cover_m - height_m, groundEnd - cover_m - height_m + fall);
     for (const int in : net.incoming(r)) {
-        const double inEnd = t.number(in, T::InvertEnd);
-        invert = std::min(invert, std::min(inEnd + m_height_m.at(in) - height_m, inEnd));
+        const double inEnd = m_out[std::size_t(in)].invertEnd_m;
+        invert = std::min(invert, std::min(inEnd + m_out[std::size_t(in)].height_m - height_m, inEnd));
     }
     t.setCell(r, T::InvertStart, FormatRounded(invert, 3));
     const double start = t.number(r, T::InvertStart);
     t.setCell(r, T::InvertEnd, FormatRounded(start - fall, 3));
     t.setCell(r, T::DepthStart, FormatRounded(groundStart - start, 3));
-    t.setCell(r, T::DepthEnd, FormatRounded(groundEnd - t.number(r, T::InvertEnd), 3));
+    m_out[std::size_t(r)].invertEnd_m = t.number(r, T::InvertEnd);
+    t.setCell(r, T::DepthEnd, FormatRounded(groundEnd - m_out[std::size_t(r)].invertEnd_m, 3));
 }
 
 void NetworkRun::segment(int r)
@@ -617,11 +635,11 @@ void NetworkRun::segment(int r)
     double carriedExtra_ls = 0;
     double upstreamFlow_ls = 0;
     for (const int in : net.incoming(r)) {
-        carriedExtra_ls += m_extra_ls.at(in);
-        upstreamFlow_ls = std::max(upstreamFlow_ls, t.number(in, T::DesignFlow));
+        carriedExtra_ls += m_out[std::size_t(in)].extra_ls;
+        upstreamFlow_ls = std::max(upstreamFlow_ls, m_out[std::size_t(in)].flow_ls);
     }
     const double extra_ls = t.number(r, T::ExtraFlow) + carriedExtra_ls; // blank reads as 0
-    m_extra_ls[r] = extra_ls;
+    m_out[std::size_t(r)].extra_ls = extra_ls;
     double flow_ls = rain.flow_ls + extra_ls;
     double flow_m3s = rain.flow_m3s + extra_ls / 1000;
     // Optionally a long pipe with little new area keeps the largest flow it receives.
@@ -630,6 +648,7 @@ void NetworkRun::segment(int r)
         flow_m3s = upstreamFlow_ls / 1000;
     }
     t.setCell(r, T::DesignFlow, FormatRounded(flow_ls, 2));
+    m_out[std::size_t(r)].flow_ls = t.number(r, T::DesignFlow);
 
     if (!ditch) {
         const PipeMaterial &pipe = material(materialText);

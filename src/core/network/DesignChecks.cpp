@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,8 @@ public:
     {
     }
 
+    // Every row's pipe size, in one pass over the table before the rows are checked.
+    void findSizes();
     void row(int r);
     QList<DesignFinding> findings;
 
@@ -81,6 +84,10 @@ private:
     const PipeSource &m_pipes;
     const CellNumbers &m_numbers;
     QHash<QString, std::optional<PipeMaterial>> m_materials;
+    // A sized pipe's nominal diameter, in mm, per row; none for a ditch or a row without a size.
+    // The segment below reads it from here: in a network of many thousand rows its row lies
+    // anywhere in the table.
+    std::vector<std::optional<double>> m_nominal;
     int m_rowAbove = -1; // what incoming() gives when there is no network
     QSet<QString> m_texts;
 };
@@ -100,6 +107,18 @@ const PipeMaterial *Checker::material(const QString &name)
         it = m_materials.insert(name, read);
     }
     return it->has_value() ? &**it : nullptr;
+}
+
+void Checker::findSizes()
+{
+    m_nominal.assign(std::size_t(t.rowCount()), std::nullopt);
+    for (int r = 0; r < t.rowCount(); ++r) {
+        const QString materialText = t.cell(r, T::Material).trimmed();
+        if (isDitch(materialText) || !number(r, T::Velocity) || !number(r, T::Capacity))
+            continue;
+        if (const PipeMaterial *pipe = material(materialText))
+            m_nominal[std::size_t(r)] = nominal(r, *pipe);
+    }
 }
 
 std::optional<double> Checker::nominal(int r, const PipeMaterial &pipe) const
@@ -188,7 +207,7 @@ void Checker::pipeRules(int r, const PipeMaterial &pipe, double velocity)
                      FormatG(maxVelocity)),
             "5.2.5");
 
-    const std::optional<double> nominal_mm = nominal(r, pipe);
+    const std::optional<double> nominal_mm = m_nominal.at(std::size_t(r));
     if (!nominal_mm)
         return;
     const QString diameter = t.cell(r, T::Diameter).trimmed();
@@ -226,14 +245,8 @@ std::span<const int> Checker::incoming(int r)
 // than this pipe and not larger than the one above; 0 when the one above is no sized pipe.
 int Checker::sizesSmaller(int r, int upperRow, const PipeMaterial &pipe)
 {
-    const QString upperMaterial = t.cell(upperRow, T::Material).trimmed();
-    if (isDitch(upperMaterial) || !number(upperRow, T::Velocity) || !number(upperRow, T::Capacity))
-        return 0;
-    const PipeMaterial *upper = material(upperMaterial);
-    if (!upper)
-        return 0;
-    const std::optional<double> up = nominal(upperRow, *upper);
-    const std::optional<double> down = nominal(r, pipe);
+    const std::optional<double> up = m_nominal.at(std::size_t(upperRow));
+    const std::optional<double> down = m_nominal.at(std::size_t(r));
     if (!up || !down || !(*down < *up))
         return 0;
     int steps = 0;
@@ -290,13 +303,19 @@ QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSou
 namespace {
 
 QList<DesignFinding> checkRows(const SegmentTable &table, const PipeSource &pipes,
-                               std::optional<NetworkTopology> net, QList<int> rows,
+                               std::optional<NetworkTopology> net, const QList<int> &rows,
                                const CellNumbers &numbers = {})
 {
-    std::sort(rows.begin(), rows.end());
-    Checker checker(table, pipes, std::move(net), numbers);
+    // The findings in row order, whatever order the rows come in.
+    std::vector<bool> checked(std::size_t(table.rowCount()), false);
     for (const int r : rows) {
         if (table.isDataRow(r))
+            checked[std::size_t(r)] = true;
+    }
+    Checker checker(table, pipes, std::move(net), numbers);
+    checker.findSizes();
+    for (int r = 0; r < table.rowCount(); ++r) {
+        if (checked[std::size_t(r)])
             checker.row(r);
     }
     return checker.findings;
@@ -304,16 +323,17 @@ QList<DesignFinding> checkRows(const SegmentTable &table, const PipeSource &pipe
 
 } // namespace
 
-QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, QList<int> rows)
+QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes,
+                                        const QList<int> &rows)
 {
-    return checkRows(table, pipes, NetworkTopology::build(table, nullptr), std::move(rows));
+    return checkRows(table, pipes, NetworkTopology::build(table, nullptr), rows);
 }
 
 QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes,
-                                        const NetworkTopology &net, QList<int> rows,
+                                        const NetworkTopology &net, const QList<int> &rows,
                                         const CellNumbers &numbers)
 {
-    return checkRows(table, pipes, net, std::move(rows), numbers);
+    return checkRows(table, pipes, net, rows, numbers);
 }
 
 bool HasDesignErrors(const QList<DesignFinding> &findings)

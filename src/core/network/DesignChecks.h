@@ -52,13 +52,14 @@ QString DesignStandardName();
 // A material that cannot be read skips the rules that need it.
 QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, int rows = -1);
 // The same for the given rows (the segments a stopped run computed), findings in table order.
-QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes, QList<int> rows);
+QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes,
+                                        const QList<int> &rows);
 // The number a cell holds, or none when its text is no number (as ParseDecimal reads it).
 using CellNumbers = std::function<std::optional<double>(int row, int column)>;
 // The same on the table's network as the caller built it, which spares building it again, and
 // with the numbers of the cells as the caller has read them, which spares reading them again.
 QList<DesignFinding> CheckNetworkDesign(const SegmentTable &table, const PipeSource &pipes,
-                                        const NetworkTopology &net, QList<int> rows,
+                                        const NetworkTopology &net, const QList<int> &rows,
                                         const CellNumbers &numbers = {});
 
 // True when one of the findings has level Error.

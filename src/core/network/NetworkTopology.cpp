@@ -4,6 +4,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using T = SegmentTable;
@@ -102,12 +105,21 @@ std::optional<NetworkTopology> NetworkTopology::build(const SegmentTable &table,
         if (waiting.at(r) == 0)
             net.m_heads << r;
     }
+    // Of the rows ready, the last in the table goes first. A table typed branch by branch, or
+    // outfall first, is then taken in long runs of neighbouring rows, which a table of many
+    // thousand rows reads from memory faster than rows in scattered order.
+    std::vector<int> ready(net.m_heads.cbegin(), net.m_heads.cend());
+    std::make_heap(ready.begin(), ready.end());
     net.m_order.reserve(n);
-    net.m_order = net.m_heads;
-    for (qsizetype k = 0; k < net.m_order.size(); ++k) {
-        const int next = net.m_downstream.at(net.m_order.at(k));
-        if (next >= 0 && --waiting[next] == 0)
-            net.m_order << next;
+    while (!ready.empty()) {
+        std::pop_heap(ready.begin(), ready.end());
+        const int r = ready.back();
+        ready.pop_back();
+        net.m_order << r;
+        if (const int next = net.m_downstream.at(r); next >= 0 && --waiting[next] == 0) {
+            ready.push_back(next);
+            std::push_heap(ready.begin(), ready.end());
+        }
     }
     if (net.m_order.size() < n) {
         int first = 0;

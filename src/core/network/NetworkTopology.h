@@ -33,7 +33,8 @@ public:
     }
     // The row that starts at this row's end node; -1 at an outfall.
     int downstream(int row) const { return m_downstream.at(row); }
-    // Every row once, each after all of its incoming rows.
+    // Every row once, each after all of its incoming rows; of the rows that could go next, the
+    // last in the table.
     const QList<int> &order() const { return m_order; }
     // The rows whose end node starts no segment, in row order.
     const QList<int> &outfalls() const { return m_outfalls; }

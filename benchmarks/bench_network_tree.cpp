@@ -1,7 +1,8 @@
 // The initial run (初算) of a branched network against a line of the same segments, core only, on
 // the built-in catalogue (上海): a random tree of 2 000 segments, the chain of 2 000, and both at
 // 20 000. Targets: the tree of 2 000 ≤ 1.3 × the chain of 2 000 (taking the segments in computing
-// order costs little), 20 000 segments ≤ 11 × 2 000 (linear).
+// order costs little), 20 000 segments ≤ 11 × 2 000 (linear). The same tree with its rows
+// shuffled is measured beside them, without a target.
 //
 // Each repetition runs for at least a second, several runs of 20 000 segments: the first runs of a
 // process grow its heap page by page, which a user's later runs do not pay again, and one run
@@ -62,6 +63,17 @@ SegmentTable randomTree(int segments)
     return table;
 }
 
+// The random tree with its rows in scattered order: a table whose rows neither run down the
+// network nor up it.
+SegmentTable shuffledTree(int segments)
+{
+    SegmentTable table = randomTree(segments);
+    QList<QStringList> rows = table.rows();
+    std::shuffle(rows.begin(), rows.end(), std::mt19937(27));
+    table.setRows(std::move(rows));
+    return table;
+}
+
 // A copy of the table that shares no row and no cell with it, as a table loaded from a file or
 // left by the last run is. A plain copy shares them, and the run's first write to each row would
 // copy that row: a cost of the benchmark's own copy, not of the run.
@@ -81,14 +93,18 @@ SegmentTable unshared(const SegmentTable &input)
     return table;
 }
 
-void BM_InitialRun(benchmark::State &state, bool tree)
+enum class Shape { Chain, Tree, ShuffledTree };
+
+void BM_InitialRun(benchmark::State &state, Shape shape)
 {
     Session &session = shanghai();
     PanelState panel = ModeTable::designState();
     panel.materials = session.pipeMaterials();
     ModeTable::switchMode(panel, CalcMode::OutdoorDetailed);
     const int n = int(state.range(0));
-    const SegmentTable input = tree ? randomTree(n) : NetworkLine(n);
+    const SegmentTable input = shape == Shape::Chain  ? NetworkLine(n)
+                               : shape == Shape::Tree ? randomTree(n)
+                                                      : shuffledTree(n);
     // The last run's table goes while the clock stands, with the set-up: discarding it is no part
     // of a run.
     SegmentTable table;
@@ -107,16 +123,23 @@ void BM_InitialRun(benchmark::State &state, bool tree)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_InitialRun, Chain, false)
+BENCHMARK_CAPTURE(BM_InitialRun, Chain, Shape::Chain)
     ->Arg(2000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_InitialRun, RandomTree, true)
+BENCHMARK_CAPTURE(BM_InitialRun, RandomTree, Shape::Tree)
     ->Arg(2000)
     ->Arg(6000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_InitialRun, ShuffledTree, Shape::ShuffledTree)
+    ->Arg(2000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1)

@@ -4,6 +4,7 @@
 #include "base/ManningRoughness.h"
 #include "base/NumberText.h"
 #include "base/NumericHelpers.h"
+#include "base/SharedTexts.h"
 #include "calc/DitchHydraulics.h"
 #include "calc/DitchKind.h"
 #include "calc/PipeHydraulics.h"
@@ -11,7 +12,6 @@
 #include "network/SegmentTable.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -79,14 +79,13 @@ public:
     void setCell(int row, int column, const QString &text, double number)
     {
         m_table.setCell(row, column, shared(column, text));
-        m_numbers[std::size_t(row) * T::kColumns + std::size_t(column)] = number;
-        m_parsed[std::size_t(row)] |= 1u << column;
+        keepNumber(row, column, number);
     }
     // The number the run takes for the cell from now on, which its text gives by another rule
     // than number() (the extra flow, 0 when blank).
     void keepNumber(int row, int column, double number)
     {
-        m_numbers[std::size_t(row) * T::kColumns + std::size_t(column)] = number;
+        slot(row, column) = number;
         m_parsed[std::size_t(row)] |= 1u << column;
     }
     // The cell's text as it is, from now on sharing one string with the equal texts of other rows.
@@ -98,29 +97,29 @@ public:
     // As cellNumber: a blank or other text stops the run naming the cell.
     double number(int row, int column)
     {
-        double &value = m_numbers[std::size_t(row) * T::kColumns + std::size_t(column)];
-        quint32 &parsed = m_parsed[std::size_t(row)];
-        if (!(parsed & (1u << column))) {
-            value = cellNumber(m_table, row, column);
-            parsed |= 1u << column;
-        }
-        return value;
+        if (!hasNumber(row, column))
+            keepNumber(row, column, cellNumber(m_table, row, column));
+        return slot(row, column);
     }
 
     // The cell's number, or none when its text is no number: the design checks' way of reading.
     std::optional<double> numberIfAny(int row, int column)
     {
-        double &value = m_numbers[std::size_t(row) * T::kColumns + std::size_t(column)];
-        quint32 &parsed = m_parsed[std::size_t(row)];
-        if (!(parsed & (1u << column))) {
+        if (!hasNumber(row, column)) {
+            double value = 0;
             if (!ParseDecimal(m_table.cell(row, column), &value))
                 return std::nullopt;
-            parsed |= 1u << column;
+            keepNumber(row, column, value);
         }
-        return value;
+        return slot(row, column);
     }
 
 private:
+    double &slot(int row, int column)
+    {
+        return m_numbers[std::size_t(row) * T::kColumns + std::size_t(column)];
+    }
+
     // Most results recur all over a network: a few diameters, and the velocities, capacities, falls
     // and flow times that go with them; so do the materials. Such cells share one string, so that a
     // table of many thousand segments keeps a few thousand of them rather than one per cell. What
@@ -144,12 +143,11 @@ private:
         default:
             return text;
         }
-        const auto found = m_texts.constFind(text);
-        return found != m_texts.cend() ? *found : *m_texts.insert(text);
+        return m_texts.share(text);
     }
 
     SegmentTable &m_table;
-    QSet<QString> m_texts;
+    SharedTexts m_texts;
     std::vector<double> m_numbers; // row by row, kColumns each; valid where the bit is set
     std::vector<quint32> m_parsed; // per row, one bit per column whose number is kept
 };

@@ -2,12 +2,12 @@
 
 #include "LanhengError.h"
 #include "base/NumericHelpers.h"
+#include "base/SharedTexts.h"
 #include "calc/DitchKind.h"
 #include "network/NetworkTopology.h"
 #include "network/SegmentTable.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -89,7 +89,7 @@ private:
     // anywhere in the table.
     std::vector<std::optional<double>> m_nominal;
     int m_rowAbove = -1; // what incoming() gives when there is no network
-    QSet<QString> m_texts;
+    SharedTexts m_texts;
 };
 
 const PipeMaterial *Checker::material(const QString &name)
@@ -133,11 +133,8 @@ void Checker::add(DesignFinding::Level level, int r, const QString &text, const 
 {
     // A network of many segments finds the same few things again and again: equal texts share one
     // string.
-    auto shared = [this](const QString &found) -> const QString & {
-        const auto it = m_texts.constFind(found);
-        return it != m_texts.cend() ? *it : *m_texts.insert(found);
-    };
-    findings.append({level, r, t.cell(r, T::Number).trimmed(), shared(text), shared(clause(number))});
+    findings.append(
+        {level, r, t.cell(r, T::Number).trimmed(), m_texts.share(text), m_texts.share(clause(number))});
 }
 
 void Checker::row(int r)
